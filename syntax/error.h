@@ -1,0 +1,80 @@
+// Errors are values: a message and a span range.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "syntax/span.h"
+
+namespace tamblet {
+
+// An error for the user: one message at a span range. An error made for one
+// span has start == end.
+struct Error {
+  std::string message;
+  SpanId start;
+  SpanId end;
+
+  static Error at(SpanId span, std::string message) {
+    return Error{std::move(message), span, span};
+  }
+};
+
+// Success, or an Error. Cheap when it succeeds (one null pointer).
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Error e) : err_(std::make_unique<Error>(std::move(e))) {}  // NOLINT: implicit by design
+
+  bool ok() const { return err_ == nullptr; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *err_; }
+  Error take_error() { return std::move(*err_); }
+
+ private:
+  std::unique_ptr<Error> err_;
+};
+
+// A value of type T, or an Error.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}                          // NOLINT
+  Result(Error e) : err_(std::make_unique<Error>(std::move(e))) {}       // NOLINT
+  Result(Status s) : err_(s.ok() ? nullptr : std::make_unique<Error>(s.take_error())) {}  // NOLINT: only from a failed Status
+
+  bool ok() const { return err_ == nullptr; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *err_; }
+  Error take_error() { return std::move(*err_); }
+  T& value() { return *value_; }
+  const T& value() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+
+ private:
+  std::optional<T> value_;
+  std::unique_ptr<Error> err_;
+};
+
+}  // namespace tamblet
+
+#define TAMBLET_CONCAT_INNER(a, b) a##b
+#define TAMBLET_CONCAT(a, b) TAMBLET_CONCAT_INNER(a, b)
+
+// Returns the error of a Status or Result expression from the enclosing function.
+#define TRY(expr)                                   \
+  do {                                              \
+    auto&& tamblet_try_ = (expr);                   \
+    if (!tamblet_try_.ok()) return tamblet_try_.take_error(); \
+  } while (0)
+
+// `ASSIGN_OR_RETURN(auto x, parse_thing());`
+#define ASSIGN_OR_RETURN(lhs, expr) \
+  ASSIGN_OR_RETURN_IMPL(TAMBLET_CONCAT(tamblet_result_, __LINE__), lhs, expr)
+#define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
+  auto tmp = (expr);                          \
+  if (!tmp.ok()) return tmp.take_error();     \
+  lhs = std::move(tmp.value())

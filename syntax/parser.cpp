@@ -1,0 +1,227 @@
+#include "syntax/parser.h"
+
+#include <string>
+
+namespace tamblet {
+
+std::string unread_in_group_message(Delim d) {
+  switch (d) {
+    case Delim::Paren: return "unexpected token, expected `)`";
+    case Delim::Brace: return "unexpected token, expected `}`";
+    case Delim::Bracket: return "unexpected token, expected `]`";
+    case Delim::None: return "unexpected token";
+  }
+  return "unexpected token";
+}
+
+uint32_t first_leftover_token(const Tree& tree, uint32_t begin, uint32_t end) {
+  uint32_t i = begin;
+  while (i < end) {
+    const Token& t = tree.tok(i);
+    if (t.kind == TokKind::Open && t.delim == Delim::None) {
+      if (t.match == i + 1) {  // empty invisible group: passed over
+        i = t.match + 1;
+        continue;
+      }
+      ++i;  // searched from its start
+      continue;
+    }
+    if (t.kind == TokKind::Close) {  // end of an invisible group we looked into
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return kNoOrigin;
+}
+
+// ---- Lookahead ----
+
+Lookahead::Lookahead(const Parser& p) : p_(p) {}
+
+bool Lookahead::keyword(std::string_view kw) {
+  if (p_.peek_keyword(kw)) return true;
+  expected_.push_back("`" + std::string(kw) + "`");
+  return false;
+}
+
+bool Lookahead::punct(std::string_view seq) {
+  if (p_.peek_puncts(seq)) return true;
+  expected_.push_back("`" + std::string(seq) + "`");
+  return false;
+}
+
+bool Lookahead::ask(bool hit, std::string_view display) {
+  if (!hit) expected_.emplace_back(display);
+  return hit;
+}
+
+Error Lookahead::error() const {
+  std::string text;
+  if (expected_.empty()) {
+    if (p_.at_end()) return Error::at(p_.scope(), "unexpected end of input");
+    return Error::at(p_.error_span(p_.peek_index()), "unexpected token");
+  }
+  if (expected_.size() == 1) {
+    text = "expected " + expected_[0];
+  } else if (expected_.size() == 2) {
+    text = "expected " + expected_[0] + " or " + expected_[1];
+  } else {
+    text = "expected one of: ";
+    for (size_t i = 0; i < expected_.size(); ++i) {
+      if (i) text += ", ";
+      text += expected_[i];
+    }
+  }
+  return p_.error_here(text);
+}
+
+// ---- Parser cursor ----
+
+Parser::Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope)
+    : shared_(&shared), pos_(begin), end_(end), scope_(scope) {}
+
+uint32_t Parser::peek_index(int n) const {
+  uint32_t i = pos_;
+  const Tree& t = tree();
+  for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
+  return i < end_ ? i : kNoOrigin;
+}
+
+const Token* Parser::peek_tok(int n) const {
+  uint32_t i = peek_index(n);
+  return i == kNoOrigin ? nullptr : &tree().tok(i);
+}
+
+bool Parser::peek_keyword(std::string_view kw, int n) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin) return false;
+  const Token& t = tree().tok(i);
+  return t.kind == TokKind::Ident && !t.raw && tree().text_of(i) == kw;
+}
+
+bool Parser::peek_ident(int n) const {
+  const Token* t = peek_tok(n);
+  return t && t->kind == TokKind::Ident;
+}
+
+bool Parser::peek_punct(char c, int n) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin) return false;
+  const Token& t = tree().tok(i);
+  return t.kind == TokKind::Punct && tree().text_of(i) == std::string_view(&c, 1);
+}
+
+bool Parser::peek_puncts(std::string_view seq) const {
+  uint32_t i = pos_;
+  for (size_t k = 0; k < seq.size(); ++k, ++i) {
+    if (i >= end_) return false;
+    const Token& t = tree().tok(i);
+    if (t.kind != TokKind::Punct || tree().text_of(i) != seq.substr(k, 1)) return false;
+    if (k + 1 < seq.size() && t.spacing != Spacing::Joint) return false;
+  }
+  return true;
+}
+
+bool Parser::peek_literal(int n) const {
+  const Token* t = peek_tok(n);
+  return t && t->kind == TokKind::Literal;
+}
+
+bool Parser::peek_group(Delim d, int n) const {
+  const Token* t = peek_tok(n);
+  return t && t->kind == TokKind::Open && t->delim == d;
+}
+
+bool Parser::peek_lifetime(int n) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin || i + 1 >= end_) return false;
+  const Token& a = tree().tok(i);
+  const Token& b = tree().tok(i + 1);
+  return a.kind == TokKind::Punct && a.spacing == Spacing::Joint && tree().text_of(i) == "'" &&
+         b.kind == TokKind::Ident;
+}
+
+uint32_t Parser::bump() { return pos_++; }
+
+uint32_t Parser::bump_tree() {
+  uint32_t i = pos_;
+  pos_ = tree().tree_end(pos_);
+  if (pos_ > end_) pos_ = end_;
+  return i;
+}
+
+void Parser::bump_into(NodeId owner) {
+  uint32_t i = bump();
+  tree().node(owner).children.push_back(Child::token(i));
+}
+
+void Parser::bump_tree_into(NodeId owner) {
+  uint32_t i = bump_tree();
+  tree().node(owner).children.push_back(Child::tree(i));
+}
+
+Status Parser::expect_keyword(NodeId owner, std::string_view kw) {
+  if (!peek_keyword(kw)) return error_here("expected `" + std::string(kw) + "`");
+  bump_into(owner);
+  return {};
+}
+
+Status Parser::expect_puncts(NodeId owner, std::string_view seq) {
+  if (!peek_puncts(seq)) return error_here("expected `" + std::string(seq) + "`");
+  for (size_t k = 0; k < seq.size(); ++k) bump_into(owner);
+  return {};
+}
+
+Status Parser::expect_ident(NodeId owner) {
+  if (!peek_ident()) return error_here("expected identifier");
+  bump_into(owner);
+  return {};
+}
+
+Result<Parser> Parser::open_group(NodeId owner, Delim d) {
+  if (!peek_group(d)) {
+    std::string want = d == Delim::None ? "invisible group" : std::string(delim_open_text(d));
+    return error_here("expected `" + want + "`");
+  }
+  uint32_t open = pos_;
+  const Token& t = tree().tok(open);
+  Parser inner(*shared_, open + 1, t.match, t.delim_span);
+  // Errors at the end of a group's contents point at its closing delimiter.
+  inner.scope_ = tree().tok(t.match).delim_span;
+  tree().node(owner).children.push_back(Child::token(open));
+  pos_ = t.match + 1;
+  return inner;
+}
+
+void Parser::close_group(NodeId owner, const Parser& inner) {
+  uint32_t close = inner.end_;
+  if (!inner.at_end() && !shared_->has_unread) {
+    shared_->has_unread = true;
+    shared_->unread_token = inner.pos_;
+    shared_->unread_delim = tree().tok(close).delim;
+  }
+  tree().node(owner).children.push_back(Child::token(close));
+}
+
+SpanId Parser::error_span(uint32_t token) const {
+  const Token& t = tree().tok(token);
+  return t.kind == TokKind::Open ? t.delim_span : t.span;
+}
+
+Error Parser::error_here(std::string_view message) const {
+  if (at_end()) return Error::at(scope_, "unexpected end of input, " + std::string(message));
+  return Error::at(error_span(pos_), std::string(message));
+}
+
+Error Parser::error_at(uint32_t token, std::string_view message) const {
+  return Error::at(error_span(token), std::string(message));
+}
+
+Parser::DepthGuard::DepthGuard(const Parser& p) : p_(p), ok_(++p.shared_->depth <= kMaxNestingDepth) {}
+Parser::DepthGuard::~DepthGuard() { --p_.shared_->depth; }
+Error Parser::DepthGuard::error() const {
+  return p_.error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
+}
+
+}  // namespace tamblet

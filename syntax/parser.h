@@ -1,0 +1,194 @@
+// Recursive-descent parser over the flat tokens of a Tree.
+//
+// A Parser is a cursor over one token range: the whole input, or the contents of
+// one delimited group (a sub-parser). Copying a Parser is a cheap fork. Parse
+// steps return Result/Status values; nothing throws.
+//
+// The grammar functions are grouped by file: parse_attr.cpp (attributes,
+// visibility), parse_path.cpp (paths, generic arguments), parse_generics.cpp
+// (generics, where clauses, bounds), parse_type.cpp, parse_pat.cpp,
+// parse_expr.cpp (expressions, blocks, statements), parse_item.cpp (items, fns,
+// traits, impls, files).
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "syntax/error.h"
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// Nesting past this many levels (of groups, types, patterns, expressions,
+// blocks) stops the parse with an error instead of exhausting the stack.
+inline constexpr int kMaxNestingDepth = 2000;
+
+// State shared by a parser and all of its forks and sub-parsers.
+struct ParseShared {
+  Tree* tree = nullptr;
+  int depth = 0;
+  // The first token left unread in a group whose contents a sub-parser
+  // finished early: reported by the whole-stream parse if nothing else fails.
+  bool has_unread = false;
+  uint32_t unread_token = 0;
+  Delim unread_delim = Delim::Paren;
+};
+
+class Parser;
+
+// Records the alternatives asked for at one position and builds the
+// "expected …" error from them.
+class Lookahead {
+ public:
+  explicit Lookahead(const Parser& p);
+  // Each asks whether the next token is the given keyword / punctuation
+  // sequence; a miss is recorded with its display form.
+  bool keyword(std::string_view kw);
+  bool punct(std::string_view p);
+  // Records a miss with a free-form display text (e.g. "identifier").
+  bool ask(bool hit, std::string_view display);
+  Error error() const;
+
+ private:
+  const Parser& p_;
+  std::vector<std::string> expected_;
+};
+
+class Parser {
+ public:
+  // A parser over tokens [begin, end) of the shared tree. `scope` is the span
+  // used for errors found at the end of the range.
+  Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope);
+
+  Tree& tree() const { return *shared_->tree; }
+  ParseShared& shared() const { return *shared_; }
+
+  // ---- cursor ----
+  bool at_end() const { return pos_ >= end_; }
+  uint32_t pos() const { return pos_; }
+  uint32_t end() const { return end_; }
+  SpanId scope() const { return scope_; }
+  // Token index of the n-th token tree ahead (0 = next), or kNoOrigin past the end.
+  uint32_t peek_index(int n = 0) const;
+  const Token* peek_tok(int n = 0) const;
+  // The next n-th token tree is an identifier with exactly this text (not raw),
+  // a Punct with this character, a literal, an Open of this delimiter…
+  bool peek_keyword(std::string_view kw, int n = 0) const;
+  bool peek_ident(int n = 0) const;  // any identifier, keywords included
+  bool peek_punct(char c, int n = 0) const;
+  // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
+  // every one but the last with Joint spacing.
+  bool peek_puncts(std::string_view seq) const;
+  bool peek_literal(int n = 0) const;
+  bool peek_group(Delim d, int n = 0) const;
+  bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
+
+  // Consume the next token (not a whole group) and return its index.
+  uint32_t bump();
+  // Consume the next whole token tree and return the index of its first token.
+  uint32_t bump_tree();
+  // Push `bump()` / `bump_tree()` as a child of `owner`.
+  void bump_into(NodeId owner);
+  void bump_tree_into(NodeId owner);
+  // Consume `kw` (or the punctuation sequence) into owner, or fail with
+  // "expected `kw`".
+  Status expect_keyword(NodeId owner, std::string_view kw);
+  Status expect_puncts(NodeId owner, std::string_view seq);
+  // Consume an identifier into owner (keywords allowed only when `any`), or
+  // fail with "expected identifier".
+  Status expect_ident(NodeId owner);
+
+  // Enter the group at the cursor (which must have delimiter d, else
+  // "expected `(`" …): pushes its Open token into owner, advances past the
+  // group, and returns a sub-parser over its contents. Call close_group() when
+  // the contents are parsed.
+  Result<Parser> open_group(NodeId owner, Delim d);
+  // Pushes the group's Close token into owner. Records the first unread token if
+  // the sub-parser stopped early (the whole-stream parse reports it).
+  void close_group(NodeId owner, const Parser& inner);
+
+  // ---- errors ----
+  // An error at the next token (a group at its opening delimiter), or
+  // "unexpected end of input, <message>" at the scope span at the end.
+  Error error_here(std::string_view message) const;
+  Error error_at(uint32_t token, std::string_view message) const;
+  // Span used for an error at token i (opening delimiter for a group).
+  SpanId error_span(uint32_t token) const;
+
+  // RAII guard that bounds recursion; parse functions that can nest create one
+  // and fail with `guard.error()` when `!guard.ok()`.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(const Parser& p);
+    ~DepthGuard();
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    bool ok() const { return ok_; }
+    Error error() const;
+
+   private:
+    const Parser& p_;
+    bool ok_;
+  };
+
+  // ---- grammar: attributes and visibility (parse_attr.cpp) ----
+  Status parse_outer_attrs(NodeId owner);  // appends Attr nodes
+  Status parse_inner_attrs(NodeId owner);  // appends `#!` Attr nodes
+  Result<NodeId> parse_attr();             // one outer or inner attribute at the cursor
+  bool peek_vis() const;
+  Status parse_vis(NodeId owner);          // appends a Vis node when one is present
+
+  // ---- paths (parse_path.cpp) ----
+  enum class PathStyle { Type, Expr, Mod };  // Expr: generic args need `::<`; Mod: none
+  Result<NodeId> parse_path(PathStyle style);
+  Result<NodeId> parse_qself();            // `<` Type (`as` Path)? `>`
+  Result<NodeId> parse_generic_args();     // `<` … `>` (cursor at `<`)
+  Result<NodeId> parse_lifetime();
+  Result<NodeId> parse_macro_call(NodeId path);  // after the path: `!` ident? group
+
+  // ---- generics (parse_generics.cpp) ----
+  Result<NodeId> parse_generics();         // cursor at `<`
+  Status parse_opt_where_clause(NodeId owner);
+  Result<NodeId> parse_bounds(bool allow_plus = true);  // may be empty
+  Result<NodeId> parse_for_binder();
+  Result<NodeId> parse_return_type();      // cursor at `->`
+  Status parse_opt_return_type(NodeId owner);
+
+  // ---- types (parse_type.cpp) ----
+  Result<NodeId> parse_type();             // full type, `dyn A + B` allowed
+  Result<NodeId> parse_type_no_bounds();   // `&dyn A` style positions: no `+`
+
+  // ---- patterns (parse_pat.cpp) ----
+  Result<NodeId> parse_pat();              // with a leading `|` and or-patterns
+  Result<NodeId> parse_pat_no_top_alt();   // no top-level `|` (closure params, fn args)
+
+  // ---- expressions, statements, blocks (parse_expr.cpp) ----
+  Result<NodeId> parse_expr();             // full expression
+  Result<NodeId> parse_expr_no_struct();   // conditions and scrutinees
+  Result<NodeId> parse_block();            // cursor at `{`
+  Result<NodeId> parse_const_arg();        // const generic argument: literal, `-`lit, block, path
+
+  // ---- items (parse_item.cpp) ----
+  Result<NodeId> parse_item();             // any item, outer attributes included
+  Result<NodeId> parse_signature();        // qualifiers through the where clause
+  Result<NodeId> parse_trait(NodeId node); // node already holds attrs; cursor at vis/unsafe/auto/trait
+  Result<NodeId> parse_impl(NodeId node);  // node already holds attrs; cursor at default/unsafe/impl
+  Result<NodeId> parse_file();             // inner attributes and items to the end
+
+ private:
+  ParseShared* shared_;
+  uint32_t pos_;
+  uint32_t end_;
+  SpanId scope_;
+};
+
+// Parse all of [begin, end) with `step`; succeed only when nothing is left,
+// at the top level or unread inside a group (the leftover rules of the
+// whole-stream parse).
+template <class F>
+auto parse_whole(Tree& tree, uint32_t begin, uint32_t end, SpanId scope, F step)
+    -> decltype(step(std::declval<Parser&>()));
+
+}  // namespace tamblet
+
+#include "syntax/parse_whole.inc"

@@ -1,0 +1,30 @@
+// Printing nodes back to tokens.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// Appends the tokens of node n, in print order, as token indices into the tree.
+// The result is balanced: every Open is followed later by its Close.
+//
+// Generics print their lifetime parameters first, then the type and const
+// parameters, with a call-site comma inserted between the two groups when the
+// last printed lifetime parameter has none.
+void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out);
+// Appends one child (a token, a whole raw tree, or a node).
+void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out);
+
+// Readable text of a token sequence: tokens separated by one space, except
+// after a Punct with Joint spacing. For tests and tools.
+std::string render(const Tree& tree, const std::vector<uint32_t>& tokens);
+std::string render_node(Tree& tree, NodeId n);
+
+// One node per line, indented by depth, tokens in backticks: a stable dump for
+// golden tests and tools.
+std::string dump(const Tree& tree, NodeId n);
+
+}  // namespace tamblet

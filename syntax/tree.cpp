@@ -1,0 +1,272 @@
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+std::string_view delim_open_text(Delim d) {
+  switch (d) {
+    case Delim::Paren: return "(";
+    case Delim::Brace: return "{";
+    case Delim::Bracket: return "[";
+    case Delim::None: return "";
+  }
+  return "";
+}
+
+std::string_view delim_close_text(Delim d) {
+  switch (d) {
+    case Delim::Paren: return ")";
+    case Delim::Brace: return "}";
+    case Delim::Bracket: return "]";
+    case Delim::None: return "";
+  }
+  return "";
+}
+
+std::string_view node_kind_name(NodeKind k) {
+  static constexpr std::string_view kNames[] = {
+#define NODE(Name) #Name,
+#include "syntax/nodes.def"
+#undef NODE
+  };
+  auto i = static_cast<size_t>(k);
+  return i < sizeof(kNames) / sizeof(kNames[0]) ? kNames[i] : "?";
+}
+
+bool is_type(NodeKind k) {
+  switch (k) {
+    case NodeKind::TypePath: case NodeKind::TypeRef: case NodeKind::TypePtr:
+    case NodeKind::TypeSlice: case NodeKind::TypeArray: case NodeKind::TypeTuple:
+    case NodeKind::TypeParen: case NodeKind::TypeGroup: case NodeKind::TypeImpl:
+    case NodeKind::TypeDyn: case NodeKind::TypeFn: case NodeKind::TypeNever:
+    case NodeKind::TypeInfer: case NodeKind::TypeMacro:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_expr(NodeKind k) {
+  switch (k) {
+    case NodeKind::ExprLit: case NodeKind::ExprPath: case NodeKind::ExprField:
+    case NodeKind::ExprMethodCall: case NodeKind::ExprCall: case NodeKind::ExprIndex:
+    case NodeKind::ExprUnary: case NodeKind::ExprRef: case NodeKind::ExprBinary:
+    case NodeKind::ExprAssign: case NodeKind::ExprCast: case NodeKind::ExprRange:
+    case NodeKind::ExprTry: case NodeKind::ExprAwait: case NodeKind::ExprClosure:
+    case NodeKind::ExprBlock: case NodeKind::ExprAsync: case NodeKind::ExprIf:
+    case NodeKind::ExprLet: case NodeKind::ExprMatch: case NodeKind::ExprLoop:
+    case NodeKind::ExprWhile: case NodeKind::ExprFor: case NodeKind::ExprBreak:
+    case NodeKind::ExprContinue: case NodeKind::ExprReturn: case NodeKind::ExprStruct:
+    case NodeKind::ExprTuple: case NodeKind::ExprParen: case NodeKind::ExprArray:
+    case NodeKind::ExprRepeat: case NodeKind::ExprGroup: case NodeKind::ExprMacro:
+    case NodeKind::ExprInfer: case NodeKind::ExprRaw:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_pat(NodeKind k) {
+  switch (k) {
+    case NodeKind::PatIdent: case NodeKind::PatWild: case NodeKind::PatRest:
+    case NodeKind::PatLit: case NodeKind::PatRange: case NodeKind::PatRef:
+    case NodeKind::PatTuple: case NodeKind::PatParen: case NodeKind::PatSlice:
+    case NodeKind::PatStruct: case NodeKind::PatTupleStruct: case NodeKind::PatPath:
+    case NodeKind::PatOr: case NodeKind::PatMacro: case NodeKind::PatGroup:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_item(NodeKind k) {
+  switch (k) {
+    case NodeKind::Fn: case NodeKind::Trait: case NodeKind::Impl: case NodeKind::Const:
+    case NodeKind::Static: case NodeKind::TypeAlias: case NodeKind::Struct:
+    case NodeKind::Union: case NodeKind::Enum: case NodeKind::Mod: case NodeKind::Use:
+    case NodeKind::ExternCrate: case NodeKind::ForeignMod: case NodeKind::MacroItem:
+    case NodeKind::Verbatim:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+uint32_t push_token(Tree& t, Token tok, std::string_view text) {
+  tok.text_off = static_cast<uint32_t>(t.text.size());
+  tok.text_len = static_cast<uint32_t>(text.size());
+  t.text.append(text);
+  t.tokens.push_back(tok);
+  return static_cast<uint32_t>(t.tokens.size() - 1);
+}
+
+}  // namespace
+
+uint32_t Tree::new_ident(std::string_view name, SpanId span, bool raw) {
+  Token t;
+  t.kind = TokKind::Ident;
+  t.raw = raw;
+  t.span = span;
+  return push_token(*this, t, name);
+}
+
+uint32_t Tree::new_punct(char c, Spacing spacing, SpanId span) {
+  Token t;
+  t.kind = TokKind::Punct;
+  t.spacing = spacing;
+  t.span = span;
+  return push_token(*this, t, std::string_view(&c, 1));
+}
+
+uint32_t Tree::new_literal(std::string_view lit, SpanId span) {
+  Token t;
+  t.kind = TokKind::Literal;
+  t.span = span;
+  return push_token(*this, t, lit);
+}
+
+uint32_t Tree::new_string_literal(std::string_view value, SpanId span) {
+  std::string lit = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') lit += '\\';
+    if (c == '\n') {
+      lit += "\\n";
+      continue;
+    }
+    lit += c;
+  }
+  lit += '"';
+  return new_literal(lit, span);
+}
+
+uint32_t Tree::new_open(Delim d, SpanId span) {
+  Token t;
+  t.kind = TokKind::Open;
+  t.delim = d;
+  t.span = span;
+  t.delim_span = span;
+  return push_token(*this, t, "");
+}
+
+uint32_t Tree::new_close(Delim d, SpanId span, uint32_t open) {
+  Token t;
+  t.kind = TokKind::Close;
+  t.delim = d;
+  t.span = span;
+  t.delim_span = span;
+  t.match = open;
+  uint32_t i = push_token(*this, t, "");
+  tokens[open].match = i;
+  return i;
+}
+
+uint32_t Tree::copy_token(uint32_t i) {
+  Token t = tokens[i];
+  tokens.push_back(t);
+  return static_cast<uint32_t>(tokens.size() - 1);
+}
+
+uint32_t Tree::copy_tree(uint32_t i) {
+  uint32_t end = tree_end(i);
+  uint32_t start = static_cast<uint32_t>(tokens.size());
+  tokens.reserve(tokens.size() + (end - i));
+  for (uint32_t k = i; k < end; ++k) {
+    Token t = tokens[k];
+    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.match = t.match - i + start;
+    tokens.push_back(t);
+  }
+  return start;
+}
+
+NodeId Tree::new_node(NodeKind k) {
+  nodes.push_back(Node{k, {}});
+  return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
+}
+
+NodeId Tree::clone(NodeId n) {
+  // Iterative over an explicit work list: no recursion on deep trees.
+  NodeId root = new_node(kind(n));
+  node(root).children = node(n).children;
+  std::vector<NodeId> work{root};
+  while (!work.empty()) {
+    NodeId cur = work.back();
+    work.pop_back();
+    for (size_t i = 0; i < node(cur).children.size(); ++i) {
+      Child c = node(cur).children[i];
+      if (!c.is_node()) continue;
+      NodeId copy = new_node(kind(c.as_node()));
+      node(copy).children = node(c.as_node()).children;
+      node(cur).children[i] = Child::node(copy);
+      work.push_back(copy);
+    }
+  }
+  return root;
+}
+
+SpanId Tree::resolved_at(SpanId location, SpanId resolution) {
+  if (derivations.size() >= SpanId::kMaxDerived) return location;
+  derivations.push_back(SpanDerivation{location, resolution});
+  return SpanId::derived(static_cast<uint32_t>(derivations.size() - 1));
+}
+
+NodeId Tree::find(NodeId parent, NodeKind k) const {
+  for (const Child& c : node(parent).children) {
+    if (c.is_node() && kind(c.as_node()) == k) return c.as_node();
+  }
+  return NodeId{};
+}
+
+int Tree::find_token(NodeId parent, std::string_view t) const {
+  const auto& kids = node(parent).children;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (child_is(kids[i], t)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Tree::child_is(const Child& c, std::string_view t) const {
+  if (!c.is_token()) return false;
+  const Token& tk = tokens[c.index];
+  if (tk.kind == TokKind::Open || tk.kind == TokKind::Close) return false;
+  if (tk.kind == TokKind::Ident && tk.raw) return false;
+  return text_of(c.index) == t;
+}
+
+uint32_t Tree::first_token(NodeId n) const {
+  // Descend through first children; a node without children prints nothing
+  // itself, so move on to its next sibling's subtree.
+  std::vector<std::pair<NodeId, size_t>> stack{{n, 0}};
+  while (!stack.empty()) {
+    auto& [cur, i] = stack.back();
+    const auto& kids = node(cur).children;
+    if (i >= kids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Child c = kids[i++];
+    if (!c.is_node()) return c.index;
+    stack.push_back({c.as_node(), 0});
+  }
+  return kNoOrigin;
+}
+
+uint32_t Tree::last_token(NodeId n) const {
+  std::vector<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
+  while (!stack.empty()) {
+    auto& [cur, i] = stack.back();
+    if (i == 0) {
+      stack.pop_back();
+      continue;
+    }
+    Child c = node(cur).children[--i];
+    if (c.is_tree()) {
+      return tokens[c.index].kind == TokKind::Open ? tokens[c.index].match : c.index;
+    }
+    if (c.is_token()) return c.index;
+    stack.push_back({c.as_node(), node(c.as_node()).children.size()});
+  }
+  return kNoOrigin;
+}
+
+}  // namespace tamblet

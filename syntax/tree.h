@@ -1,0 +1,135 @@
+// The syntax tree: an arena of tokens and nodes for one invocation.
+//
+// A node is a kind tag (syntax/nodes.def) and an ordered list of children; each
+// child is a single token, a whole raw token tree, or another node. Children are
+// kept in source order, so printing an unchanged node gives back exactly the
+// tokens it was parsed from, with their spans and spacing.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/span.h"
+#include "syntax/token.h"
+
+namespace tamblet {
+
+enum class NodeKind : uint8_t {
+#define NODE(Name) Name,
+#include "syntax/nodes.def"
+#undef NODE
+};
+
+inline constexpr int kNodeKindCount = 0
+#define NODE(Name) +1
+#include "syntax/nodes.def"
+#undef NODE
+    ;
+
+std::string_view node_kind_name(NodeKind k);
+
+// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat, Item).
+bool is_type(NodeKind k);
+bool is_expr(NodeKind k);
+bool is_pat(NodeKind k);
+bool is_item(NodeKind k);
+
+struct NodeId {
+  uint32_t raw = 0xFFFFFFFFu;
+  bool valid() const { return raw != 0xFFFFFFFFu; }
+  friend bool operator==(NodeId a, NodeId b) { return a.raw == b.raw; }
+  friend bool operator!=(NodeId a, NodeId b) { return a.raw != b.raw; }
+};
+
+struct Child {
+  enum class Tag : uint8_t {
+    Token,  // one token (a Punct, Ident or Literal, or a delimiter of a parsed group)
+    Tree,   // a raw token tree starting at `index`: one token, or Open…matching Close
+    Node,   // a child node
+  };
+  Tag tag = Tag::Token;
+  uint32_t index = 0;  // token index (Token, Tree) or node index (Node)
+
+  static Child token(uint32_t i) { return Child{Tag::Token, i}; }
+  static Child tree(uint32_t i) { return Child{Tag::Tree, i}; }
+  static Child node(NodeId n) { return Child{Tag::Node, n.raw}; }
+  bool is_token() const { return tag == Tag::Token; }
+  bool is_tree() const { return tag == Tag::Tree; }
+  bool is_node() const { return tag == Tag::Node; }
+  NodeId as_node() const { return NodeId{index}; }
+};
+
+struct Node {
+  NodeKind kind;
+  std::vector<Child> children;
+};
+
+// Owns every token and node of one invocation. Node references stay valid while
+// nodes are added (deque); hold token *indices*, not references, across additions.
+class Tree {
+ public:
+  Tree() = default;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  // ---- tokens ----
+  std::vector<Token> tokens;
+  std::string text;  // text of every token, addressed by Token::text_off/text_len
+
+  const Token& tok(uint32_t i) const { return tokens[i]; }
+  std::string_view text_of(uint32_t i) const {
+    const Token& t = tokens[i];
+    return std::string_view(text).substr(t.text_off, t.text_len);
+  }
+  // Index one past the token tree starting at i (i itself for a lone token).
+  uint32_t tree_end(uint32_t i) const {
+    return tokens[i].kind == TokKind::Open ? tokens[i].match + 1 : i + 1;
+  }
+
+  // New tokens, appended to the arena; they have no origin.
+  uint32_t new_ident(std::string_view name, SpanId span, bool raw = false);
+  uint32_t new_punct(char c, Spacing spacing, SpanId span);
+  uint32_t new_literal(std::string_view text, SpanId span);
+  // A string literal whose value is `value` (quotes and backslashes escaped).
+  uint32_t new_string_literal(std::string_view value, SpanId span);
+  // An Open/Close pair with nothing between; returns the Open's index. Contents
+  // are added by building children around the pair, not inside the arena.
+  uint32_t new_open(Delim d, SpanId span);
+  uint32_t new_close(Delim d, SpanId span, uint32_t open);
+  // Copy of token i (same text, span, spacing, origin) at a new index.
+  uint32_t copy_token(uint32_t i);
+  // A copy of the token tree at i into contiguous new tokens; returns the new start.
+  uint32_t copy_tree(uint32_t i);
+
+  // ---- nodes ----
+  std::deque<Node> nodes;
+
+  Node& node(NodeId n) { return nodes[n.raw]; }
+  const Node& node(NodeId n) const { return nodes[n.raw]; }
+  NodeKind kind(NodeId n) const { return nodes[n.raw].kind; }
+  NodeId new_node(NodeKind k);
+  // Deep copy of a node and all its descendant nodes (tokens are shared by index,
+  // which is safe because tokens are never modified in place).
+  NodeId clone(NodeId n);
+
+  // ---- spans ----
+  // Derived spans made during this invocation; travel back to the host.
+  std::vector<SpanDerivation> derivations;
+  // "Location of `location`, resolution of `resolution`".
+  SpanId resolved_at(SpanId location, SpanId resolution);
+
+  // ---- child helpers ----
+  // The first child node of kind k, or an invalid id.
+  NodeId find(NodeId parent, NodeKind k) const;
+  // Index in parent's children of the first token child whose text is `text`, or -1.
+  int find_token(NodeId parent, std::string_view text) const;
+  // Whether child c is a token (not a raw tree) whose text is `text`.
+  bool child_is(const Child& c, std::string_view text) const;
+  // The first token of a node in print order, or kNoOrigin when it prints nothing.
+  uint32_t first_token(NodeId n) const;
+  uint32_t last_token(NodeId n) const;
+};
+
+}  // namespace tamblet
