@@ -8,7 +8,8 @@
 // visibility), parse_path.cpp (paths, generic arguments), parse_generics.cpp
 // (generics, where clauses, bounds), parse_type.cpp, parse_pat.cpp,
 // parse_expr.cpp (expressions, blocks, statements), parse_item.cpp (items, fns,
-// traits, impls, files).
+// traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
+// extern crates and blocks, statics, files).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -173,6 +174,18 @@ class Parser {
   Result<NodeId> parse_signature();        // qualifiers through the where clause
   Result<NodeId> parse_trait(NodeId node); // node already holds attrs; cursor at vis/unsafe/auto/trait
   Result<NodeId> parse_impl(NodeId node);  // node already holds attrs; cursor at default/unsafe/impl
+
+  // ---- data types, modules, imports, extern blocks, statics, files (parse_item_other.cpp) ----
+  // Each takes a node that already holds the item's attributes and visibility;
+  // the cursor is at the item's first keyword.
+  Result<NodeId> parse_struct(NodeId node);
+  Result<NodeId> parse_enum(NodeId node);
+  Result<NodeId> parse_union(NodeId node);
+  Result<NodeId> parse_mod(NodeId node);
+  Result<NodeId> parse_use(NodeId node);
+  Result<NodeId> parse_extern_crate(NodeId node);
+  Result<NodeId> parse_foreign_mod(NodeId node);  // `unsafe`? `extern` literal? { … }
+  Result<NodeId> parse_static(NodeId node);       // also `safe`/`unsafe static` in extern blocks
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
