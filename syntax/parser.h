@@ -188,19 +188,6 @@ class Parser {
   Result<NodeId> parse_static(NodeId node);       // also `safe`/`unsafe static` in extern blocks
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
-  // ---- other item kinds (parse_item_other.cpp) ----
-  // Each takes a node of the item's kind that already holds the item's outer
-  // attributes and visibility; the cursor is at the first token after them
-  // (a qualifier such as `unsafe`, or the item's keyword).
-  Result<NodeId> parse_struct(NodeId node);
-  Result<NodeId> parse_enum(NodeId node);
-  Result<NodeId> parse_union(NodeId node);
-  Result<NodeId> parse_mod(NodeId node);
-  Result<NodeId> parse_use(NodeId node);
-  Result<NodeId> parse_extern_crate(NodeId node);
-  Result<NodeId> parse_foreign_mod(NodeId node);
-  Result<NodeId> parse_static(NodeId node);
-
  private:
   ParseShared* shared_;
   uint32_t pos_;
