@@ -1,0 +1,33 @@
+// The marker bounds on `Self` that a rewritten trait method may require.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// One of the two marker traits a boxed future may need `Self` to implement.
+// A plain value; the order of the enumerators is fixed.
+enum class InferredBound : uint8_t { Send, Sync };
+
+// "Send" or "Sync".
+std::string_view as_str(InferredBound bound);
+
+// Appends `::core::marker::Send` (or `Sync`) to `out` as new call-site tokens:
+// `:` Joint, `:`, `core`, `:` Joint, `:`, `marker`, `:` Joint, `:`, the name.
+void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>& out);
+
+// Whether identifier token `ident` has exactly the text of `bound` (a raw
+// identifier `r#Send` does not match).
+bool ident_matches(const Tree& tree, uint32_t ident, InferredBound bound);
+
+// Whether a supertrait list (a Bounds node; an invalid id for a trait without
+// one) already names the marker trait: as the bare identifier `Send`, or as
+// `std::marker::Send` / `core::marker::Send` with or without a leading `::`.
+// Lifetime bounds are skipped; `?`, `for<…>` and parentheses around a trait
+// bound are not looked at. Aliases and re-exports are not recognised.
+bool has_bound(const Tree& tree, NodeId supertraits, InferredBound bound);
+
+}  // namespace tamblet

@@ -1,0 +1,56 @@
+// Where a rewritten method stands: the annotated trait or impl around it.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// Names of identifiers compared by text only (spans play no part).
+using IdentSet = std::set<std::string, std::less<>>;
+
+// A small value copied into every rewriting of the item's methods. It owns
+// nothing: the node ids point into the item's header, which the rewriting of
+// members never changes, and the set is owned by the expansion of the item.
+struct Context {
+  struct Trait {
+    NodeId generics;     // the trait's Generics node; invalid when it has none
+    NodeId supertraits;  // the Bounds after `trait Name:`; invalid when absent
+  };
+  struct Impl {
+    NodeId impl_generics;  // the Generics after `impl`; invalid when absent
+    // Associated types of the impl whose type is an `impl Trait` type.
+    const IdentSet* associated_type_impl_traits = nullptr;
+  };
+  enum class Kind : uint8_t { Trait, Impl };
+
+  Kind kind = Kind::Trait;
+  Trait trait;  // meaningful when kind == Kind::Trait
+  Impl impl;    // meaningful when kind == Kind::Impl
+
+  static Context of_trait(NodeId generics, NodeId supertraits) {
+    Context c;
+    c.kind = Kind::Trait;
+    c.trait = Trait{generics, supertraits};
+    return c;
+  }
+  static Context of_impl(NodeId impl_generics, const IdentSet* associated_type_impl_traits) {
+    Context c;
+    c.kind = Kind::Impl;
+    c.impl = Impl{impl_generics, associated_type_impl_traits};
+    return c;
+  }
+  const Trait* as_trait() const { return kind == Kind::Trait ? &trait : nullptr; }
+  const Impl* as_impl() const { return kind == Kind::Impl ? &impl : nullptr; }
+};
+
+// The lifetime parameters (LifetimeParam nodes, whole declarations with their
+// attributes and bounds) of the surrounding trait or impl whose lifetime has
+// the name of one of `used` (Lifetime nodes; compared by name, spans ignored),
+// each at most once, in declaration order. Type and const parameters never
+// appear, and neither do the method's own parameters.
+std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vector<NodeId>& used);
+
+}  // namespace tamblet

@@ -1,0 +1,114 @@
+// Questions about `self` and `Self` in a method, and the renaming of `self`
+// to `__self` in a body that moves into a future.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "syntax/walk.h"
+
+namespace tamblet {
+
+// Every item kind: nested items are their own scope, so the analyses below
+// never look inside them (except where stated).
+#define TAMBLET_ITEM_KINDS(X)                                                        \
+  X(Fn) X(Trait) X(Impl) X(Const) X(Static) X(TypeAlias) X(Struct) X(Union) X(Enum) \
+  X(Mod) X(Use) X(ExternCrate) X(ForeignMod) X(Verbatim)
+
+// Finds a receiver or a path starting with `Self` (in a type, an expression, or
+// a path pattern), or `Self` in the tokens of a macro whose tokens contain no
+// `fn`. Struct literals, struct and tuple-struct patterns, trait-bound paths
+// and attribute paths are not compared, only walked for generic arguments.
+// Nested items (`macro_rules!` definitions included) are not entered.
+class HasSelf : public VisitMut {
+ public:
+  explicit HasSelf(Tree& tree) : VisitMut(tree) {}
+
+  bool found = false;  // only ever goes from false to true
+
+  void visit_Receiver(NodeId n) override;
+  void visit_TypePath(NodeId n) override;
+  void visit_ExprPath(NodeId n) override;
+  void visit_PatPath(NodeId n) override;
+  void visit_MacroCall(NodeId n) override;
+  void visit_MacroItem(NodeId n) override;
+  // A statement macro that names something (`macro_rules! m { … }`) is an item.
+  void visit_StmtMacro(NodeId n) override;
+#define TAMBLET_SKIP(Name) \
+  void visit_##Name(NodeId) override {}
+  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
+#undef TAMBLET_SKIP
+};
+
+// Records the `mut` of the last binding written `mut x`, `ref mut x` or
+// `mut x @ p` (a `&mut` reference pattern is not a binding's `mut`).
+class HasMutPat : public VisitMut {
+ public:
+  explicit HasMutPat(Tree& tree) : VisitMut(tree) {}
+
+  // A new `mut` keyword token with the span of the binding's `mut`.
+  std::optional<uint32_t> mut_token;
+
+  // A `mut` binding is recorded and its `@` subpattern is not walked.
+  void visit_PatIdent(NodeId n) override;
+};
+
+// Renames `self` to `__self` (each new identifier with the span of the `self`
+// it replaces) in a block: in one-segment paths, in other identifier
+// positions, and in the tokens of macros whose tokens contain no `fn`. Paths
+// of two or more segments (`self::util`), `Self`, and nested items are left
+// alone, except `macro_rules!` and `select!` item macros, whose tokens are
+// renamed like any macro's.
+class ReplaceSelf : public VisitMut {
+ public:
+  explicit ReplaceSelf(Tree& tree) : VisitMut(tree) {}
+
+  void visit_ident(NodeId parent, size_t i) override;
+  void visit_Path(NodeId n) override;
+  void visit_MacroCall(NodeId n) override;
+  void visit_MacroItem(NodeId n) override;
+  // A statement macro that names something is treated as an item macro.
+  void visit_StmtMacro(NodeId n) override;
+#define TAMBLET_SKIP(Name) \
+  void visit_##Name(NodeId) override {}
+  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
+#undef TAMBLET_SKIP
+};
+
+#undef TAMBLET_ITEM_KINDS
+
+// Whether a Signature node has a receiver or mentions `Self` anywhere (its
+// generics and where clause and return type included).
+bool has_self_in_sig(Tree& tree, NodeId signature);
+// Whether a Block mentions `Self` (the receiver's `self` does not count).
+bool has_self_in_block(Tree& tree, NodeId block);
+
+// A token stream is the token range [begin, end) of the tree: a sequence of
+// whole token trees, such as the contents of a macro's group.
+//
+// Whether the identifier `Self` occurs at any depth; literals never match.
+bool has_self_in_token_stream(const Tree& tree, uint32_t begin, uint32_t end);
+// Whether the identifier `fn` occurs at any depth.
+bool contains_fn(const Tree& tree, uint32_t begin, uint32_t end);
+
+// The `mut` of the last `mut` binding of a pattern, as a new keyword token
+// with its span; nothing when no binding has `mut`.
+std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat);
+
+// If token `ident` is the identifier `self`, points it at a new identifier
+// `__self` with the same span and returns true; otherwise returns false.
+bool prepend_underscore_to_self(Tree& tree, uint32_t& ident);
+
+// Renames every `self` identifier at any depth in the contents of the raw
+// group whose Open token is `group`. When something was renamed, `group` is
+// pointed at a new contiguous group (its own delimiters keep their spans) and
+// the result is true; otherwise nothing changes, not even token indices.
+bool visit_token_stream(Tree& tree, uint32_t& group);
+// Appends to the tree, as one contiguous run, the stream [begin, end) with
+// every `self` renamed; sets `changed` when it renamed something. In a stream
+// that changed, every group at its top level is rebuilt with the old group's
+// delimiter and whole-group span on both delimiters; a stream that did not
+// change is copied as it was.
+void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& changed);
+
+}  // namespace tamblet
