@@ -1,0 +1,172 @@
+//! Builds the C++ core into a static library and links it with the C++ runtime.
+//!
+//! The sources are every `.cpp` file of `src/` and `syntax/`: the same rule as
+//! CMakeLists.txt, so the two builds always compile the same files.
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread;
+
+/// Cargo builds proc-macro crates (and their build scripts) at opt-level 0 even
+/// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
+/// The level is fixed here; the README gives the measurements behind it.
+/// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
+const DEFAULT_OPT: &str = "-O1";
+
+const SOURCE_DIRS: [&str; 2] = ["src", "syntax"];
+const WATCHED_DIRS: [&str; 3] = ["src", "syntax", "include"];
+
+fn main() {
+    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
+    for var in ["CXX", "CXXFLAGS", "AR", "TAMBLET_WERROR", "TAMBLET_CXX_OPT"] {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+
+    let sources = watch_and_collect(&root);
+    let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
+    let flags = compile_flags(&root);
+
+    let obj_dir = out_dir.join("obj");
+    // Objects of deleted sources must not linger in the archive.
+    let _ = fs::remove_dir_all(&obj_dir);
+    fs::create_dir_all(&obj_dir).expect("create object directory");
+    let jobs: Vec<(PathBuf, PathBuf)> = sources
+        .iter()
+        .map(|src| {
+            let dir = src.parent().and_then(Path::file_name).unwrap_or_default();
+            let stem = src.file_stem().unwrap_or_default();
+            let mut name = OsString::from(dir);
+            name.push("_");
+            name.push(stem);
+            name.push(".o");
+            (src.clone(), obj_dir.join(name))
+        })
+        .collect();
+    compile_all(&cxx, &flags, &jobs);
+
+    let lib = out_dir.join("libtamblet_core.a");
+    let _ = fs::remove_file(&lib);
+    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
+    let mut archive = Command::new(&ar);
+    archive.arg("crs").arg(&lib);
+    for (_, obj) in &jobs {
+        archive.arg(obj);
+    }
+    run(&mut archive, "archive the C++ core");
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static=tamblet_core");
+    println!("cargo:rustc-link-lib={}", cxx_runtime(&flags));
+}
+
+/// Registers every source and header (and their directories, so that new files
+/// count too) with Cargo, and returns the sources to compile, in a stable order.
+fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
+    println!("cargo:rerun-if-changed=build.rs");
+    let mut sources = Vec::new();
+    for dir in WATCHED_DIRS {
+        let dir_path = root.join(dir);
+        println!("cargo:rerun-if-changed={}", dir_path.display());
+        let Ok(entries) = fs::read_dir(&dir_path) else { continue };
+        let mut files: Vec<PathBuf> = entries.filter_map(|e| e.ok().map(|e| e.path())).collect();
+        files.sort();
+        for file in files {
+            if !file.is_file() {
+                continue;
+            }
+            println!("cargo:rerun-if-changed={}", file.display());
+            if SOURCE_DIRS.contains(&dir) && file.extension().is_some_and(|e| e == "cpp") {
+                sources.push(file);
+            }
+        }
+    }
+    sources
+}
+
+fn compile_flags(root: &Path) -> Vec<OsString> {
+    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-Wall", "-Wextra"]
+        .iter()
+        .map(OsString::from)
+        .collect();
+    flags.push(env::var_os("TAMBLET_CXX_OPT").unwrap_or_else(|| OsString::from(DEFAULT_OPT)));
+    if env::var_os("TAMBLET_WERROR").is_some_and(|v| v == "1") {
+        flags.push("-Werror".into());
+    }
+    flags.push(OsString::from("-I"));
+    flags.push(root.as_os_str().to_owned());
+    flags.push(OsString::from("-I"));
+    flags.push(root.join("include").into_os_string());
+    // The user's flags come last so that they win.
+    if let Some(extra) = env::var_os("CXXFLAGS") {
+        flags.extend(extra.to_string_lossy().split_whitespace().map(OsString::from));
+    }
+    flags
+}
+
+/// Compiles every (source, object) pair, as many at once as Cargo allows.
+fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) {
+    let workers = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .clamp(1, jobs.len().max(1));
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::<String>::new());
+    thread::scope(|scope| {
+        for _ in 0..workers {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::Relaxed);
+                let Some((src, obj)) = jobs.get(i) else { break };
+                let output = Command::new(cxx).args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
+                match output {
+                    Ok(out) => {
+                        let stderr = String::from_utf8_lossy(&out.stderr);
+                        // Shown with the build's output; a clean build prints nothing.
+                        for line in stderr.lines() {
+                            println!("cargo:warning={line}");
+                        }
+                        if !out.status.success() {
+                            failures.lock().unwrap().push(format!("{}:\n{stderr}", src.display()));
+                        }
+                    }
+                    Err(e) => failures
+                        .lock()
+                        .unwrap()
+                        .push(format!("cannot run {:?} for {}: {e}", cxx, src.display())),
+                }
+            });
+        }
+    });
+    let failures = failures.into_inner().unwrap();
+    if !failures.is_empty() {
+        panic!("compiling the C++ core failed:\n{}", failures.join("\n"));
+    }
+}
+
+/// The C++ standard library to link: libc++ where it is the compiler's default
+/// (Apple and BSD clang) or asked for with `-stdlib=libc++`, else libstdc++.
+fn cxx_runtime(flags: &[OsString]) -> &'static str {
+    let asked_libcxx = flags.iter().any(|f| f == "-stdlib=libc++");
+    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
+    if asked_libcxx || libcxx_default {
+        "c++"
+    } else {
+        "stdc++"
+    }
+}
+
+fn run(cmd: &mut Command, what: &str) {
+    match cmd.status() {
+        Ok(status) if status.success() => {}
+        Ok(status) => panic!("failed to {what}: {cmd:?} exited with {status}"),
+        Err(e) => panic!("failed to {what}: cannot run {cmd:?}: {e}"),
+    }
+}

@@ -1,0 +1,99 @@
+/* The C ABI between the Rust host (host/lib.rs) and the C++ core.
+ *
+ * A token stream crosses as a flat array of records plus one text buffer.
+ * Groups are flattened: an OPEN record, the group's contents, a CLOSE record,
+ * linked through `match`. Spans are 32-bit handles into a table that the host
+ * keeps (see TB_SPAN_*). Each side frees only what it allocated: the host owns
+ * the input, the core owns the output until tamblet_free_output. */
+#ifndef TAMBLET_ABI_H
+#define TAMBLET_ABI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define TB_NOEXCEPT noexcept
+extern "C" {
+#else
+#define TB_NOEXCEPT
+#endif
+
+/* tb_record.kind */
+enum {
+  TB_IDENT = 0,   /* text: the name without `r#`; raw: 1 when written r#name */
+  TB_PUNCT = 1,   /* text: one character; spacing: TB_ALONE or TB_JOINT */
+  TB_LITERAL = 2, /* text: the literal's source text, suffix included */
+  TB_OPEN = 3,    /* span: the whole group; aux: the opening delimiter's span */
+  TB_CLOSE = 4,   /* span: the whole group; aux: the closing delimiter's span */
+  TB_REUSE = 5    /* output only: aux = index of an item-stream input token whose
+                     whole token tree (a whole group for an OPEN) comes back as is */
+};
+
+/* tb_record.delim (OPEN / CLOSE) */
+enum { TB_PAREN = 0, TB_BRACE = 1, TB_BRACKET = 2, TB_NONE = 3 };
+
+/* tb_record.spacing (PUNCT) */
+enum { TB_ALONE = 0, TB_JOINT = 1 };
+
+/* tb_record.raw on an output LITERAL: the text is the value of a string
+ * literal, unescaped; the host builds it with `Literal::string`. */
+enum { TB_LITERAL_SOURCE = 0, TB_LITERAL_STRING_VALUE = 1 };
+
+/* Span handles. Below TB_SPAN_DERIVED_BIT: an index into the host's span
+ * table. TB_SPAN_DERIVED_BIT | i (output only): entry i of the output's
+ * derivation table. The two highest values: call-site and mixed-site. */
+#define TB_SPAN_DERIVED_BIT 0x80000000u
+#define TB_SPAN_CALL_SITE 0xFFFFFFFFu
+#define TB_SPAN_MIXED_SITE 0xFFFFFFFEu
+
+typedef struct tb_record {
+  uint8_t kind;
+  uint8_t delim;
+  uint8_t spacing;
+  uint8_t raw;
+  uint32_t text_off; /* into the stream's text buffer */
+  uint32_t text_len;
+  uint32_t span;
+  uint32_t aux;
+  uint32_t match; /* OPEN / CLOSE: index of the partner record */
+} tb_record;
+
+typedef struct tb_stream {
+  const tb_record* records;
+  uint32_t count;
+  const char* text; /* UTF-8 */
+  uint32_t text_len;
+  uint32_t span_count; /* size of the host's span table (shared by both streams) */
+} tb_stream;
+
+/* "Location of `location`, name resolution of `resolution`"; entry i may
+ * refer only to input spans, call-site, mixed-site and entries before i. */
+typedef struct tb_derivation {
+  uint32_t location;
+  uint32_t resolution;
+} tb_derivation;
+
+typedef struct tb_output {
+  tb_record* records;
+  uint32_t count;
+  char* text;
+  uint32_t text_len;
+  tb_derivation* derivations;
+  uint32_t derivation_count;
+  void* owner; /* the core's allocation; released by tamblet_free_output */
+} tb_output;
+
+/* One invocation of the attribute: `args` are the attribute's arguments, `item`
+ * the annotated item. Never throws, never aborts. Returns 0 when `out` holds
+ * the result (the rewritten item, or one `::core::compile_error!` invocation,
+ * also for internal failures); nonzero when not even that could be produced,
+ * in which case `out` is empty and the host reports the failure itself. */
+int32_t tamblet_expand(const tb_stream* args, const tb_stream* item, tb_output* out) TB_NOEXCEPT;
+
+/* Releases what tamblet_expand allocated into `out` and empties it. */
+void tamblet_free_output(tb_output* out) TB_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAMBLET_ABI_H */

@@ -1,0 +1,329 @@
+#include "syntax/bridge.h"
+
+#include <string_view>
+
+namespace tamblet {
+
+// The record encoding mirrors the token model value for value.
+static_assert(TB_IDENT == static_cast<int>(TokKind::Ident));
+static_assert(TB_PUNCT == static_cast<int>(TokKind::Punct));
+static_assert(TB_LITERAL == static_cast<int>(TokKind::Literal));
+static_assert(TB_OPEN == static_cast<int>(TokKind::Open));
+static_assert(TB_CLOSE == static_cast<int>(TokKind::Close));
+static_assert(TB_PAREN == static_cast<int>(Delim::Paren));
+static_assert(TB_BRACE == static_cast<int>(Delim::Brace));
+static_assert(TB_BRACKET == static_cast<int>(Delim::Bracket));
+static_assert(TB_NONE == static_cast<int>(Delim::None));
+static_assert(TB_ALONE == static_cast<int>(Spacing::Alone));
+static_assert(TB_JOINT == static_cast<int>(Spacing::Joint));
+static_assert(TB_SPAN_DERIVED_BIT == SpanId::kDerivedBit);
+static_assert(TB_SPAN_CALL_SITE == SpanId::kCallSiteRaw);
+static_assert(TB_SPAN_MIXED_SITE == SpanId::kMixedSiteRaw);
+
+namespace {
+
+constexpr uint32_t kMaxCount = 0xFFFFFFF0u;  // keeps every index below kNoOrigin
+
+Error malformed(std::string_view what, uint32_t record) {
+  return Error::at(SpanId::call_site(), "internal error: malformed input stream: " +
+                                            std::string(what) + " at record " +
+                                            std::to_string(record));
+}
+
+Error bad_output(std::string_view what) {
+  return Error::at(SpanId::call_site(), "internal error: cannot encode output: " + std::string(what));
+}
+
+std::string_view record_text(const tb_stream& s, const tb_record& r) {
+  return std::string_view(s.text + r.text_off, r.text_len);
+}
+
+// Whether printed token t is exactly input record `t.origin` of the item
+// stream: nothing about it was changed on the way through the core.
+bool is_pristine(const Tree& tree, uint32_t i, const tb_stream& item) {
+  const Token& t = tree.tok(i);
+  if (t.origin == kNoOrigin || t.origin >= item.count) return false;
+  const tb_record& r = item.records[t.origin];
+  if (r.text_off > item.text_len || r.text_len > item.text_len - r.text_off) return false;
+  if (r.kind != static_cast<uint8_t>(t.kind) || r.span != t.span.raw) return false;
+  switch (t.kind) {
+    case TokKind::Ident:
+      return (r.raw != 0) == t.raw && record_text(item, r) == tree.text_of(i);
+    case TokKind::Punct:
+      return r.spacing == static_cast<uint8_t>(t.spacing) && record_text(item, r) == tree.text_of(i);
+    case TokKind::Literal:
+      return record_text(item, r) == tree.text_of(i);
+    case TokKind::Open:
+    case TokKind::Close:
+      return r.delim == static_cast<uint8_t>(t.delim) && r.aux == t.delim_span.raw;
+  }
+  return false;
+}
+
+// A span handle the host can resolve: an input span, call-site, mixed-site, or
+// one of the first `derived_count` derivations.
+bool valid_span(SpanId s, uint32_t span_count, size_t derived_count) {
+  if (s.is_call_site() || s.is_mixed_site()) return true;
+  if (s.is_input()) return s.index() < span_count;
+  return s.is_derived() && s.index() < derived_count;
+}
+
+// A new string literal made by Tree::new_string_literal has the form `"…"`
+// with `\\`, `\"` and `\n` as its only escapes. Such a literal is sent as its
+// value so that the host builds it with the compiler's own escaping; returns
+// false for anything else (sent as source text).
+bool simple_string_value(std::string_view lit, std::string& value) {
+  if (lit.size() < 2 || lit.front() != '"' || lit.back() != '"') return false;
+  value.clear();
+  for (size_t k = 1; k + 1 < lit.size(); ++k) {
+    char c = lit[k];
+    if (c == '"') return false;
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (k + 2 >= lit.size()) return false;
+    char e = lit[++k];
+    if (e == '\\' || e == '"') {
+      value += e;
+    } else if (e == 'n') {
+      value += '\n';
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An open group of the printed sequence while its contents are encoded.
+struct OpenGroup {
+  uint32_t record;       // its OPEN record in the output
+  Delim delim;
+  uint32_t origin;       // input index of its Open when the Open is pristine
+  uint32_t next_origin;  // input index the next pristine content token must have
+  bool pristine;         // everything so far is the input group's contents in order
+  bool in_place;         // the Open sat where the enclosing group expected it
+};
+
+}  // namespace
+
+Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin) {
+  if (s.count > 0 && s.records == nullptr) return malformed("records missing", 0);
+  if (s.text_len > 0 && s.text == nullptr) return malformed("text missing", 0);
+  if (s.span_count >= SpanId::kDerivedBit) return malformed("span table too large", 0);
+  size_t base = tree.tokens.size();
+  size_t text_base = tree.text.size();
+  if (s.count > kMaxCount || base + s.count > kMaxCount ||
+      text_base + s.text_len > kMaxCount) {
+    return malformed("stream too large", 0);
+  }
+  tree.text.append(s.text ? s.text : "", s.text_len);
+  tree.tokens.reserve(base + s.count);
+  std::vector<uint32_t> open;  // records of the groups not yet closed
+  for (uint32_t i = 0; i < s.count; ++i) {
+    const tb_record& r = s.records[i];
+    if (r.text_off > s.text_len || r.text_len > s.text_len - r.text_off) {
+      return malformed("text slice out of range", i);
+    }
+    if (r.span >= s.span_count) return malformed("span index out of range", i);
+    Token t;
+    t.text_off = static_cast<uint32_t>(text_base + r.text_off);
+    t.text_len = r.text_len;
+    t.span = SpanId::input(r.span);
+    t.origin = keep_origin ? i : kNoOrigin;
+    switch (r.kind) {
+      case TB_IDENT:
+        if (r.text_len == 0) return malformed("empty identifier", i);
+        if (r.raw > 1) return malformed("bad raw flag", i);
+        t.kind = TokKind::Ident;
+        t.raw = r.raw == 1;
+        break;
+      case TB_PUNCT:
+        if (r.text_len != 1) return malformed("punctuation is not one character", i);
+        if (r.spacing > TB_JOINT) return malformed("bad spacing", i);
+        t.kind = TokKind::Punct;
+        t.spacing = static_cast<Spacing>(r.spacing);
+        break;
+      case TB_LITERAL:
+        if (r.text_len == 0) return malformed("empty literal", i);
+        t.kind = TokKind::Literal;
+        break;
+      case TB_OPEN:
+      case TB_CLOSE: {
+        if (r.delim > TB_NONE) return malformed("bad delimiter", i);
+        if (r.aux >= s.span_count) return malformed("delimiter span index out of range", i);
+        t.delim = static_cast<Delim>(r.delim);
+        t.delim_span = SpanId::input(r.aux);
+        t.text_len = 0;
+        if (r.kind == TB_OPEN) {
+          if (r.match <= i || r.match >= s.count) return malformed("group end out of range", i);
+          t.kind = TokKind::Open;
+          open.push_back(i);
+        } else {
+          if (open.empty() || open.back() != r.match) return malformed("unbalanced group", i);
+          const tb_record& o = s.records[r.match];
+          if (o.match != i || o.delim != r.delim) return malformed("mismatched group", i);
+          open.pop_back();
+          t.kind = TokKind::Close;
+        }
+        t.match = static_cast<uint32_t>(base + r.match);
+        break;
+      }
+      default:
+        return malformed("bad token kind", i);
+    }
+    tree.tokens.push_back(t);
+  }
+  if (!open.empty()) return malformed("unclosed group", open.back());
+  return TokenRange{static_cast<uint32_t>(base), static_cast<uint32_t>(base + s.count)};
+}
+
+Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
+                     const tb_stream& item, EncodedOutput& out) {
+  out.records.clear();
+  out.text.clear();
+  out.derivations.clear();
+  const size_t derived_count = tree.derivations.size();
+  if (printed.size() > kMaxCount || derived_count > SpanId::kMaxDerived) {
+    return bad_output("too many tokens");
+  }
+  for (size_t d = 0; d < derived_count; ++d) {
+    const SpanDerivation& sd = tree.derivations[d];
+    // An entry may only build on the entries before it: the host resolves them in order.
+    if (!valid_span(sd.location, item.span_count, d) || !valid_span(sd.resolution, item.span_count, d)) {
+      return bad_output("invalid span derivation");
+    }
+    out.derivations.push_back(tb_derivation{sd.location.raw, sd.resolution.raw});
+  }
+
+  out.records.reserve(printed.size());
+  std::vector<OpenGroup> stack;
+  auto reuse = [&](uint32_t origin) {
+    tb_record r{};
+    r.kind = TB_REUSE;
+    r.aux = origin;
+    out.records.push_back(r);
+  };
+  // A lone token or a whole group at input index `origin` (or a new one, when
+  // not pristine) has been emitted inside the innermost open group.
+  auto account = [&](bool pristine, uint32_t origin, uint32_t after) {
+    if (stack.empty()) return;
+    OpenGroup& g = stack.back();
+    if (g.pristine && pristine && origin == g.next_origin) {
+      g.next_origin = after;
+    } else {
+      g.pristine = false;
+    }
+  };
+
+  for (uint32_t i : printed) {
+    if (i >= tree.tokens.size()) return bad_output("token index out of range");
+    const Token& t = tree.tok(i);
+    if (!valid_span(t.span, item.span_count, derived_count)) return bad_output("invalid span handle");
+    const bool pristine = is_pristine(tree, i, item);
+
+    if (t.kind == TokKind::Open) {
+      if (!valid_span(t.delim_span, item.span_count, derived_count)) {
+        return bad_output("invalid span handle");
+      }
+      OpenGroup g;
+      g.record = static_cast<uint32_t>(out.records.size());
+      g.delim = t.delim;
+      g.origin = pristine ? t.origin : kNoOrigin;
+      g.next_origin = pristine ? t.origin + 1 : kNoOrigin;
+      g.pristine = pristine;
+      g.in_place = !stack.empty() && stack.back().pristine && pristine &&
+                   t.origin == stack.back().next_origin;
+      if (!g.in_place && !stack.empty()) stack.back().pristine = false;
+      tb_record r{};
+      r.kind = TB_OPEN;
+      r.delim = static_cast<uint8_t>(t.delim);
+      r.span = t.span.raw;
+      r.aux = t.delim_span.raw;
+      out.records.push_back(r);
+      stack.push_back(g);
+      continue;
+    }
+
+    if (t.kind == TokKind::Close) {
+      if (stack.empty()) return bad_output("closing delimiter without an opening one");
+      OpenGroup g = stack.back();
+      stack.pop_back();
+      if (g.delim != t.delim) return bad_output("mismatched delimiters");
+      if (!valid_span(t.delim_span, item.span_count, derived_count)) {
+        return bad_output("invalid span handle");
+      }
+      const bool whole = g.pristine && pristine && t.origin == g.next_origin &&
+                         item.records[g.origin].match == t.origin;
+      if (whole) {
+        // The group came out exactly as it came in: one REUSE replaces its
+        // OPEN and everything emitted for its contents.
+        out.records.resize(g.record);
+        reuse(g.origin);
+        if (!stack.empty() && g.in_place) {
+          stack.back().next_origin = t.origin + 1;
+        } else if (!stack.empty()) {
+          stack.back().pristine = false;
+        }
+        continue;
+      }
+      if (!stack.empty()) stack.back().pristine = false;
+      tb_record r{};
+      r.kind = TB_CLOSE;
+      r.delim = static_cast<uint8_t>(g.delim);
+      r.span = t.span.raw;
+      r.aux = t.delim_span.raw;
+      r.match = g.record;
+      out.records[g.record].match = static_cast<uint32_t>(out.records.size());
+      out.records.push_back(r);
+      continue;
+    }
+
+    if (pristine) {
+      reuse(t.origin);
+      account(true, t.origin, t.origin + 1);
+      continue;
+    }
+    account(false, 0, 0);
+    std::string_view text = tree.text_of(i);
+    tb_record r{};
+    r.kind = static_cast<uint8_t>(t.kind);
+    r.span = t.span.raw;
+    switch (t.kind) {
+      case TokKind::Ident:
+        if (text.empty()) return bad_output("empty identifier");
+        r.raw = t.raw ? 1 : 0;
+        break;
+      case TokKind::Punct:
+        if (text.size() != 1) return bad_output("punctuation is not one character");
+        r.spacing = static_cast<uint8_t>(t.spacing);
+        break;
+      case TokKind::Literal: {
+        if (text.empty()) return bad_output("empty literal");
+        std::string value;
+        if (simple_string_value(text, value)) {
+          r.raw = TB_LITERAL_STRING_VALUE;
+          r.text_off = static_cast<uint32_t>(out.text.size());
+          r.text_len = static_cast<uint32_t>(value.size());
+          out.text += value;
+          if (out.text.size() > kMaxCount) return bad_output("output text too large");
+          out.records.push_back(r);
+          continue;
+        }
+        r.raw = TB_LITERAL_SOURCE;
+        break;
+      }
+      default:
+        break;
+    }
+    r.text_off = static_cast<uint32_t>(out.text.size());
+    r.text_len = static_cast<uint32_t>(text.size());
+    out.text += text;
+    if (out.text.size() > kMaxCount) return bad_output("output text too large");
+    out.records.push_back(r);
+  }
+  if (!stack.empty()) return bad_output("unclosed group");
+  return {};
+}
+
+}  // namespace tamblet

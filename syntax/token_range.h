@@ -1,0 +1,12 @@
+// A half-open range of token indices in a Tree.
+#pragma once
+#include <cstdint>
+
+namespace tamblet {
+
+struct TokenRange {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+};
+
+}  // namespace tamblet
