@@ -1,0 +1,86 @@
+// The C entry points that the host calls: one call in, one call out.
+//
+// Nothing but plain data crosses: every failure inside the core, an error value
+// or an exception, ends here and comes back as one `::core::compile_error!` at
+// the call site, because a crash or an unwinding exception would take the
+// compiler down with it.
+#include <memory>
+#include <new>
+
+#include "src/lib.h"
+#include "syntax/bridge.h"
+#include "tamblet_abi.h"
+
+namespace tamblet {
+namespace {
+
+// Runs one invocation into `out`; fails only on internal errors (malformed
+// input, output the host could not rebuild).
+Status run(const tb_stream* args, const tb_stream* item, EncodedOutput& out) {
+  if (args == nullptr || item == nullptr) {
+    return Error::at(SpanId::call_site(), "internal error: missing input stream");
+  }
+  Tree tree;
+  ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
+  ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true));
+  std::vector<uint32_t> printed = tamblet(tree, args_range, item_range);
+  return encode_output(tree, printed, *item, out);
+}
+
+// The output for an internal error: one compile error at the call site.
+Status render_internal(const Error& error, EncodedOutput& out) {
+  Tree tree;
+  std::vector<uint32_t> printed;
+  render_error(tree, Error::at(SpanId::call_site(), error.message), printed);
+  const tb_stream no_input{};
+  return encode_output(tree, printed, no_input, out);
+}
+
+void publish(std::unique_ptr<EncodedOutput> owned, tb_output* out) {
+  EncodedOutput& o = *owned;
+  out->records = o.records.data();
+  out->count = static_cast<uint32_t>(o.records.size());
+  out->text = o.text.data();
+  out->text_len = static_cast<uint32_t>(o.text.size());
+  out->derivations = o.derivations.data();
+  out->derivation_count = static_cast<uint32_t>(o.derivations.size());
+  out->owner = owned.release();
+}
+
+}  // namespace
+}  // namespace tamblet
+
+extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
+                                  tb_output* out) noexcept {
+  using namespace tamblet;
+  if (out == nullptr) return 2;
+  *out = tb_output{};
+  try {
+    auto result = std::make_unique<EncodedOutput>();
+    Status status = run(args, item, *result);
+    if (!status.ok()) {
+      result = std::make_unique<EncodedOutput>();
+      if (!render_internal(status.error(), *result).ok()) return 1;
+    }
+    publish(std::move(result), out);
+    return 0;
+  } catch (...) {
+    // Typically out of memory; try once more with the smallest possible output.
+  }
+  try {
+    auto result = std::make_unique<EncodedOutput>();
+    Error failure = Error::at(SpanId::call_site(), "internal error: the core failed unexpectedly");
+    if (!render_internal(failure, *result).ok()) return 1;
+    publish(std::move(result), out);
+    return 0;
+  } catch (...) {
+    *out = tb_output{};
+    return 1;
+  }
+}
+
+extern "C" void tamblet_free_output(tb_output* out) noexcept {
+  if (out == nullptr) return;
+  delete static_cast<tamblet::EncodedOutput*>(out->owner);
+  *out = tb_output{};
+}

@@ -1,0 +1,31 @@
+#include "src/args.h"
+
+namespace tamblet {
+
+Result<kw::Send> kw::Send::parse(Parser& p) {
+  if (!p.peek_keyword("Send")) return p.error_here("expected `Send`");
+  return Send{p.tree().tok(p.bump()).span};
+}
+
+Result<Args> try_parse(Parser& p) {
+  if (!p.peek_punct('?')) return Args{false};
+  p.bump();
+  TRY(kw::Send::parse(p));
+  return Args{true};
+}
+
+Error error() {
+  return Error::at(SpanId::call_site(), "expected #[tamblet] or #[tamblet(?Send)]");
+}
+
+Result<Args> Args::parse(Parser& p) {
+  // The inner messages (a missing `Send`, leftovers) are never shown: every
+  // malformed argument list gets the same error.
+  Parser fork = p;
+  Result<Args> args = try_parse(fork);
+  if (!args.ok() || !fork.at_end()) return error();
+  p = fork;
+  return args;
+}
+
+}  // namespace tamblet

@@ -1,0 +1,46 @@
+#include "src/lib.h"
+
+#include "src/args.h"
+#include "src/parse.h"
+#include "syntax/parser.h"
+
+namespace tamblet {
+
+void render_error(Tree& tree, const Error& error, std::vector<uint32_t>& out) {
+  const SpanId start = error.start;
+  const SpanId end = error.end;
+  out.push_back(tree.new_punct(':', Spacing::Joint, start));
+  out.push_back(tree.new_punct(':', Spacing::Alone, start));
+  out.push_back(tree.new_ident("core", start));
+  out.push_back(tree.new_punct(':', Spacing::Joint, start));
+  out.push_back(tree.new_punct(':', Spacing::Alone, start));
+  out.push_back(tree.new_ident("compile_error", start));
+  out.push_back(tree.new_punct('!', Spacing::Alone, start));
+  uint32_t open = tree.new_open(Delim::Brace, end);
+  uint32_t message = tree.new_string_literal(error.message, end);
+  uint32_t close = tree.new_close(Delim::Brace, end, open);
+  out.push_back(open);
+  out.push_back(message);
+  out.push_back(close);
+}
+
+std::vector<uint32_t> tamblet(Tree& tree, TokenRange args_range, TokenRange item_range) {
+  std::vector<uint32_t> out;
+  Result<Args> args = parse_whole(tree, args_range.begin, args_range.end, SpanId::call_site(),
+                                  [](Parser& p) { return Args::parse(p); });
+  if (!args.ok()) {
+    render_error(tree, args.error(), out);
+    return out;
+  }
+  Result<Item> item = parse_annotated_item(tree, item_range.begin, item_range.end);
+  if (!item.ok()) {
+    render_error(tree, item.error(), out);
+    return out;
+  }
+  // The item expansion goes here: expand(tree, *item, args->local), whose
+  // (internal) error is rendered like the others.
+  print_item(tree, *item, out);
+  return out;
+}
+
+}  // namespace tamblet

@@ -1,0 +1,23 @@
+// The annotated item: a trait definition or a trait impl.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "syntax/error.h"
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+struct Item {
+  enum class Kind : uint8_t { Trait, Impl };
+  Kind kind = Kind::Trait;
+  NodeId node;  // a Trait or an Impl node
+};
+
+// Whole-stream parse of the item tokens [begin, end) of the tree.
+Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end);
+
+// Appends the item's tokens in print order.
+void print_item(Tree& tree, const Item& item, std::vector<uint32_t>& out);
+
+}  // namespace tamblet
