@@ -142,6 +142,21 @@ bool Parser::peek_lifetime(int n) const {
          b.kind == TokKind::Ident;
 }
 
+bool Parser::peek_puncts_at(int n, std::string_view seq) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin) return false;
+  Parser at(*this);
+  at.pos_ = i;
+  return at.peek_puncts(seq);
+}
+
+Parser Parser::peek_into_group(int n) const {
+  uint32_t open = peek_index(n);
+  const Token& t = tree().tok(open);
+  Parser inner(*shared_, open + 1, t.match, tree().tok(t.match).delim_span);
+  return inner;
+}
+
 uint32_t Parser::bump() { return pos_++; }
 
 uint32_t Parser::bump_tree() {

@@ -84,6 +84,17 @@ class Parser {
   bool peek_group(Delim d, int n = 0) const;
   bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
 
+  // The punctuation sequence starting at the n-th token tree ahead.
+  bool peek_puncts_at(int n, std::string_view seq) const;
+  // A sub-parser over the contents of the group n token trees ahead, for
+  // looking inside without consuming it. The group must be there.
+  Parser peek_into_group(int n = 0) const;
+
+  // Append a child node to owner.
+  void add_node(NodeId owner, NodeId child) {
+    tree().node(owner).children.push_back(Child::node(child));
+  }
+
   // Consume the next token (not a whole group) and return its index.
   uint32_t bump();
   // Consume the next whole token tree and return the index of its first token.
@@ -146,6 +157,17 @@ class Parser {
   Result<NodeId> parse_generic_args();     // `<` … `>` (cursor at `<`)
   Result<NodeId> parse_lifetime();
   Result<NodeId> parse_macro_call(NodeId path);  // after the path: `!` ident? group
+  Result<NodeId> parse_path_segment(PathStyle style);
+  Status parse_path_rest(NodeId path, PathStyle style);  // further `::` segments
+  Result<NodeId> parse_paren_args();       // `(A, B) -> C` of `Fn(A, B) -> C`
+  Result<NodeId> parse_generic_arg();
+  // An identifier that can start a path (not a reserved word), or `::`.
+  bool peek_path_start(int n = 0) const;
+  // A literal, `-`, a block, `true`/`false`: a const generic argument that
+  // cannot be read as a type.
+  bool peek_const_arg_start() const;
+  // `for`, `impl`, `dyn`, `fn`, `unsafe`, `extern`, `_`: keywords that start a type.
+  bool peek_type_keyword() const;
 
   // ---- generics (parse_generics.cpp) ----
   Result<NodeId> parse_generics();         // cursor at `<`
@@ -154,14 +176,28 @@ class Parser {
   Result<NodeId> parse_for_binder();
   Result<NodeId> parse_return_type();      // cursor at `->`
   Status parse_opt_return_type(NodeId owner);
+  Result<NodeId> parse_return_type_no_plus();   // `Fn() -> T` and fn pointers: no `+`
+  // Appends further bounds to a Bounds node (`+`-separated, trailing `+` kept).
+  Status parse_bounds_rest(NodeId bounds, bool allow_plus);
+  // One trait bound; `binder` is a `for<…>` its caller already parsed.
+  Result<NodeId> parse_trait_bound(NodeId binder = NodeId{});
 
   // ---- types (parse_type.cpp) ----
   Result<NodeId> parse_type();             // full type, `dyn A + B` allowed
   Result<NodeId> parse_type_no_bounds();   // `&dyn A` style positions: no `+`
+  Result<NodeId> parse_type_impl(bool allow_plus);
+  // The type that a parsed (qualified) path starts: a path type, a macro,
+  // or the first bound of a bare trait object.
+  Result<NodeId> parse_type_after_path(NodeId qself, NodeId path, bool allow_plus);
+  bool peek_type_start() const;
+  Status parse_opt_abi(NodeId owner);      // `extern` literal?
 
   // ---- patterns (parse_pat.cpp) ----
   Result<NodeId> parse_pat();              // with a leading `|` and or-patterns
   Result<NodeId> parse_pat_no_top_alt();   // no top-level `|` (closure params, fn args)
+  Result<NodeId> parse_pat_range(NodeId start);  // cursor at `..`, `..=` or `...`
+  Result<NodeId> parse_pat_range_end();    // literal, `-`literal, path, const block
+  Status parse_pat_alternatives(NodeId alt);  // `|` Pat … into a PatOr
 
   // ---- expressions, statements, blocks (parse_expr.cpp) ----
   Result<NodeId> parse_expr();             // full expression
@@ -171,6 +207,10 @@ class Parser {
 
   // ---- items (parse_item.cpp) ----
   Result<NodeId> parse_item();             // any item, outer attributes included
+  // Whether the cursor (past any outer attributes) starts an item rather
+  // than an expression statement: `const {`, `static ||`, `union::f()`,
+  // `unsafe {` and `auto`/`default`/`safe` used as names are not items.
+  bool peek_item_start() const;
   Result<NodeId> parse_signature();        // qualifiers through the where clause
   Result<NodeId> parse_trait(NodeId node); // node already holds attrs; cursor at vis/unsafe/auto/trait
   Result<NodeId> parse_impl(NodeId node);  // node already holds attrs; cursor at default/unsafe/impl
