@@ -1,0 +1,255 @@
+#include "syntax/quote.h"
+
+#include <utility>
+
+#include "syntax/lexer.h"
+#include "syntax/print.h"
+#include "syntax/source_map.h"
+
+namespace tamblet {
+
+namespace {
+
+constexpr int kNoHole = -1;
+// Fills nest only as deep as the code that builds them; this bound keeps a
+// mistake from exhausting the stack.
+constexpr int kMaxFillDepth = 32;
+
+}  // namespace
+
+Fill Fill::node(NodeId n) {
+  Fill f(Kind::Node);
+  f.index_ = n.raw;
+  return f;
+}
+
+Fill Fill::tokens(std::vector<uint32_t> seq) {
+  Fill f(Kind::Tokens);
+  f.seq_ = std::move(seq);
+  return f;
+}
+
+Fill Fill::tokens(uint32_t begin, uint32_t end) {
+  Fill f(Kind::Tokens);
+  for (uint32_t i = begin; i < end; ++i) f.seq_.push_back(i);
+  return f;
+}
+
+Fill Fill::ident(uint32_t token) {
+  Fill f(Kind::Ident);
+  f.index_ = token;
+  return f;
+}
+
+Fill Fill::repeat(std::vector<Fill> items, std::string_view separator) {
+  Fill f(Kind::Repeat);
+  f.items_ = std::move(items);
+  f.separator_.assign(separator);
+  return f;
+}
+
+struct Template::Lexed {
+  std::string text;
+  std::string error;
+  Tree tree;
+  // For the `$` token of each hole, the index of the hole's name; kNoHole for
+  // every other token.
+  std::vector<int> hole_at;
+  std::vector<std::string> names;
+};
+
+Template::Template(std::string_view text) {
+  auto lexed = std::make_unique<Lexed>();
+  lexed->text.assign(text);
+  SourceMap map;
+  Status st = lex(text, lexed->tree, map);
+  if (!st.ok()) {
+    lexed->error = st.error().message + " at " + map.describe(st.error().start);
+    lexed->tree.tokens.clear();
+  }
+  const Tree& t = lexed->tree;
+  lexed->hole_at.assign(t.tokens.size(), kNoHole);
+  for (uint32_t i = 0; i + 1 < t.tokens.size(); ++i) {
+    const Token& next = t.tokens[i + 1];
+    if (t.tokens[i].kind != TokKind::Punct || t.text_of(i) != "$") continue;
+    if (next.kind != TokKind::Ident || next.raw) continue;
+    std::string name(t.text_of(i + 1));
+    int index = kNoHole;
+    for (size_t k = 0; k < lexed->names.size(); ++k) {
+      if (lexed->names[k] == name) index = static_cast<int>(k);
+    }
+    if (index == kNoHole) {
+      index = static_cast<int>(lexed->names.size());
+      lexed->names.push_back(std::move(name));
+    }
+    lexed->hole_at[i] = index;
+  }
+  lexed_ = std::move(lexed);
+}
+
+Template::~Template() = default;
+
+bool Template::ok() const { return lexed_->error.empty(); }
+const std::string& Template::error() const { return lexed_->error; }
+
+std::string Template::to_string() const {
+  std::string out = "template `" + lexed_->text + "`";
+  if (!lexed_->names.empty()) {
+    out += " holes:";
+    for (const std::string& n : lexed_->names) out += " $" + n;
+  }
+  if (!ok()) out += " (does not lex: " + lexed_->error + ")";
+  return out;
+}
+
+namespace {
+
+// Appends one instantiation to the tree, keeping every group balanced.
+class Emitter {
+ public:
+  Emitter(Tree& tree, SpanId span) : tree_(tree), span_(span) {}
+
+  std::vector<uint32_t> take() { return std::move(out_); }
+
+  // A template token, with the template's spacing unless overridden.
+  void template_token(const Tree& from, uint32_t i, bool alone) {
+    const Token& t = from.tokens[i];
+    switch (t.kind) {
+      case TokKind::Ident:
+        out_.push_back(tree_.new_ident(from.text_of(i), span_, t.raw));
+        break;
+      case TokKind::Punct:
+        out_.push_back(tree_.new_punct(from.text_of(i).empty() ? '?' : from.text_of(i)[0],
+                                       alone ? Spacing::Alone : t.spacing, span_));
+        break;
+      case TokKind::Literal:
+        out_.push_back(tree_.new_literal(from.text_of(i), span_));
+        break;
+      case TokKind::Open: {
+        uint32_t open = tree_.new_open(t.delim, span_);
+        out_.push_back(open);
+        open_.push_back(open);
+        break;
+      }
+      case TokKind::Close:
+        close(t.delim, span_, span_);
+        break;
+    }
+  }
+
+  void fill(const Fill& f, int depth) {
+    if (depth > kMaxFillDepth) return;
+    switch (f.kind()) {
+      case Fill::Kind::Empty:
+        break;
+      case Fill::Kind::Node: {
+        if (f.index() >= tree_.nodes.size()) break;
+        std::vector<uint32_t> printed;
+        print_node(tree_, NodeId{f.index()}, printed);
+        copy(printed);
+        break;
+      }
+      case Fill::Kind::Tokens:
+        copy(f.seq());
+        break;
+      case Fill::Kind::Ident: {
+        if (f.index() >= tree_.tokens.size()) break;
+        uint32_t end = tree_.tree_end(f.index());
+        if (end > tree_.tokens.size() || end <= f.index()) end = f.index() + 1;
+        std::vector<uint32_t> seq;
+        for (uint32_t i = f.index(); i < end; ++i) seq.push_back(i);
+        copy(seq);
+        break;
+      }
+      case Fill::Kind::Repeat:
+        for (size_t k = 0; k < f.items().size(); ++k) {
+          if (k > 0) separator(f.separator());
+          fill(f.items()[k], depth + 1);
+        }
+        break;
+    }
+  }
+
+  void separator(std::string_view sep) {
+    for (size_t i = 0; i < sep.size(); ++i) {
+      Spacing s = i + 1 < sep.size() ? Spacing::Joint : Spacing::Alone;
+      out_.push_back(tree_.new_punct(sep[i], s, span_));
+    }
+  }
+
+ private:
+  // Copies of existing tokens. A sequence that is not balanced on its own is
+  // repaired rather than allowed to unbalance the result: a stray Close is
+  // dropped, an unclosed Open is closed at the end of the sequence.
+  void copy(const std::vector<uint32_t>& seq) {
+    size_t base = open_.size();
+    for (uint32_t s : seq) {
+      if (s >= tree_.tokens.size()) continue;
+      Token t = tree_.tokens[s];
+      if (t.kind == TokKind::Close) {
+        if (open_.size() == base) continue;
+        uint32_t open = open_.back();
+        open_.pop_back();
+        t.delim = tree_.tokens[open].delim;
+        t.match = open;
+        tree_.tokens[open].match = push(t);
+      } else {
+        uint32_t i = push(t);
+        if (t.kind == TokKind::Open) open_.push_back(i);
+      }
+    }
+    while (open_.size() > base) {
+      const Token& o = tree_.tokens[open_.back()];
+      close(o.delim, o.span, o.delim_span);
+    }
+  }
+
+  uint32_t push(const Token& t) {
+    tree_.tokens.push_back(t);
+    auto i = static_cast<uint32_t>(tree_.tokens.size() - 1);
+    out_.push_back(i);
+    return i;
+  }
+
+  void close(Delim d, SpanId span, SpanId delim_span) {
+    if (open_.empty()) return;
+    uint32_t open = open_.back();
+    open_.pop_back();
+    uint32_t i = tree_.new_close(d, span, open);
+    tree_.tokens[i].delim_span = delim_span;
+    out_.push_back(i);
+  }
+
+  Tree& tree_;
+  SpanId span_;
+  std::vector<uint32_t> out_;
+  std::vector<uint32_t> open_;  // new Open tokens not yet closed
+};
+
+}  // namespace
+
+std::vector<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* args,
+                                            size_t n) const {
+  std::vector<const Fill*> fills(lexed_->names.size(), nullptr);
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t k = 0; k < lexed_->names.size(); ++k) {
+      if (lexed_->names[k] == args[a].name) fills[k] = &args[a].fill;
+    }
+  }
+  const Tree& from = lexed_->tree;
+  const std::vector<int>& hole_at = lexed_->hole_at;
+  Emitter em(tree, span);
+  for (uint32_t i = 0; i < from.tokens.size(); ++i) {
+    int hole = hole_at[i];
+    if (hole != kNoHole && fills[hole] != nullptr) {
+      em.fill(*fills[hole], 0);
+      ++i;  // the hole's name
+      continue;
+    }
+    bool before_hole = i + 1 < from.tokens.size() && hole_at[i + 1] != kNoHole;
+    em.template_token(from, i, before_hole);
+  }
+  return em.take();
+}
+
+}  // namespace tamblet

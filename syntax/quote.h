@@ -1,0 +1,104 @@
+// Quasi-quoting: token sequences built from Rust text with holes.
+//
+//   static const Template kFuture(
+//       "::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + $bounds>>");
+//   std::vector<uint32_t> toks = kFuture.instantiate(tree, span, {
+//       {"ret", Fill::node(ret_type)},
+//       {"bounds", Fill::repeat(std::move(bounds), "+")}});
+//
+// The text is lexed once, when the Template is made (a function-local static is
+// the intended use: its initialisation is thread-safe and it never changes
+// afterwards, so instantiating is reentrant). `$name` marks a hole.
+//
+// instantiate() appends the result to tree.tokens as ONE contiguous run of new
+// tokens whose groups are balanced and whose `match` indices point inside the
+// run, so the run can be parsed back with parse_whole(tree, front, back + 1, …).
+// The template's own tokens carry the chosen span (call-site by default), with
+// the template's spacing, except that punctuation right before a hole stands
+// alone. Interpolated tokens are copies that keep their text, span, spacing and
+// origin. A hole without a fill is left in the output as `$name`, so that the
+// parse of the result fails instead of silently dropping a piece.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/span.h"
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// What goes into a hole.
+class Fill {
+ public:
+  enum class Kind : uint8_t { Empty, Node, Tokens, Ident, Repeat };
+
+  static Fill empty() { return Fill(Kind::Empty); }
+  // The node's printed tokens.
+  static Fill node(NodeId n);
+  // A balanced token sequence: token indices in order (a whole group is its
+  // Open, contents and Close).
+  static Fill tokens(std::vector<uint32_t> seq);
+  static Fill tokens(uint32_t begin, uint32_t end);  // the range [begin, end)
+  // One identifier token (or any single token tree).
+  static Fill ident(uint32_t token);
+  // The items one after another, `separator` (punctuation such as "," or "+",
+  // with the template's span) between each two.
+  static Fill repeat(std::vector<Fill> items, std::string_view separator);
+
+  Kind kind() const { return kind_; }
+  uint32_t index() const { return index_; }  // Node: the node; Ident: the token
+  const std::vector<uint32_t>& seq() const { return seq_; }
+  const std::vector<Fill>& items() const { return items_; }
+  std::string_view separator() const { return separator_; }
+
+ private:
+  explicit Fill(Kind k) : kind_(k) {}
+
+  Kind kind_;
+  uint32_t index_ = 0;               // node or token
+  std::vector<uint32_t> seq_;        // Tokens
+  std::vector<Fill> items_;          // Repeat
+  std::string separator_;            // Repeat
+};
+
+struct Arg {
+  std::string_view name;
+  Fill fill;
+};
+
+class Template {
+ public:
+  explicit Template(std::string_view text);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  // Whether the text lexed; a template that did not instantiates to nothing.
+  bool ok() const;
+  const std::string& error() const;
+
+  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {
+    return instantiate(tree, span, args.begin(), args.size());
+  }
+  std::vector<uint32_t> instantiate(Tree& tree, std::initializer_list<Arg> args) const {
+    return instantiate(tree, SpanId::call_site(), args.begin(), args.size());
+  }
+  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const std::vector<Arg>& args) const {
+    return instantiate(tree, span, args.data(), args.size());
+  }
+  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
+
+  // The template's text and hole names, for test failure messages.
+  std::string to_string() const;
+
+ private:
+  struct Lexed;
+  std::unique_ptr<const Lexed> lexed_;
+};
+
+}  // namespace tamblet
