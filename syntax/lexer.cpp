@@ -667,7 +667,7 @@ Status Lexer::quote(bool byte) {
       return error(lo, pos_ + 1, "character literal may only contain one codepoint");
     }
     if (!can_be_raw(name)) {
-      return error(lo, pos_, "`'" + std::string(name) + "` cannot be a raw lifetime");
+      return error(lo, pos_, "`" + std::string(name) + "` cannot be a raw lifetime");
     }
     push_lifetime(lo, pos_, name, true);
     return Status();

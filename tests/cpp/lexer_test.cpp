@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tokens, LexErrors,
     ::testing::Values(ErrorCase{"r#self", "`self` cannot be a raw identifier", "1:1"},
                       ErrorCase{"x r#_", "`_` cannot be a raw identifier", "1:3"},
-                      ErrorCase{"'r#_", "`'_` cannot be a raw lifetime", "1:1"},
+                      ErrorCase{"'r#_", "`_` cannot be a raw lifetime", "1:1"},
                       ErrorCase{"'1a", "lifetimes cannot start with a number", "1:1"},
                       ErrorCase{"'a#", "prefix `'a` is unknown", "1:1"},
                       ErrorCase{"foo\"x\"", "prefix `foo` is unknown", "1:1"},
