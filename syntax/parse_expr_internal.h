@@ -1,0 +1,147 @@
+// Pieces of the expression grammar shared by parse_expr.cpp (operators and
+// operands), parse_expr_flow.cpp (blocks, control flow, closures) and
+// parse_stmt.cpp (statements). Not part of the parser's public interface.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "syntax/parser.h"
+
+namespace tamblet::expr_grammar {
+
+// What the surrounding syntax forbids or allows in one expression position.
+// Groups (parentheses, brackets, braces) start afresh.
+struct ExprCtx {
+  bool no_struct = false;  // `Path {` opens a block, not a struct literal (conditions, scrutinees)
+  bool allow_let = false;  // `let` expressions allowed (conditions and their operands, guards)
+  bool stmt = false;       // leading operand of a statement or arm: a block-like
+                           // expression ends the expression there
+};
+
+// Binding strengths, weakest first; operands of a prefix operator bind tighter than all.
+enum Prec : int {
+  kPrecNone = 0,
+  kPrecAssign,   // = += -= …   right-associative
+  kPrecRange,    // .. ..=      non-associative
+  kPrecOr,       // ||
+  kPrecAnd,      // &&
+  kPrecCompare,  // == != < > <= >=
+  kPrecBitOr,    // |
+  kPrecBitXor,   // ^
+  kPrecBitAnd,   // &
+  kPrecShift,    // << >>
+  kPrecSum,      // + -
+  kPrecProduct,  // * / %
+  kPrecCast,     // as
+};
+
+// An expression whose operators bind at least as tightly as `min_prec`.
+Result<NodeId> parse_assoc(Parser& p, ExprCtx ctx, int min_prec);
+inline Result<NodeId> parse_expr_in(Parser& p, ExprCtx ctx) { return parse_assoc(p, ctx, kPrecNone); }
+
+// Expressions that start with a keyword, a label, `|` or `{` (parse_expr_flow.cpp).
+enum class Flow : uint8_t {
+  None,         // not one of these
+  Block,        // { }
+  Qualified,    // unsafe { } / const { }
+  Async,        // async move? { } / gen move? { }
+  Labeled,      // 'a: loop / while / for / { }
+  If,
+  Match,
+  Loop,         // loop / while / for
+  Closure,
+  Jump,         // break / continue / return
+  Let,          // let in a condition
+  RawPrefix,    // yield / become (+ operand)
+  RawDoYeet,    // do yeet (+ operand)
+  RawTrees2,    // try { }
+  RawTrees3,    // async gen { }
+  RawTrees4,    // async gen move { } / builtin # name(…)
+};
+Flow classify_flow(const Parser& p, ExprCtx ctx);
+Result<NodeId> parse_flow_expr(Parser& p, ExprCtx ctx, Flow kind);
+// Closures, jumps, `let` and the raw prefix forms end in an operand of their
+// own, so no postfix operator follows them.
+bool ends_in_operand(Flow kind);
+// A block as an ExprBlock (cursor at `{`).
+Result<NodeId> parse_block_expr(Parser& p);
+
+// Block-like expressions (blocks, if, match, loops, brace-delimited macros, try
+// blocks) end a statement or match arm without `;` or `,`, and are not
+// continued there by binary operators.
+bool is_block_like(const Tree& t, NodeId e);
+
+// Whether the next token can begin an expression (the value of `break`/`return`,
+// the end of a range).
+bool can_begin_expr(const Parser& p);
+
+// Length (2 or 3) of a `..` / `..=` at the cursor, or 0.
+int peek_range_op(const Parser& p);
+
+// ExprRaw holding the token trees of [start, p.pos()).
+NodeId raw_expr(Parser& p, uint32_t start);
+
+// Appends a child node.
+inline void push_node(Tree& t, NodeId owner, NodeId child) {
+  t.node(owner).children.push_back(Child::node(child));
+}
+
+// Adds to the parser's nesting count for each link of a chain that the grammar
+// reads in a loop (else-if chains, operator and method chains): the tree still
+// nests once per link, and printers and walkers recurse over it.
+class ChainDepth {
+ public:
+  explicit ChainDepth(const Parser& p) : shared_(p.shared()) {}
+  ~ChainDepth() { shared_.depth -= links_; }
+  ChainDepth(const ChainDepth&) = delete;
+  ChainDepth& operator=(const ChainDepth&) = delete;
+  // One more link; false once the nesting bound is passed. The first link is
+  // free: the production that started the chain has counted it.
+  bool add() {
+    if (first_) {
+      first_ = false;
+      return true;
+    }
+    ++links_;
+    return ++shared_.depth <= kMaxNestingDepth;
+  }
+
+ private:
+  ParseShared& shared_;
+  int links_ = 0;
+  bool first_ = true;
+};
+
+// ---- error propagation on the deep paths ----
+// Nested expressions recurse through the functions of this grammar, so their
+// frames bound how deep an input can nest in a given stack. The usual TRY and
+// ASSIGN_OR_RETURN build an Error temporary in the frame for each use, which
+// unoptimised builds keep apart; these hand a failure on without one.
+
+// The error of a failed result or status, as a failed Result<NodeId>.
+Result<NodeId> forward_error(Result<Parser>& failed);
+Result<NodeId> forward_error(Status& failed);
+// p.error_here(message) as a failed Result<NodeId>.
+Result<NodeId> fail(const Parser& p, std::string_view message);
+Result<NodeId> too_deep(const Parser& p);
+
+}  // namespace tamblet::expr_grammar
+
+// In a function returning Result<NodeId>: `NODE_OR_RETURN(NodeId x, parse_…());`
+#define NODE_OR_RETURN(lhs, expr) NODE_OR_RETURN_IMPL(TAMBLET_CONCAT(node_or_return_, __LINE__), lhs, expr)
+#define NODE_OR_RETURN_IMPL(tmp, lhs, expr)          \
+  ::tamblet::Result<::tamblet::NodeId> tmp = (expr); \
+  if (!tmp.ok()) return tmp;                         \
+  lhs = *tmp
+// `GROUP_OR_RETURN(Parser inner, p.open_group(n, d));`
+#define GROUP_OR_RETURN(lhs, expr) GROUP_OR_RETURN_IMPL(TAMBLET_CONCAT(group_or_return_, __LINE__), lhs, expr)
+#define GROUP_OR_RETURN_IMPL(tmp, lhs, expr)                          \
+  ::tamblet::Result<::tamblet::Parser> tmp = (expr);                  \
+  if (!tmp.ok()) return ::tamblet::expr_grammar::forward_error(tmp); \
+  lhs = *tmp
+// `STATUS_OR_RETURN(p.parse_outer_attrs(n));`
+#define STATUS_OR_RETURN(expr)                                                                 \
+  do {                                                                                         \
+    ::tamblet::Status status_or_return_ = (expr);                                              \
+    if (!status_or_return_.ok()) return ::tamblet::expr_grammar::forward_error(status_or_return_); \
+  } while (0)
