@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "syntax/parser.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
 
@@ -159,6 +160,28 @@ TEST(Quote, NestedInstantiationsAreCopiedIntoOneRun) {
   std::vector<uint32_t> out = clause.instantiate(src.tree, {{"preds", Fill::repeat(std::move(preds), ",")}});
   EXPECT_EQ(check_run(src.tree, out), "");
   EXPECT_EQ(render(src.tree, out), "where T : 'tamblet , T : 'tamblet { }");
+}
+
+TEST(Quote, RunParsesBackInPlace) {
+  Source src("Vec<&'a [u8; 4]>");
+  ASSERT_TRUE(src.ok);
+  auto ret = parse_whole(src.tree, 0, src.size(), SpanId::call_site(),
+                         [](Parser& p) { return p.parse_type(); });
+  ASSERT_TRUE(ret.ok()) << src.describe(ret.error());
+  static const Template t(
+      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + ::core::marker::Send + 'tamblet>>");
+  std::vector<uint32_t> out = t.instantiate(src.tree, {{"ret", Fill::node(*ret)}});
+  ASSERT_EQ(check_run(src.tree, out), "");
+  auto ty = parse_whole(src.tree, out.front(), out.back() + 1, SpanId::call_site(),
+                        [](Parser& p) { return p.parse_type(); });
+  ASSERT_TRUE(ty.ok()) << ty.error().message << " in " << render(src.tree, out);
+  EXPECT_EQ(render_node(src.tree, *ty), render(src.tree, out));
+  // The interpolated `[u8; 4]` group is a copy inside the run with its own spans.
+  uint32_t bracket = out.front();
+  while (src.tree.tok(bracket).kind != TokKind::Open || src.tree.tok(bracket).delim != Delim::Bracket) ++bracket;
+  EXPECT_EQ(src.tree.tok(bracket).span, src.span_of("[u8; 4]"));
+  EXPECT_GT(src.tree.tok(bracket).match, bracket);
+  EXPECT_LE(src.tree.tok(bracket).match, out.back());
 }
 
 TEST(Quote, MissingFillStaysVisible) {
