@@ -23,7 +23,8 @@ TEST(InferredBound, PrintsTheMarkerPathAtCallSite) {
     std::vector<uint32_t> out{tree.new_ident("before", SpanId::call_site())};
     print_inferred_bound(tree, b, out);
     ASSERT_EQ(out.size(), 10u);  // appended after what was there
-    EXPECT_EQ(render(tree, out), std::string("before ::core::marker::") + std::string(as_str(b)));
+    EXPECT_EQ(testing::token_texts(tree, out),
+              testing::canonical(std::string("before ::core::marker::") + std::string(as_str(b))));
     const Spacing spacing[] = {Spacing::Joint, Spacing::Alone, Spacing::Alone, Spacing::Joint,
                                Spacing::Alone, Spacing::Alone, Spacing::Joint, Spacing::Alone};
     for (size_t i = 1; i < out.size(); ++i) {
@@ -51,6 +52,7 @@ struct BoundCase {
   bool send;
   bool sync;
 };
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.trait; }
 
 class HasBoundTest : public ::testing::TestWithParam<BoundCase> {};
 

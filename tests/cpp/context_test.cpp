@@ -19,6 +19,7 @@ struct LifetimesCase {
   const char* item;    // a trait or impl; its first member is the method
   std::vector<std::string> yielded;
 };
+void PrintTo(const LifetimesCase& c, std::ostream* os) { *os << c.item; }
 
 // The explicit lifetimes of the first method's arguments, as the signature
 // rewriting gathers them.

@@ -47,6 +47,7 @@ struct CollectCase {
   std::vector<InputToken> elided_spans;
   std::vector<std::string> explicit_names;
 };
+void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.sig; }
 
 class CollectLifetimesTest : public ::testing::TestWithParam<CollectCase> {};
 
@@ -204,6 +205,7 @@ struct ImplTraitCase {
   // Parentheses added, in order: the input token whose span they carry.
   std::vector<InputToken> paren_spans;
 };
+void PrintTo(const ImplTraitCase& c, std::ostream* os) { *os << c.type; }
 
 class AddLifetimeToImplTraitTest : public ::testing::TestWithParam<ImplTraitCase> {};
 

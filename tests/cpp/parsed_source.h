@@ -15,11 +15,30 @@
 
 namespace tamblet::testing {
 
-// The text as `render` shows it once lexed: expected outputs are written as
-// ordinary Rust and compared in this form.
+// The texts of tokens, one space between any two: spacing plays no part, so
+// an expected output written as ordinary Rust compares with a rewritten tree
+// token for token.
+inline std::string token_texts(const Tree& tree, const std::vector<uint32_t>& tokens) {
+  std::string s;
+  for (uint32_t i : tokens) {
+    if (!s.empty()) s += ' ';
+    const Token& t = tree.tok(i);
+    if (t.kind == TokKind::Open) {
+      s += delim_open_text(t.delim);
+    } else if (t.kind == TokKind::Close) {
+      s += delim_close_text(t.delim);
+    } else {
+      if (t.kind == TokKind::Ident && t.raw) s += "r#";
+      s += tree.text_of(i);
+    }
+  }
+  return s;
+}
+
+// Expected text in the form `ParsedSource::text` gives.
 inline std::string canonical(std::string_view text) {
   Source src(text);
-  return src.render();
+  return token_texts(src.tree, token_range(0, src.size()));
 }
 
 class ParsedSource : public Source {
@@ -42,7 +61,7 @@ class ParsedSource : public Source {
     print_node(tree, n, out);
     return out;
   }
-  std::string text(NodeId n) { return render_node(tree, n); }
+  std::string text(NodeId n) { return token_texts(tree, tokens(n)); }
 
  private:
   template <class Step>

@@ -18,6 +18,7 @@ struct SelfCase {
   const char* text;
   bool found;
 };
+void PrintTo(const SelfCase& c, std::ostream* os) { *os << c.text; }
 
 class HasSelfInSigTest : public ::testing::TestWithParam<SelfCase> {};
 
@@ -184,6 +185,7 @@ struct ReplaceCase {
   // For each `__self` in the output, in order: which input `self` it replaces.
   std::vector<int> replaced;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.body; }
 
 class ReplaceSelfTest : public ::testing::TestWithParam<ReplaceCase> {};
 
