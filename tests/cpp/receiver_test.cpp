@@ -238,15 +238,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "{ macro_rules! get { () => { __self.x } } get!() }", {0}},
         ReplaceCase{"{ macro_rules! get { () => { fn f() {} self.x } } }",
                     "{ macro_rules! get { () => { fn f() {} self.x } } }", {}},
-        // Item macros: only `macro_rules!` and `select!` are entered.
-        ReplaceCase{"{ other! name { self } }", "{ other! name { self } }", {}},
-        ReplaceCase{"{ m::select! name { self } }", "{ m::select! name { __self } }", {0}},
         ReplaceCase{"{ tokio::select! { _ = self.a() => {} } }",
                     "{ tokio::select! { _ = __self.a() => {} } }", {0}},
         // Generic arguments of every segment are still visited.
         ReplaceCase{"{ self::f::<[u8; self.n]>() }", "{ self::f::<[u8; __self.n]>() }", {1}},
         ReplaceCase{"{ match self { Self::A => self.a, _ => 0 } }",
                     "{ match __self { Self::A => __self.a, _ => 0 } }", {0, 1}}));
+
+// The item hook on its own: of the macros standing as items, only
+// `macro_rules!` (exactly that path) and any `…select!` are renamed inside.
+TEST(ReplaceSelf, ItemMacrosEnteredOnlyForMacroRulesAndSelect) {
+  struct Case {
+    const char* item;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"macro_rules! get { () => { self.x } }", true},
+      {"select! { _ = self.a() => {} }", true},
+      {"tokio::select! { _ = self.a() => {} }", true},
+      {"::futures::select! { _ = self.a() => {} }", true},
+      {"::macro_rules! get { () => { self.x } }", false},
+      {"std::macro_rules! get { () => { self.x } }", false},
+      {"select::other! { self }", false},
+      {"other! { self }", false},
+      {"macro_rules! get { () => { fn f() {} self.x } }", false},
+      {"fn f(&self) -> u8 { self.x }", false},
+      {"impl X { fn f(self) { self } }", false},
+      {"const C: u8 = self.x;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ParsedSource src(c.item);
+    NodeId item = src.item();
+    ASSERT_TRUE(item.valid());
+    std::vector<uint32_t> before = src.tokens(item);
+    ReplaceSelf walk(src.tree);
+    walk.visit(item);
+    std::vector<uint32_t> after = src.tokens(item);
+    if (!c.renamed) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    int renamed = 0;
+    for (uint32_t t : after) {
+      if (src.tree.tok(t).kind != TokKind::Ident || src.tree.text_of(t) != "__self") continue;
+      EXPECT_EQ(src.tree.tok(t).span, src.span_of("self", renamed));
+      ++renamed;
+    }
+    EXPECT_EQ(renamed, 1);
+  }
+}
 
 // The body of a method with everything at once: only the listed `self`
 // tokens change, each to a `__self` with its own span.
