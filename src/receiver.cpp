@@ -229,14 +229,11 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
   const uint32_t close = tree.tok(group).match;
   // Nothing to rename: keep every token, index and span as it is.
   if (!contains_ident(tree, group + 1, close, "self")) return false;
-  // The macro's own delimiters keep their spans; their contents change, so
-  // they no longer stand for the input group.
+  // The macro's own delimiters keep their spans.
   uint32_t open = tree.copy_token(group);
-  tree.tokens[open].origin = kNoOrigin;
   bool changed = false;
   visit_token_stream_impl(tree, group + 1, close, changed);
   uint32_t new_close = tree.copy_token(close);
-  tree.tokens[new_close].origin = kNoOrigin;
   tree.tokens[open].match = new_close;
   tree.tokens[new_close].match = open;
   group = open;
@@ -256,15 +253,13 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
   struct OpenGroup {
     uint32_t new_open;
     bool rebuilt;           // it stands in a stream that changed
-    bool contents_changed;
+    bool contents_changed;  // something inside it is renamed
   };
   std::vector<OpenGroup> open_groups;
   const bool top_changed = renames_in(begin, end);
-  // Group delimiters carry the whole-group span once the group is rebuilt, and
-  // no longer stand for an input group.
+  // A rebuilt group's delimiters both carry the whole-group span.
   auto mark = [&](uint32_t tok, const OpenGroup& g) {
     if (g.rebuilt) tree.tokens[tok].delim_span = tree.tokens[tok].span;
-    if (g.rebuilt || g.contents_changed) tree.tokens[tok].origin = kNoOrigin;
   };
   for (uint32_t k = begin; k < end; ++k) {
     const TokKind kind = tree.tok(k).kind;
