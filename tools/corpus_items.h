@@ -1,0 +1,24 @@
+// The item half of the corpus check: every trait definition and impl block of
+// a file, parsed alone and printed back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamblet {
+
+struct ItemCheckCounts {
+  size_t items = 0;   // trait definitions and impl blocks found
+  size_t failed = 0;
+  uint64_t tokens = 0;
+};
+
+// Lexes `text`, finds its trait definitions and impl blocks at any depth, and
+// parses each one alone: a trait or trait impl as the annotated item, an
+// inherent impl as a plain item. Each must print back exactly its tokens. One
+// line per failure ("LINE:COL: message", or the lex error) is appended to
+// `problems`.
+ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<std::string>& problems);
+
+}  // namespace tamblet

@@ -1,0 +1,31 @@
+// The command line of tamblet-expand.
+//
+//   tamblet-expand --reprint FILE   parse FILE as a source file, print it back
+//
+// Arguments are read first, then the file is loaded, then the mode runs on
+// the loaded text; a new mode is one more enumerator and one more function.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace tamblet {
+
+enum class ExpandMode {
+  Reprint,  // the file printed back through the syntax tree, unchanged
+};
+
+struct ExpandOptions {
+  ExpandMode mode = ExpandMode::Reprint;
+  std::string path;
+};
+
+// Exit codes: 0 done, 1 the input was refused (unreadable, or a lex/parse error
+// reported as "FILE:LINE:COL: message"), 2 a usage error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitInputError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the tool: the output text goes to `out`, messages to `err`. Never throws.
+int run_expand_tool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) noexcept;
+
+}  // namespace tamblet

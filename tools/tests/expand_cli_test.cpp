@@ -1,0 +1,175 @@
+#include "tools/expand_cli.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "tools/round_trip.h"
+
+namespace tamblet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ToolRun run_tool(std::vector<std::string> args, std::FILE* out_file = nullptr) {
+  args.insert(args.begin(), "tamblet-expand");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  std::FILE* out = out_file ? out_file : std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ToolRun r;
+  r.status = run_expand_tool(static_cast<int>(args.size()), argv.data(), out, err);
+  r.out = out_file ? "" : slurp(out);
+  r.err = slurp(err);
+  if (!out_file) std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+class ExpandCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tamblet_expand_cli_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::string p = (dir_ / name).string();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
+  std::string f = write("a.rs", "");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--reprint"},
+      {f},  // no mode
+      {"--bogus", f},
+      {"--reprint", f, f},
+      {"--reprint", "--reprint", f},
+  };
+  for (const auto& args : cases) {
+    ToolRun r = run_tool(args);
+    EXPECT_EQ(r.status, kExitUsage) << (args.empty() ? "(no arguments)" : args.back());
+    EXPECT_NE(r.err.find("usage: tamblet-expand --reprint FILE\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ExpandCli, HelpGoesToStdout) {
+  ToolRun r = run_tool({"--help"});
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_EQ(r.out.rfind("usage: tamblet-expand", 0), 0u);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ExpandCli, ReprintWritesTextThatLexesToTheSameTokens) {
+  const char* source =
+      "//! crate docs\n#![allow(x)]\n"
+      "pub trait T<'a>: Send { async fn f(&'a self) -> u8; }\n"
+      "fn g() { let x = a < -b; if let Some(y) = z && y > 0 { } }\n";
+  ToolRun r = run_tool({"--reprint", write("ok.rs", source)});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  Tree in;
+  SourceMap map;
+  ASSERT_TRUE(lex(source, in, map).ok());
+  std::vector<uint32_t> all(in.tokens.size());
+  std::iota(all.begin(), all.end(), 0u);
+  Mismatch m = check_relexes(in, all, r.out);
+  EXPECT_FALSE(m.found) << m.message << "\n" << r.out;
+}
+
+TEST_F(ExpandCli, EmptyFileGivesEmptyOutput) {
+  ToolRun r = run_tool({"--reprint", write("empty.rs", "")});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ExpandCli, ParseErrorIsReportedAtItsLineAndColumn) {
+  std::string f = write("bad.rs", "struct A;\nstruct B;\nfn f(;) {}\n");
+  ToolRun r = run_tool({"--reprint", f});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":3:[0-9]+: [^\n]+\n"))) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ExpandCli, RefusedInputsExitOneAndNeverCrash) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"binary.rs", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 13)},
+      {"utf8.rs", "fn f() { let s = \"\xc3\x28\"; }"},
+      {"nul.rs", std::string("fn\0f", 4)},
+      {"unterminated.rs", "fn f() { \"abc"},
+      {"unbalanced.rs", "fn f() { ( }"},
+  };
+  for (const Case& c : cases) {
+    std::string f = write(c.name, c.bytes);
+    ToolRun r = run_tool({"--reprint", f});
+    EXPECT_EQ(r.status, kExitInputError) << c.name;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":[0-9]+:[0-9]+: [^\n]+\n"))) << c.name
+                                                                                    << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ExpandCli, UnreadableFilesExitOne) {
+  ToolRun r = run_tool({"--reprint", dir_.string()});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_EQ(r.err, dir_.string() + ": is a directory\n");
+  std::string missing = (dir_ / "missing.rs").string();
+  r = run_tool({"--reprint", missing});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_EQ(r.err, missing + ": No such file or directory\n");
+}
+
+TEST_F(ExpandCli, DoubleDashAllowsAPathStartingWithADash) {
+  std::string f = write("-odd.rs", "struct S;");
+  fs::current_path(dir_);
+  ToolRun r = run_tool({"--reprint", "--", "-odd.rs"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "struct S;\n");
+}
+
+TEST_F(ExpandCli, FailedWriteIsAnError) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  ToolRun r = run_tool({"--reprint", write("s.rs", "struct S;")}, full);
+  std::fclose(full);
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tamblet
