@@ -107,6 +107,15 @@ Mismatch check_relexes(const Tree& tree, const std::vector<uint32_t>& printed,
   return {};
 }
 
+Mismatch check_token_text_round_trip(std::string_view text) {
+  Tree tree;
+  SourceMap map;
+  if (!lex(text, tree, map).ok()) return {};
+  std::vector<uint32_t> all(tree.tokens.size());
+  for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  return check_relexes(tree, all, to_source_text(tree, all));
+}
+
 FileRoundTrip check_file_round_trip(std::string_view text) {
   FileRoundTrip r;
   ParsedSource src;

@@ -26,6 +26,10 @@ Mismatch check_prints_back(const std::vector<uint32_t>& printed, uint32_t begin,
 Mismatch check_relexes(const Tree& tree, const std::vector<uint32_t>& printed,
                        std::string_view text);
 
+// Lexes `text` (when it lexes at all) and checks that the source text written
+// for all of its tokens lexes back to the same tokens, parse or no parse.
+Mismatch check_token_text_round_trip(std::string_view text);
+
 // The whole check of one source file: lex, parse as a file, print back, write
 // the text and lex that again.
 struct FileRoundTrip {

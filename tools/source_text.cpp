@@ -40,11 +40,17 @@ class SourceWriter {
   }
 
   std::string write() {
+    // `#!` at the very start of a file, not followed by `[`, is read as a
+    // shebang line and dropped; an empty first line keeps the tokens.
+    if (visible_.size() >= 2 && is_punct(0, '#') && is_joint_punct(0) && is_punct(1, '!') &&
+        !(visible_.size() >= 3 && tok(2).kind == TokKind::Open && tok(2).delim == Delim::Bracket)) {
+      out_ += '\n';
+    }
     for (size_t k = 0; k < visible_.size(); ++k) {
       if (k > 0) write_gap(k);
       write_token(k);
     }
-    if (!out_.empty()) out_ += '\n';
+    if (!visible_.empty()) out_ += '\n';
     return std::move(out_);
   }
 

@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         "x = | a, b | a + b; || 1; |x: u8| -> u8 { x }; a | b; a || b; move |x| x",
         "a / /b; a/ /b; */a; x * /y",
         "#[a] #![b] # [c] # ! [d] #! [e] $x $ x $($t:tt)*",
+        // not a shebang line in the input, and must not become one
+        "// comment first\n#!fn f() {}",
+        "/**/#!x",
         // lifetimes, chars and identifiers that could fuse with a neighbour
         "'a 'b: 'c; &'a T; &'static str; <'a> 'a' 'b'; x 'a; 'r#a 'a:loop{}",
         "r#match r # x r#\"raw\"# b 'x' b'x' br\"y\" c \"z\" c\"z\" cr#\"w\"#",
