@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
       FileRoundTrip r = check_file_round_trip(src.text);
       tally.tokens += r.tokens;
       if (!r.ok()) {
-        problems.push_back(std::string(stage_name(r.stage)) + " " + r.where + ": " + r.message);
+        problems.push_back(r.where + ": " + std::string(stage_name(r.stage)) + ": " + r.message);
       }
     }
     if (!v->second.accepted) {

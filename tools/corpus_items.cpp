@@ -61,7 +61,7 @@ ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<st
   counts.tokens = src.token_count;
   if (!lexed.ok()) {
     LineCol lc = error_position(src, lexed.error());
-    problems.push_back("lex " + std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": " +
+    problems.push_back(std::to_string(lc.line) + ":" + std::to_string(lc.col) + ": lex: " +
                        lexed.error().message);
     return counts;
   }
@@ -70,7 +70,7 @@ ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<st
     Mismatch m = check_item(src, r);
     if (m.found) {
       ++counts.failed;
-      problems.push_back("item at " + position(src, r.begin) + ": " + m.message);
+      problems.push_back(position(src, r.begin) + ": item: " + m.message);
     }
   }
   return counts;
