@@ -43,15 +43,6 @@ bool macro_stream(const Tree& tree, NodeId call, uint32_t& begin, uint32_t& end)
   return true;
 }
 
-// `macro_rules! name { … }` and other invocations that name what they define:
-// an identifier between the `!` and the group.
-bool names_something(const Tree& tree, NodeId call) {
-  for (const Child& c : tree.node(call).children) {
-    if (c.is_token() && tree.tok(c.index).kind == TokKind::Ident) return true;
-  }
-  return false;
-}
-
 std::vector<NodeId> path_segments(const Tree& tree, NodeId path) {
   std::vector<NodeId> segments;
   for (const Child& c : tree.node(path).children) {
@@ -124,12 +115,6 @@ void HasSelf::visit_MacroCall(NodeId n) {
 
 void HasSelf::visit_MacroItem(NodeId) {}
 
-void HasSelf::visit_StmtMacro(NodeId n) {
-  NodeId call = tree_.find(n, NodeKind::MacroCall);
-  if (call.valid() && names_something(tree_, call)) return;
-  walk_children(n);
-}
-
 // ---- HasMutPat ----
 
 void HasMutPat::visit_PatIdent(NodeId n) {
@@ -179,15 +164,6 @@ void ReplaceSelf::visit_MacroCall(NodeId n) {
 void ReplaceSelf::visit_MacroItem(NodeId n) {
   NodeId call = tree_.find(n, NodeKind::MacroCall);
   if (call.valid() && is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
-}
-
-void ReplaceSelf::visit_StmtMacro(NodeId n) {
-  NodeId call = tree_.find(n, NodeKind::MacroCall);
-  if (call.valid() && names_something(tree_, call)) {
-    if (is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
-    return;
-  }
-  walk_children(n);
 }
 
 // ---- free functions ----

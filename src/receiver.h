@@ -32,8 +32,6 @@ class HasSelf : public VisitMut {
   void visit_PatPath(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
   void visit_MacroItem(NodeId n) override;
-  // A statement macro that names something (`macro_rules! m { … }`) is an item.
-  void visit_StmtMacro(NodeId n) override;
 #define TAMBLET_SKIP(Name) \
   void visit_##Name(NodeId) override {}
   TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
@@ -67,8 +65,6 @@ class ReplaceSelf : public VisitMut {
   void visit_Path(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
   void visit_MacroItem(NodeId n) override;
-  // A statement macro that names something is treated as an item macro.
-  void visit_StmtMacro(NodeId n) override;
 #define TAMBLET_SKIP(Name) \
   void visit_##Name(NodeId) override {}
   TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
