@@ -271,6 +271,29 @@ Result<NodeId> parse_fn_arg(Parser& p) {
 
 bool has_child_node(const Tree& t, NodeId n, NodeKind k) { return t.find(n, k).valid(); }
 
+// `trait Name<…> =` at n token trees ahead (n at `trait`): a trait alias.
+// The generic parameters are skipped by counting angle brackets (a `->`
+// inside them is not one); each item is scanned once.
+bool at_trait_alias(const Parser& p, int n) {
+  if (!p.peek_ident(n + 1)) return false;
+  Parser f(p);
+  for (int i = 0; i < n + 2; ++i) f.bump_tree();
+  if (f.peek_punct('<')) {
+    int depth = 0;
+    do {
+      if (f.peek_puncts("->")) {
+        f.bump();
+      } else if (f.peek_punct('<')) {
+        ++depth;
+      } else if (f.peek_punct('>')) {
+        --depth;
+      }
+      f.bump_tree();
+    } while (depth > 0 && !f.at_end());
+  }
+  return f.peek_punct('=') && !f.peek_puncts("==");
+}
+
 // Dispatch of an item after its attributes and visibility.
 Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   Tree& t = p.tree();
@@ -278,9 +301,9 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   if (at_fn_start(p)) return parse_fn(p, n, ItemPlace::Free, start);
   bool dflt = at_default_qualifier(p);
   int k = dflt ? 1 : 0;
-  if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
-  if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
-  if (p.peek_keyword("impl", k) || (p.peek_keyword("unsafe", k) && p.peek_keyword("impl", k + 1))) {
+  // `const impl` and `const trait` are unstable forms of impls and traits.
+  int c = k + (p.peek_keyword("const", k) ? 1 : 0);
+  if (p.peek_keyword("impl", c) || (p.peek_keyword("unsafe", c) && p.peek_keyword("impl", c + 1))) {
     if (has_vis) {
       return p.error_at(t.first_token(t.find(n, NodeKind::Vis)),
                         "visibility qualifiers are not permitted here");
@@ -288,12 +311,24 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
     t.node(n).kind = NodeKind::Impl;
     return p.parse_impl(n);
   }
-  if (dflt) return parse_fn(p, n, ItemPlace::Free, start);  // names what is missing
-  int u = p.peek_keyword("unsafe") ? 1 : 0;
+  int u = p.peek_keyword("const") ? 1 : 0;
+  if (p.peek_keyword("unsafe", u)) ++u;
   if (p.peek_keyword("trait", u) || (p.peek_keyword("auto", u) && p.peek_keyword("trait", u + 1))) {
+    if (at_trait_alias(p, u + (p.peek_keyword("auto", u) ? 1 : 0))) {
+      // `trait Name<…> = Bounds where …;` (unstable), held raw.
+      while (!p.at_end() && !p.peek_punct(';')) p.bump_tree();
+      if (p.at_end()) return p.error_here("expected `;`");
+      p.bump();
+      hold_as_verbatim(p, n, start);
+      return n;
+    }
     t.node(n).kind = NodeKind::Trait;
     return p.parse_trait(n);
   }
+  if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
+  if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
+  if (dflt) return parse_fn(p, n, ItemPlace::Free, start);  // names what is missing
+  u = p.peek_keyword("unsafe") ? 1 : 0;
   if (p.peek_keyword("static", u) || (p.peek_keyword("safe") && p.peek_keyword("static", 1))) {
     t.node(n).kind = NodeKind::Static;
     return p.parse_static(n);
@@ -420,6 +455,7 @@ Result<NodeId> Parser::parse_signature() {
 Result<NodeId> Parser::parse_trait(NodeId n) {
   tree().node(n).kind = NodeKind::Trait;
   TRY(parse_vis(n));
+  if (peek_keyword("const")) bump_into(n);  // `const trait` (unstable)
   if (peek_keyword("unsafe")) bump_into(n);
   if (peek_keyword("auto") && peek_keyword("trait", 1)) bump_into(n);
   TRY(expect_keyword(n, "trait"));
@@ -442,6 +478,7 @@ Result<NodeId> Parser::parse_impl(NodeId n) {
   Tree& t = tree();
   t.node(n).kind = NodeKind::Impl;
   if (peek_keyword("default")) bump_into(n);
+  if (peek_keyword("const")) bump_into(n);  // `const impl` (unstable)
   if (peek_keyword("unsafe")) bump_into(n);
   TRY(expect_keyword(n, "impl"));
   if (at_impl_generics(*this)) {

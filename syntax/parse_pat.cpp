@@ -58,7 +58,7 @@ Status parse_pat_list(Parser& in, Parser& outer, NodeId owner) {
 }
 
 // { FieldPat ,-list ( Attr* `..` )? } into a PatStruct.
-Status parse_struct_fields(Parser& p, NodeId st) {
+[[gnu::noinline]] Status parse_struct_fields(Parser& p, NodeId st) {
   Tree& t = p.tree();
   ASSIGN_OR_RETURN(Parser in, p.open_group(st, Delim::Brace));
   while (!in.at_end()) {
@@ -92,7 +92,7 @@ Status parse_struct_fields(Parser& p, NodeId st) {
 
 // What follows a path in a pattern: a macro, tuple struct, struct, range or
 // plain path.
-Result<NodeId> parse_pat_after_path(Parser& p, NodeId qself, NodeId path) {
+[[gnu::noinline]] Result<NodeId> parse_pat_after_path(Parser& p, NodeId qself, NodeId path) {
   Tree& t = p.tree();
   if (!qself.valid() && p.peek_punct('!') &&
       (p.peek_group(Delim::Paren, 1) || p.peek_group(Delim::Bracket, 1) ||
@@ -126,6 +126,90 @@ Result<NodeId> parse_pat_after_path(Parser& p, NodeId qself, NodeId path) {
   NodeId n = t.new_node(NodeKind::PatPath);
   t.node(n).children = t.node(expr).children;
   return n;
+}
+
+// `_` or `..`: a pattern of `n` tokens.
+[[gnu::noinline]] Result<NodeId> parse_single_pat(Parser& p, NodeKind k, int n) {
+  NodeId pat = p.tree().new_node(k);
+  for (int i = 0; i < n; ++i) p.bump_into(pat);
+  return pat;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_ref_pat(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::PatRef);
+  p.bump_into(n);
+  if (p.peek_keyword("mut")) p.bump_into(n);
+  ASSIGN_OR_RETURN(NodeId inner, p.parse_pat_no_top_alt());
+  p.add_node(n, inner);
+  return n;
+}
+
+// `(p)` is a parenthesized pattern; `()`, `(p,)`, `(p, q)` and `(..)` are tuples.
+[[gnu::noinline]] Result<NodeId> parse_paren_pat(Parser& p) {
+  Tree& t = p.tree();
+  NodeId n = t.new_node(NodeKind::PatTuple);
+  ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Paren));
+  TRY(parse_pat_list(in, p, n));
+  p.close_group(n, in);
+  const auto& kids = t.node(n).children;
+  if (kids.size() == 3 && kids[1].is_node() && t.kind(kids[1].as_node()) != NodeKind::PatRest) {
+    t.node(n).kind = NodeKind::PatParen;
+  }
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_slice_pat(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::PatSlice);
+  ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Bracket));
+  TRY(parse_pat_list(in, p, n));
+  p.close_group(n, in);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_group_pat(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::PatGroup);
+  ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::None));
+  ASSIGN_OR_RETURN(NodeId inner, in.parse_pat());
+  p.add_node(n, inner);
+  p.close_group(n, in);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_binding_pat(Parser& p) {
+  ASSIGN_OR_RETURN(NodeId n, parse_binding(p));
+  TRY(parse_opt_subpattern(p, n));
+  return n;
+}
+
+// A literal, `-`literal, `true`/`false` or const block, alone or starting a range.
+[[gnu::noinline]] Result<NodeId> parse_literal_pat(Parser& p) {
+  ASSIGN_OR_RETURN(NodeId e, p.parse_pat_range_end());
+  if (at_range_op(p)) return p.parse_pat_range(e);
+  NodeId n = p.tree().new_node(NodeKind::PatLit);
+  p.add_node(n, e);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_qself_pat(Parser& p) {
+  ASSIGN_OR_RETURN(NodeId q, p.parse_qself());
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Expr));
+  return parse_pat_after_path(p, q, path);
+}
+
+// A lone identifier binds a name (`x`, `x @ p`); anything path-like after
+// it makes it a path. `Self`, `super`, `crate` alone are paths too.
+[[gnu::noinline]] Result<NodeId> parse_path_pat(Parser& p) {
+  const Tree& t = p.tree();
+  bool lone = p.peek_ident() && !p.peek_puncts_at(1, "::") && !p.peek_punct('!', 1) &&
+              !p.peek_group(Delim::Paren, 1) && !p.peek_group(Delim::Brace, 1) &&
+              !p.peek_puncts_at(1, "..");
+  if (lone) {
+    uint32_t i = p.peek_index();
+    std::string_view text = t.text_of(i);
+    if (t.tok(i).raw || !is_path_segment_keyword(text) || text == "self") return parse_binding_pat(p);
+  }
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Expr));
+  return parse_pat_after_path(p, NodeId{}, path);
 }
 
 }  // namespace
@@ -205,102 +289,31 @@ Status Parser::parse_pat_alternatives(NodeId alt) {
   return {};
 }
 
+// Each form of pattern has its own function, kept out of line (noinline): a
+// nested pattern recurses through the dispatch and one form's frame only.
 Result<NodeId> Parser::parse_pat_no_top_alt() {
   DepthGuard guard(*this);
   if (!guard.ok()) return guard.error();
-  Tree& t = tree();
-  if (peek_keyword("_")) {
-    NodeId n = t.new_node(NodeKind::PatWild);
-    bump_into(n);
-    return n;
-  }
+  if (peek_keyword("_")) return parse_single_pat(*this, NodeKind::PatWild, 1);
   if (peek_puncts("..=") || peek_puncts("...")) return parse_pat_range(NodeId{});
   if (peek_puncts("..")) {
     Parser after(*this);
     after.bump();
     after.bump();
     if (at_range_end_start(after)) return parse_pat_range(NodeId{});
-    NodeId n = t.new_node(NodeKind::PatRest);
-    bump_into(n);
-    bump_into(n);
-    return n;
+    return parse_single_pat(*this, NodeKind::PatRest, 2);
   }
-  if (peek_punct('&')) {
-    NodeId n = t.new_node(NodeKind::PatRef);
-    bump_into(n);
-    if (peek_keyword("mut")) bump_into(n);
-    ASSIGN_OR_RETURN(NodeId inner, parse_pat_no_top_alt());
-    add_node(n, inner);
-    return n;
+  if (peek_punct('&')) return parse_ref_pat(*this);
+  if (peek_group(Delim::Paren)) return parse_paren_pat(*this);
+  if (peek_group(Delim::Bracket)) return parse_slice_pat(*this);
+  if (peek_group(Delim::None)) return parse_group_pat(*this);
+  if (peek_keyword("ref") || (peek_keyword("mut") && peek_ident(1))) return parse_binding_pat(*this);
+  if (peek_literal() || peek_punct('-') || peek_keyword("true") || peek_keyword("false") ||
+      (peek_keyword("const") && peek_group(Delim::Brace, 1))) {
+    return parse_literal_pat(*this);
   }
-  if (peek_group(Delim::Paren)) {
-    NodeId n = t.new_node(NodeKind::PatTuple);
-    ASSIGN_OR_RETURN(Parser in, open_group(n, Delim::Paren));
-    TRY(parse_pat_list(in, *this, n));
-    close_group(n, in);
-    // `(p)` is a parenthesized pattern, but `(..)` is a tuple.
-    const auto& kids = t.node(n).children;
-    if (kids.size() == 3 && kids[1].is_node() && t.kind(kids[1].as_node()) != NodeKind::PatRest) {
-      t.node(n).kind = NodeKind::PatParen;
-    }
-    return n;
-  }
-  if (peek_group(Delim::Bracket)) {
-    NodeId n = t.new_node(NodeKind::PatSlice);
-    ASSIGN_OR_RETURN(Parser in, open_group(n, Delim::Bracket));
-    TRY(parse_pat_list(in, *this, n));
-    close_group(n, in);
-    return n;
-  }
-  if (peek_group(Delim::None)) {
-    NodeId n = t.new_node(NodeKind::PatGroup);
-    ASSIGN_OR_RETURN(Parser in, open_group(n, Delim::None));
-    ASSIGN_OR_RETURN(NodeId inner, in.parse_pat());
-    add_node(n, inner);
-    close_group(n, in);
-    return n;
-  }
-  if (peek_keyword("ref") || (peek_keyword("mut") && peek_ident(1))) {
-    ASSIGN_OR_RETURN(NodeId n, parse_binding(*this));
-    TRY(parse_opt_subpattern(*this, n));
-    return n;
-  }
-  if (peek_literal() || peek_punct('-') || (peek_keyword("const") && peek_group(Delim::Brace, 1))) {
-    ASSIGN_OR_RETURN(NodeId e, parse_pat_range_end());
-    if (at_range_op(*this)) return parse_pat_range(e);
-    NodeId n = t.new_node(NodeKind::PatLit);
-    add_node(n, e);
-    return n;
-  }
-  if (peek_keyword("true") || peek_keyword("false")) {
-    NodeId e = t.new_node(NodeKind::ExprPath);
-    ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Expr));
-    add_node(e, path);
-    if (at_range_op(*this)) return parse_pat_range(e);
-    NodeId n = t.new_node(NodeKind::PatLit);
-    add_node(n, e);
-    return n;
-  }
-  if (peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId q, parse_qself());
-    ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Expr));
-    return parse_pat_after_path(*this, q, path);
-  }
-  if (peek_path_start()) {
-    // A lone identifier binds a name (`x`, `x @ p`); anything path-like
-    // after it makes it a path.
-    bool lone = peek_ident() && !peek_puncts_at(1, "::") && !peek_punct('!', 1) &&
-                !peek_group(Delim::Paren, 1) && !peek_group(Delim::Brace, 1) &&
-                !peek_puncts_at(1, "..");
-    std::string_view text = lone ? tree().text_of(peek_index()) : std::string_view();
-    if (lone && (tree().tok(peek_index()).raw || !is_path_segment_keyword(text) || text == "self")) {
-      ASSIGN_OR_RETURN(NodeId n, parse_binding(*this));
-      TRY(parse_opt_subpattern(*this, n));
-      return n;
-    }
-    ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Expr));
-    return parse_pat_after_path(*this, NodeId{}, path);
-  }
+  if (peek_punct('<')) return parse_qself_pat(*this);
+  if (peek_path_start()) return parse_path_pat(*this);
   return error_here("expected pattern");
 }
 

@@ -110,60 +110,67 @@ Result<NodeId> Parser::parse_generic_args() {
   return args;
 }
 
+namespace {
+
+// The value of `Name =` or `Name:` in generic arguments, into an associated
+// item node that already holds the name (and its own generic arguments).
+[[gnu::noinline]] Result<NodeId> parse_assoc_arg(Parser& p, NodeId seg) {
+  Tree& t = p.tree();
+  bool constraint = p.peek_punct(':');
+  bool is_const = false;
+  if (!constraint) {
+    Parser after(p);
+    after.bump();
+    is_const = after.peek_const_arg_start();
+  }
+  NodeId assoc = t.new_node(constraint ? NodeKind::AssocConstraint
+                            : is_const ? NodeKind::AssocConst
+                                       : NodeKind::AssocType);
+  t.node(assoc).children = t.node(seg).children;
+  p.bump_into(assoc);
+  Result<NodeId> value = constraint ? p.parse_bounds() : is_const ? p.parse_const_arg() : p.parse_type();
+  if (!value.ok()) return value.take_error();
+  p.add_node(assoc, *value);
+  return assoc;
+}
+
+// `Name = …`, `Name: …`, `Name<…> = …` or a type path that starts like
+// them (`Vec<T>`). The segment is parsed once and then either names the
+// associated item or starts the type. Its own arguments nest like a type's;
+// what follows it has depth guards of its own.
+[[gnu::noinline]] Result<NodeId> parse_named_arg(Parser& p) {
+  NodeId seg;
+  {
+    Parser::DepthGuard guard(p);
+    if (!guard.ok()) return guard.error();
+    ASSIGN_OR_RETURN(seg, p.parse_path_segment(Parser::PathStyle::Type));
+  }
+  if (at_single_eq(p, 0) || at_single_colon(p, 0)) return parse_assoc_arg(p, seg);
+  NodeId path = p.tree().new_node(NodeKind::Path);
+  p.add_node(path, seg);
+  TRY(p.parse_path_rest(path, Parser::PathStyle::Type));
+  return p.parse_type_after_path(NodeId{}, path, true);
+}
+
+}  // namespace
+
 Result<NodeId> Parser::parse_generic_arg() {
   NodeId arg = tree().new_node(NodeKind::GenericArg);
-  // `'a + Trait` is a bare trait object, not a lifetime argument.
+  Result<NodeId> value = NodeId{};
   if (peek_lifetime() && !peek_punct('+', 2)) {
-    ASSIGN_OR_RETURN(NodeId lt, parse_lifetime());
-    add_node(arg, lt);
-    return arg;
+    // (`'a + Trait` is a bare trait object, not a lifetime argument.)
+    value = parse_lifetime();
+  } else if (peek_const_arg_start()) {
+    value = parse_const_arg();
+  } else if (peek_ident() && !peek_type_keyword() &&
+             (at_single_eq(*this, 1) || at_single_colon(*this, 1) ||
+              (peek_punct('<', 1) && !peek_puncts_at(1, "<=")))) {
+    value = parse_named_arg(*this);
+  } else {
+    value = parse_type();
   }
-  if (peek_const_arg_start()) {
-    ASSIGN_OR_RETURN(NodeId e, parse_const_arg());
-    add_node(arg, e);
-    return arg;
-  }
-  if (peek_ident() && !peek_type_keyword() && (at_single_eq(*this, 1) || at_single_colon(*this, 1) ||
-                       (peek_punct('<', 1) && !peek_puncts_at(1, "<=")))) {
-    // `Item = T`, `N = 3`, `Item: Bound`, or with generic arguments of its
-    // own (`Item<'a> = T`). A plain type path `Vec<T>` starts the same way,
-    // so the segment is parsed once and then either becomes the associated
-    // item's name or the first segment of a type.
-    ASSIGN_OR_RETURN(NodeId seg, parse_path_segment(PathStyle::Type));
-    if (at_single_eq(*this, 0) || at_single_colon(*this, 0)) {
-      bool constraint = peek_punct(':');
-      bool is_const = !constraint && [&] {
-        Parser after(*this);
-        after.bump();
-        return after.peek_const_arg_start();
-      }();
-      NodeId assoc = tree().new_node(constraint ? NodeKind::AssocConstraint
-                                     : is_const ? NodeKind::AssocConst
-                                                : NodeKind::AssocType);
-      tree().node(assoc).children = tree().node(seg).children;
-      bump_into(assoc);
-      if (constraint) {
-        ASSIGN_OR_RETURN(NodeId b, parse_bounds());
-        add_node(assoc, b);
-      } else if (is_const) {
-        ASSIGN_OR_RETURN(NodeId e, parse_const_arg());
-        add_node(assoc, e);
-      } else {
-        ASSIGN_OR_RETURN(NodeId ty, parse_type());
-        add_node(assoc, ty);
-      }
-      add_node(arg, assoc);
-      return arg;
-    }
-    NodeId path = tree().new_node(NodeKind::Path);
-    add_node(path, seg);
-    TRY(parse_path_rest(path, PathStyle::Type));
-    ASSIGN_OR_RETURN(NodeId ty, parse_type_after_path(NodeId{}, path, true));
-    add_node(arg, ty);
-    return arg;
-  }
-  ASSIGN_OR_RETURN(NodeId ty, parse_type());
-  add_node(arg, ty);
+  if (!value.ok()) return value.take_error();
+  add_node(arg, *value);
   return arg;
 }
 

@@ -26,7 +26,7 @@ bool at_fn_pointer(const Parser& p) {
 }
 
 // A bare trait object whose first bound is `first`: `Trait + Send` (2015).
-Result<NodeId> finish_bare_trait_object(Parser& p, NodeId first, bool allow_plus) {
+[[gnu::noinline]] Result<NodeId> finish_bare_trait_object(Parser& p, NodeId first, bool allow_plus) {
   NodeId dyn = p.tree().new_node(NodeKind::TypeDyn);
   NodeId bounds = p.tree().new_node(NodeKind::Bounds);
   p.add_node(bounds, first);
@@ -39,7 +39,7 @@ Result<NodeId> finish_bare_trait_object(Parser& p, NodeId first, bool allow_plus
 }
 
 // One argument of a fn pointer type, or its variadic `...`.
-Result<NodeId> parse_fn_ptr_arg(Parser& p) {
+[[gnu::noinline]] Result<NodeId> parse_fn_ptr_arg(Parser& p) {
   Tree& t = p.tree();
   NodeId arg = t.new_node(NodeKind::FnPtrArg);
   TRY(p.parse_outer_attrs(arg));
@@ -69,7 +69,7 @@ Result<NodeId> parse_fn_ptr_arg(Parser& p) {
 }
 
 // `unsafe`? Abi? `fn` ( args ) ReturnType? after an optional binder.
-Result<NodeId> parse_fn_pointer(Parser& p, NodeId binder) {
+[[gnu::noinline]] Result<NodeId> parse_fn_pointer(Parser& p, NodeId binder) {
   NodeId f = p.tree().new_node(NodeKind::TypeFn);
   if (binder.valid()) p.add_node(f, binder);
   if (p.peek_keyword("unsafe")) p.bump_into(f);
@@ -92,7 +92,7 @@ Result<NodeId> parse_fn_pointer(Parser& p, NodeId binder) {
 }
 
 // ( ), ( T ), ( T, … ); `(Trait) + Send` is a bare trait object.
-Result<NodeId> parse_paren_type(Parser& p, bool allow_plus) {
+[[gnu::noinline]] Result<NodeId> parse_paren_type(Parser& p, bool allow_plus) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::TypeTuple);
   ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Paren));
@@ -125,6 +125,93 @@ Result<NodeId> parse_paren_type(Parser& p, bool allow_plus) {
   }
   p.close_group(n, in);
   return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_group_type(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::TypeGroup);
+  ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::None));
+  ASSIGN_OR_RETURN(NodeId ty, in.parse_type());
+  p.add_node(n, ty);
+  p.close_group(n, in);
+  return n;
+}
+
+// [ T ] or [ T ; N ]
+[[gnu::noinline]] Result<NodeId> parse_bracket_type(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::TypeSlice);
+  ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Bracket));
+  ASSIGN_OR_RETURN(NodeId elem, in.parse_type());
+  p.add_node(n, elem);
+  if (in.peek_punct(';')) {
+    p.tree().node(n).kind = NodeKind::TypeArray;
+    in.bump_into(n);
+    ASSIGN_OR_RETURN(NodeId len, in.parse_expr());
+    p.add_node(n, len);
+  }
+  p.close_group(n, in);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_single_token_type(Parser& p, NodeKind k) {
+  NodeId n = p.tree().new_node(k);
+  p.bump_into(n);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_ptr_type(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::TypePtr);
+  p.bump_into(n);
+  if (!p.peek_keyword("const") && !p.peek_keyword("mut")) {
+    Lookahead look(p);
+    look.keyword("const");
+    look.keyword("mut");
+    return look.error();
+  }
+  p.bump_into(n);
+  ASSIGN_OR_RETURN(NodeId ty, p.parse_type_no_bounds());
+  p.add_node(n, ty);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_ref_type(Parser& p) {
+  NodeId n = p.tree().new_node(NodeKind::TypeRef);
+  p.bump_into(n);
+  if (p.peek_lifetime()) {
+    ASSIGN_OR_RETURN(NodeId lt, p.parse_lifetime());
+    p.add_node(n, lt);
+  }
+  if (p.peek_keyword("mut")) p.bump_into(n);
+  ASSIGN_OR_RETURN(NodeId ty, p.parse_type_no_bounds());
+  p.add_node(n, ty);
+  return n;
+}
+
+[[gnu::noinline]] Result<NodeId> parse_qself_type(Parser& p, bool allow_plus) {
+  ASSIGN_OR_RETURN(NodeId q, p.parse_qself());
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Type));
+  return p.parse_type_after_path(q, path, allow_plus);
+}
+
+[[gnu::noinline]] Result<NodeId> parse_path_type(Parser& p, bool allow_plus) {
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Type));
+  return p.parse_type_after_path(NodeId{}, path, allow_plus);
+}
+
+// `impl` Bounds, `dyn` Bounds, or (without a keyword) a bare trait object.
+[[gnu::noinline]] Result<NodeId> parse_bounds_type(Parser& p, NodeKind k, bool keyword, bool allow_plus) {
+  NodeId n = p.tree().new_node(k);
+  if (keyword) p.bump_into(n);
+  ASSIGN_OR_RETURN(NodeId b, p.parse_bounds(allow_plus));
+  p.add_node(n, b);
+  return n;
+}
+
+// The binder of a fn pointer, or of the first bound of a bare trait object.
+[[gnu::noinline]] Result<NodeId> parse_binder_type(Parser& p, bool allow_plus) {
+  ASSIGN_OR_RETURN(NodeId binder, p.parse_for_binder());
+  if (at_fn_pointer(p)) return parse_fn_pointer(p, binder);
+  ASSIGN_OR_RETURN(NodeId bound, p.parse_trait_bound(binder));
+  return finish_bare_trait_object(p, bound, allow_plus);
 }
 
 }  // namespace
@@ -164,103 +251,30 @@ Status Parser::parse_opt_abi(NodeId owner) {
 Result<NodeId> Parser::parse_type() { return parse_type_impl(true); }
 Result<NodeId> Parser::parse_type_no_bounds() { return parse_type_impl(false); }
 
+// Each form of type has its own function, kept out of line (noinline) even
+// where the optimiser would merge them: a nested type then recurses through
+// the dispatch and one form's frame only, which keeps deep nesting cheap on
+// the stack.
 Result<NodeId> Parser::parse_type_impl(bool allow_plus) {
   DepthGuard guard(*this);
   if (!guard.ok()) return guard.error();
-  Tree& t = tree();
   if (peek_group(Delim::Paren)) return parse_paren_type(*this, allow_plus);
-  if (peek_group(Delim::None)) {
-    NodeId n = t.new_node(NodeKind::TypeGroup);
-    ASSIGN_OR_RETURN(Parser in, open_group(n, Delim::None));
-    ASSIGN_OR_RETURN(NodeId ty, in.parse_type());
-    add_node(n, ty);
-    close_group(n, in);
-    return n;
-  }
-  if (peek_group(Delim::Bracket)) {
-    NodeId n = t.new_node(NodeKind::TypeSlice);
-    ASSIGN_OR_RETURN(Parser in, open_group(n, Delim::Bracket));
-    ASSIGN_OR_RETURN(NodeId elem, in.parse_type());
-    add_node(n, elem);
-    if (in.peek_punct(';')) {
-      t.node(n).kind = NodeKind::TypeArray;
-      in.bump_into(n);
-      ASSIGN_OR_RETURN(NodeId len, in.parse_expr());
-      add_node(n, len);
-    }
-    close_group(n, in);
-    return n;
-  }
-  if (peek_punct('!')) {
-    NodeId n = t.new_node(NodeKind::TypeNever);
-    bump_into(n);
-    return n;
-  }
-  if (peek_punct('*')) {
-    NodeId n = t.new_node(NodeKind::TypePtr);
-    bump_into(n);
-    Lookahead look(*this);
-    if (!look.keyword("const") && !look.keyword("mut")) return look.error();
-    bump_into(n);
-    ASSIGN_OR_RETURN(NodeId ty, parse_type_no_bounds());
-    add_node(n, ty);
-    return n;
-  }
-  if (peek_punct('&')) {
-    NodeId n = t.new_node(NodeKind::TypeRef);
-    bump_into(n);
-    if (peek_lifetime()) {
-      ASSIGN_OR_RETURN(NodeId lt, parse_lifetime());
-      add_node(n, lt);
-    }
-    if (peek_keyword("mut")) bump_into(n);
-    ASSIGN_OR_RETURN(NodeId ty, parse_type_no_bounds());
-    add_node(n, ty);
-    return n;
-  }
-  if (peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId q, parse_qself());
-    ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Type));
-    return parse_type_after_path(q, path, allow_plus);
-  }
-  if (peek_keyword("_")) {
-    NodeId n = t.new_node(NodeKind::TypeInfer);
-    bump_into(n);
-    return n;
-  }
-  if (peek_keyword("impl")) {
-    NodeId n = t.new_node(NodeKind::TypeImpl);
-    bump_into(n);
-    ASSIGN_OR_RETURN(NodeId b, parse_bounds(allow_plus));
-    add_node(n, b);
-    return n;
-  }
-  if (at_dyn_keyword(*this)) {
-    NodeId n = t.new_node(NodeKind::TypeDyn);
-    bump_into(n);
-    ASSIGN_OR_RETURN(NodeId b, parse_bounds(allow_plus));
-    add_node(n, b);
-    return n;
-  }
-  if (peek_keyword("for") && peek_punct('<', 1)) {
-    // The binder of a fn pointer, or of the first bound of a bare trait object.
-    ASSIGN_OR_RETURN(NodeId binder, parse_for_binder());
-    if (at_fn_pointer(*this)) return parse_fn_pointer(*this, binder);
-    ASSIGN_OR_RETURN(NodeId bound, parse_trait_bound(binder));
-    return finish_bare_trait_object(*this, bound, allow_plus);
-  }
+  if (peek_group(Delim::None)) return parse_group_type(*this);
+  if (peek_group(Delim::Bracket)) return parse_bracket_type(*this);
+  if (peek_punct('!')) return parse_single_token_type(*this, NodeKind::TypeNever);
+  if (peek_keyword("_")) return parse_single_token_type(*this, NodeKind::TypeInfer);
+  if (peek_punct('*')) return parse_ptr_type(*this);
+  if (peek_punct('&')) return parse_ref_type(*this);
+  if (peek_punct('<')) return parse_qself_type(*this, allow_plus);
+  if (peek_keyword("impl")) return parse_bounds_type(*this, NodeKind::TypeImpl, true, allow_plus);
+  if (at_dyn_keyword(*this)) return parse_bounds_type(*this, NodeKind::TypeDyn, true, allow_plus);
+  if (peek_keyword("for") && peek_punct('<', 1)) return parse_binder_type(*this, allow_plus);
   if (at_fn_pointer(*this)) return parse_fn_pointer(*this, NodeId{});
   if ((peek_lifetime() && allow_plus) || peek_punct('?')) {
     // Bare trait objects that start with a lifetime or `?Trait` (2015).
-    NodeId n = t.new_node(NodeKind::TypeDyn);
-    ASSIGN_OR_RETURN(NodeId b, parse_bounds(allow_plus));
-    add_node(n, b);
-    return n;
+    return parse_bounds_type(*this, NodeKind::TypeDyn, false, allow_plus);
   }
-  if (peek_path_start()) {
-    ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Type));
-    return parse_type_after_path(NodeId{}, path, allow_plus);
-  }
+  if (peek_path_start()) return parse_path_type(*this, allow_plus);
   return error_here("expected type");
 }
 

@@ -4,9 +4,10 @@ namespace tamblet {
 
 namespace {
 
-// Generics: lifetimes first, then type/const parameters, each with the comma
-// that followed it in the list.
-void print_generics(Tree& tree, NodeId n, std::vector<uint32_t>& out) {
+// The children of a Generics node in print order: lifetimes first, then
+// type/const parameters, each with the comma that followed it in the list,
+// and a call-site comma between the two groups where one is missing.
+std::vector<Child> generics_print_order(Tree& tree, NodeId n) {
   struct Param {
     Child node;
     bool has_comma;
@@ -33,53 +34,61 @@ void print_generics(Tree& tree, NodeId n, std::vector<uint32_t>& out) {
       after.push_back(c);
     }
   }
-  for (const Child& c : before) print_child(tree, c, out);
+  std::vector<Child> order = before;
   bool trailing_or_empty = true;
   for (const Param& p : lifetimes) {
-    print_child(tree, p.node, out);
-    if (p.has_comma) out.push_back(p.comma);
+    order.push_back(p.node);
+    if (p.has_comma) order.push_back(Child::token(p.comma));
     trailing_or_empty = p.has_comma;
   }
   for (const Param& p : others) {
     if (!trailing_or_empty) {
-      out.push_back(tree.new_punct(',', Spacing::Alone, SpanId::call_site()));
+      order.push_back(Child::token(tree.new_punct(',', Spacing::Alone, SpanId::call_site())));
       trailing_or_empty = true;
     }
-    print_child(tree, p.node, out);
-    if (p.has_comma) out.push_back(p.comma);
+    order.push_back(p.node);
+    if (p.has_comma) order.push_back(Child::token(p.comma));
     trailing_or_empty = p.has_comma;
   }
-  for (const Child& c : after) print_child(tree, c, out);
+  order.insert(order.end(), after.begin(), after.end());
+  return order;
+}
+
+void emit_leaf(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
+  if (c.is_token()) {
+    out.push_back(c.index);
+    return;
+  }
+  uint32_t end = tree.tree_end(c.index);
+  for (uint32_t i = c.index; i < end; ++i) out.push_back(i);
 }
 
 }  // namespace
 
 void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
-  switch (c.tag) {
-    case Child::Tag::Token:
-      out.push_back(c.index);
-      break;
-    case Child::Tag::Tree: {
-      uint32_t end = tree.tree_end(c.index);
-      for (uint32_t i = c.index; i < end; ++i) out.push_back(i);
-      break;
+  // Iterative over an explicit list of pending children, so that trees of
+  // any depth print without recursion.
+  std::vector<Child> pending{c};
+  while (!pending.empty()) {
+    Child cur = pending.back();
+    pending.pop_back();
+    if (!cur.is_node()) {
+      emit_leaf(tree, cur, out);
+      continue;
     }
-    case Child::Tag::Node:
-      print_node(tree, c.as_node(), out);
-      break;
+    NodeId n = cur.as_node();
+    if (tree.kind(n) == NodeKind::Generics) {
+      std::vector<Child> order = generics_print_order(tree, n);
+      pending.insert(pending.end(), order.rbegin(), order.rend());
+    } else {
+      const std::vector<Child>& kids = tree.node(n).children;
+      pending.insert(pending.end(), kids.rbegin(), kids.rend());
+    }
   }
 }
 
 void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out) {
-  if (tree.kind(n) == NodeKind::Generics) {
-    print_generics(tree, n, out);
-    return;
-  }
-  // Index-based: printing a child may add tokens (never nodes) to the tree.
-  for (size_t i = 0; i < tree.node(n).children.size(); ++i) {
-    Child c = tree.node(n).children[i];
-    print_child(tree, c, out);
-  }
+  print_child(tree, Child::node(n), out);
 }
 
 std::string render(const Tree& tree, const std::vector<uint32_t>& tokens) {
