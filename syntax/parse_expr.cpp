@@ -555,10 +555,10 @@ Result<NodeId> parse_prefix(Parser& p, ExprCtx ctx) {
   if (p.peek_punct('#')) return parse_attributed(p, ctx);
   if (at_unary(p)) return parse_unary(p, ctx);
   Flow flow = classify_flow(p, ctx);
-  if (flow != Flow::None && ends_in_operand(flow)) return parse_flow_expr(p, ctx, flow);
   NodeId e;
   if (flow != Flow::None) {
     NODE_OR_RETURN(e, parse_flow_expr(p, ctx, flow));
+    if (ends_in_operand(p.tree(), e)) return e;
   } else {
     NODE_OR_RETURN(e, parse_operand(p, ctx));
   }

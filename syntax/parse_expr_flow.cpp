@@ -431,13 +431,14 @@ Flow classify_flow(const Parser& p, ExprCtx ctx) {
   }
 }
 
-bool ends_in_operand(Flow kind) {
-  switch (kind) {
-    case Flow::Closure:
-    case Flow::Jump:
-    case Flow::Let:
-    case Flow::RawPrefix:
-    case Flow::RawDoYeet:
+bool ends_in_operand(const Tree& t, NodeId e) {
+  switch (t.kind(e)) {
+    case NodeKind::ExprClosure:
+      return !t.find(e, NodeKind::ReturnType).valid();
+    case NodeKind::ExprBreak:
+    case NodeKind::ExprContinue:
+    case NodeKind::ExprReturn:
+    case NodeKind::ExprLet:
       return true;
     default:
       return false;

@@ -60,9 +60,10 @@ enum class Flow : uint8_t {
 };
 Flow classify_flow(const Parser& p, ExprCtx ctx);
 Result<NodeId> parse_flow_expr(Parser& p, ExprCtx ctx, Flow kind);
-// Closures, jumps, `let` and the raw prefix forms end in an operand of their
-// own, so no postfix operator follows them.
-bool ends_in_operand(Flow kind);
+// Closures with an expression body, jumps and `let` end in an operand of
+// their own, so no postfix operator follows them. (A closure whose body is a
+// block takes them: `|| -> u8 { 1 }()` is a call.)
+bool ends_in_operand(const Tree& t, NodeId e);
 // A block as an ExprBlock (cursor at `{`).
 Result<NodeId> parse_block_expr(Parser& p);
 

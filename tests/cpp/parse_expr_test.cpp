@@ -1,0 +1,481 @@
+// Expressions, statements and blocks: printing gives back the input's tokens
+// exactly, trees have the shape precedence and statement rules demand, errors
+// say what was expected where, and deep nesting is bounded.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/parser.h"
+#include "syntax/print.h"
+#include "tests/cpp/test_support.h"
+
+namespace tamblet {
+namespace {
+
+using testing::Source;
+using testing::token_range;
+
+using Production = std::function<Result<NodeId>(Parser&)>;
+const Production kExpr = [](Parser& p) { return p.parse_expr(); };
+const Production kBlock = [](Parser& p) { return p.parse_block(); };
+
+Result<NodeId> parse_all(Source& src, const Production& step) {
+  return parse_whole(src.tree, 0, src.size(), SpanId::call_site(), step);
+}
+
+// The printed token indices are the input's, in order: same text, spacing and spans.
+void expect_round_trip(std::string_view text, const Production& step) {
+  Source src(text);
+  ASSERT_TRUE(src.ok) << text;
+  Result<NodeId> r = parse_all(src, step);
+  ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
+  std::vector<uint32_t> out;
+  print_node(src.tree, *r, out);
+  EXPECT_EQ(out, token_range(0, src.size())) << text << "\n  printed: " << render(src.tree, out);
+}
+
+// A compact tree: `(Kind child …)` with the `Expr` prefix dropped, adjacent
+// tokens rendered together, and paths, literals (unless attributed), types
+// and patterns as text.
+std::string shape(Tree& t, NodeId n) {
+  NodeKind k = t.kind(n);
+  const auto& first = t.node(n).children;
+  bool attributed = !first.empty() && first[0].is_node() && t.kind(first[0].as_node()) == NodeKind::Attr;
+  if (((k == NodeKind::ExprPath || k == NodeKind::ExprLit) && !attributed) || is_type(k) || is_pat(k) ||
+      k == NodeKind::Path || k == NodeKind::Lifetime || k == NodeKind::GenericArgs ||
+      k == NodeKind::Attr || k == NodeKind::QSelf) {
+    return render_node(t, n);
+  }
+  std::string_view name = node_kind_name(k);
+  if (name.substr(0, 4) == "Expr") name.remove_prefix(4);
+  std::string s = "(" + std::string(name);
+  std::vector<uint32_t> run;
+  auto flush = [&] {
+    if (!run.empty()) s += " " + render(t, run);
+    run.clear();
+  };
+  const std::vector<Child> kids = t.node(n).children;
+  for (const Child& c : kids) {
+    if (c.is_token()) {
+      run.push_back(c.index);
+      continue;
+    }
+    flush();
+    if (c.is_node()) {
+      s += " " + shape(t, c.as_node());
+    } else {
+      s += " " + render(t, token_range(c.index, t.tree_end(c.index)));
+    }
+  }
+  flush();
+  return s + ")";
+}
+
+std::string shape_of(std::string_view text, const Production& step) {
+  Source src(text);
+  Result<NodeId> r = parse_all(src, step);
+  if (!r.ok()) return "error: " + src.describe(r.error());
+  return shape(src.tree, *r);
+}
+
+// ---- round trips ----
+
+TEST(ExprGrammar, PrintsBackEveryExpressionForm) {
+  const char* cases[] = {
+      // operators and precedence traps
+      "a + b * c - d / e % f", "a = b = c", "a += b -= c", "x <<= 1", "x >>= y >> z << w",
+      "a || b && c | d ^ e & f", "a == b && c != d || e <= f && g >= h", "a < b", "a > b",
+      "-a.b()", "!*&x", "&&x", "& &mut x", "&raw const x", "&raw mut x.y", "&raw", "*x.y.z",
+      "&a as *const T", "x as u8 as u16", "x as usize > y", "x as Vec<u8>", "-1i32 as u64",
+      "a ? ", "x?.y?", "f()?()", "a.0.1", "a.0 .1", "t.0", "x.f::<T>()", "x.f::<T, U>(a, b,)",
+      "x.await", "x.await?.y", "v[i][j]", "f(a)(b)", "S::<T>::f()", "<T>::f()",
+      "<T as Tr>::C", "<Vec<T> as IntoIterator>::IntoIter::new()", "::std::mem::swap(a, b)",
+      "crate::f()", "self.x", "Self::new()", "super::x",
+      // ranges
+      "..", "a..", "..b", "a..b", "..=b", "a..=b", "x = a..b", "(a..)..(..b)", "f(..)",
+      "[..][..]", "a..-b", "..a || b",
+      // literals, tuples, arrays
+      "1", "1.5f32", "'c'", "b\"x\"", "r#\"raw\"#", "true", "false", "()", "(a)", "(a,)",
+      "(a, b)", "(a, b,)", "[]", "[a]", "[a, b,]", "[0u8; 4]", "[[1; 2]; 3]", "_",
+      // struct literals
+      "S {}", "S { a }", "S { a, b: 1 }", "S { a: 1, ..base }", "S { ..Default::default() }",
+      "S { .. }", "S { 0: x, 1: y }", "S::<T> { x }", "<S as Tr>::Assoc { x }",
+      "S { #[cfg(a)] a, #[cfg(b)] b: 2 }", "S { r#type: 1 }",
+      // closures
+      "|| 1", "| | 1", "|x| x + 1", "|x, y| x * y", "|x: u8, (a, b): (u8, u8)| a",
+      "|x| -> u8 { x }", "move || x", "async || x", "async move |x| x", "|| || 1",
+      "|x| move |y| x + y", "for<'a> |x: &'a u8| *x", "static || 1", "|&x, mut y, _| x",
+      "|#[a] x| x", "|x| |y| |z| x + y + z", "|| -> () {}",
+      // blocks and control flow
+      "{}", "{ x }", "unsafe { x }", "const { 1 + 1 }", "async { x }", "async move { x }",
+      "'a: { break 'a 1 }", "if a { b } else { c }", "if a {} else if b {} else {}",
+      "if let Some(x) = y { x } else { 0 }", "if let Some(x) = a && let Ok(y) = b && c {}",
+      "if let A | B = x {}", "match x {}", "match x { _ => {} }", "match x { A => 1, B => 2 }",
+      "match x { A => {} B => {} }", "match x { A => 1, B => {}, }",
+      "match x { A | B if c => 1, _ => 2 }", "match x { #[cfg(a)] A => 1, _ => 2 }",
+      "match x { #![attr] _ => () }", "match (a, b) { (1, _) | (_, 1) => {}, _ => () }",
+      "match x { A => if y { 1 } else { 2 } B => 3 }", "match x { _ if let Some(y) = z => y, _ => 0 }",
+      "loop {}", "'outer: loop { continue 'outer; }", "while x {}", "while let Some(x) = it.next() {}",
+      "'a: while true {}", "for x in xs {}", "for (i, x) in xs.iter().enumerate() {}",
+      "for x in 0.. {}", "for x in ..n {}", "'l: for _ in 0..10 { break 'l; }",
+      "break", "break 'a", "break 'a x", "break x", "continue", "continue 'a", "return",
+      "return x", "return Ok(())", "loop { break loop { break 1 } }",
+      // macros in expression position
+      "m!()", "m![]", "m! {}", "vec![1, 2]", "format!(\"{}\", x)", "a::b!(x) + 1",
+      "m!{}.f()", "m!(x)?",
+      // attributes on expressions
+      "#[a] x", "#[a] #[b] x + y", "#[cfg(a)] f()", "x + #[a] y",
+      // unstable syntax kept as raw tokens
+      "try { x? }", "yield", "yield x", "become f(x)", "do yeet x", "builtin # offset_of(S, f)",
+      "gen { yield 1 }", "gen move { x }", "async gen { x }",
+      // conditions and scrutinees with struct-literal look-alikes
+      "if x == S {}", "while a < b {}", "if (S { x }) == y {}", "match (S {}) { _ => {} }",
+      "for x in [S { a: 1 }] {}", "if |s: S| -> bool { true }(S {}) {}",
+  };
+  for (const char* c : cases) expect_round_trip(c, kExpr);
+}
+
+TEST(ExprGrammar, PrintsBackEveryStatementForm) {
+  const char* cases[] = {
+      "{}", "{ ; }", "{ ;; }", "{ x }", "{ x; }", "{ x; y }", "{ let x; }", "{ let x = 1; }",
+      "{ let x: u8 = 1; }", "{ let (a, b) = t; }", "{ let A | B = x; }", "{ let mut x: Vec<u8>; }",
+      "{ let Some ( x ) = y else { return }; }", "{ let Ok(x) = f() else { panic!() }; x }",
+      "{ let x = if a { 1 } else { 2 }; }", "{ #[cfg(a)] let x = 1; }",
+      "{ #![allow(unused)] x }", "{ {} }", "{ {} {} }", "{ {} - 1 }", "{ if a {} if b {} }",
+      "{ if a {} else {} x }", "{ match x {} y }", "{ loop {} }", "{ while a {} }",
+      "{ for x in y {} z }", "{ unsafe {} x }", "{ 'a: {} x }", "{ if a { b } else { c } }",
+      "{ match x {}.f() }", "{ match x {}.await; }", "{ if a {}? }", "{ {}.f(); }",
+      "{ m!(); }", "{ m!() }", "{ m! {} }", "{ m! {} x }", "{ m! {}; }", "{ m![]; }",
+      "{ m!(x).f(); }", "{ m! {}.f() }", "{ m!(x) + 1 }", "{ m!{} - 1 }", "{ #[a] m!(); }",
+      "{ println!(\"x\"); x.f(); }", "{ macro_rules! m { () => {} } m!() }",
+      "{ fn f() {} }", "{ struct S; let s = S; }", "{ use std::mem; }", "{ const X: u8 = 1; }",
+      "{ static X: u8 = 1; }", "{ impl T for S {} }", "{ trait T {} }", "{ enum E { A } }",
+      "{ mod m {} }", "{ extern crate alloc; }", "{ unsafe fn f() {} }", "{ async fn f() {} }",
+      "{ const fn f() {} }", "{ pub(crate) fn f() {} }", "{ #[inline] fn f() {} f() }",
+      "{ type T = u8; }", "{ union U { a: u8 } }", "{ union::f() }", "{ union = 1; }",
+      "{ const { 1 }; }", "{ static || 1; }", "{ async {}; }", "{ async move {} }",
+      "{ unsafe extern \"C\" { fn f(); } }", "{ *x = 1; }", "{ _ = f(); }", "{ (a, b) = (b, a); }",
+      "{ [a, .., b] = arr; }", "{ S { x, .. } = s; }", "{ x.y += 1; }", "{ return; }",
+      "{ &x; }", "{ -1 }", "{ !x }", "{ ..; }", "{ x? }", "{ #[a] x + y; }", "{ #[a] {} }",
+      "{ for<'a> |x: &'a u8| x; }",
+  };
+  for (const char* c : cases) expect_round_trip(c, kBlock);
+}
+
+// ---- tree shapes ----
+
+struct ShapeCase {
+  const char* input;
+  const char* shape;
+};
+
+TEST(ExprGrammar, OperatorsBindByPrecedenceAndAssociativity) {
+  const ShapeCase cases[] = {
+      {"a + b * c", "(Binary a + (Binary b * c))"},
+      {"a * b + c", "(Binary (Binary a * b) + c)"},
+      {"a - b - c", "(Binary (Binary a - b) - c)"},
+      {"a = b = c", "(Assign a = (Assign b = c))"},
+      {"a += b *= c", "(Binary a += (Binary b *= c))"},
+      {"x <<= a << b", "(Binary x <<= (Binary a << b))"},
+      {"a || b && c", "(Binary a || (Binary b && c))"},
+      {"a && b || c", "(Binary (Binary a && b) || c)"},
+      {"a == b && c < d", "(Binary (Binary a == b) && (Binary c < d))"},
+      {"a & b == c", "(Binary (Binary a & b) == c)"},
+      {"a | b ^ c & d", "(Binary a | (Binary b ^ (Binary c & d)))"},
+      {"1 << 2 + 3", "(Binary 1 << (Binary 2 + 3))"},
+      {"-a.b()", "(Unary - (MethodCall a . b ( )))"},
+      {"-a * b", "(Binary (Unary - a) * b)"},
+      {"!x?", "(Unary ! (Try x ?))"},
+      {"*a.b[c](d)", "(Unary * (Call (Index (Field a . b) [ c ]) ( d )))"},
+      {"&a as *const T", "(Cast (Ref & a) as * const T)"},
+      {"x as u8 as u16", "(Cast (Cast x as u8) as u16)"},
+      {"a + b as c", "(Binary a + (Cast b as c))"},
+      {"x as usize > y", "(Binary (Cast x as usize) > y)"},
+      {"&&x", "(Ref & (Ref & x))"},
+      {"&mut *x", "(Ref & mut (Unary * x))"},
+      {"&raw const x", "(Ref & raw const x)"},
+      {"..=b", "(Range ..= b)"},
+      {"..", "(Range ..)"},
+      {"a..", "(Range a ..)"},
+      {"a..b", "(Range a .. b)"},
+      {"x = a..b", "(Assign x = (Range a .. b))"},
+      {"a..b || c", "(Range a .. (Binary b || c))"},
+      {"..a + b", "(Range .. (Binary a + b))"},
+      {"a.0.1", "(Field a . 0.1)"},
+      {"a.0 .1", "(Field (Field a . 0) . 1)"},
+      {"x.f::<T>(a)", "(MethodCall x . f :: < T > ( a ))"},
+      {"x.await?", "(Try (Await x . await) ?)"},
+      {"|x| x + 1", "(Closure | (ClosureParam x) | (Binary x + 1))"},
+      {"|x| |y| x", "(Closure | (ClosureParam x) | (Closure | (ClosureParam y) | x))"},
+      {"a = |x| x", "(Assign a = (Closure | (ClosureParam x) | x))"},
+      {"|| -> u8 { 1 }", "(Closure || (ReturnType -> u8) (Block (Block { (StmtExpr 1) })))"},
+      {"|| -> u8 { 1 }()", "(Call (Closure || (ReturnType -> u8) (Block (Block { (StmtExpr 1) }))) ( ))"},
+      {"|| 1 + 2", "(Closure || (Binary 1 + 2))"},
+      {"return a + b", "(Return return (Binary a + b))"},
+      {"break 'a x", "(Break break 'a x)"},
+      {"x || return", "(Binary x || (Return return))"},
+      {"#[a] x + y", "(Binary (Path # [ a ] x) + y)"},
+      {"#[a] x.f()", "(MethodCall # [ a ] x . f ( ))"},
+      {"if let Some(x) = a && b {}",
+       "(If if (Binary (Let let Some ( x ) = a) && b) (Block { }))"},
+      {"if let Some(x) = a == b {}", "(If if (Let let Some ( x ) = (Binary a == b)) (Block { }))"},
+      {"if x == S {}", "(If if (Binary x == S) (Block { }))"},
+      {"for i in 0.. {}", "(For for i in (Range 0 ..) (Block { }))"},
+      {"match S { _ => 1 }", "(Match match S { (Arm _ => 1) })"},
+      {"S { a, b: 1, ..c }", "(Struct S { (FieldValue a) , (FieldValue b : 1) , .. c })"},
+      {"(a)", "(Paren ( a ))"},
+      {"(a,)", "(Tuple ( a , ))"},
+      {"[x; n]", "(Repeat [ x ; n ])"},
+      {"m!(x) + 1", "(Binary (Macro (MacroCall m ! ( x ))) + 1)"},
+      {"try { x }", "(Raw try { x })"},
+      {"yield x + 1", "(Raw yield x + 1)"},
+  };
+  for (const ShapeCase& c : cases) EXPECT_EQ(shape_of(c.input, kExpr), c.shape) << c.input;
+}
+
+// `#[a] x + y` puts the attribute on the operand; the shape above renders
+// the attributed path as one piece of text.
+
+TEST(ExprGrammar, BlockLikeExpressionsEndStatements) {
+  const ShapeCase cases[] = {
+      // a block-like statement is not continued by a binary operator, a call or an index
+      {"{ {} - 1 }", "(Block { (StmtExpr (Block (Block { }))) (StmtExpr (Unary - 1)) })"},
+      {"{ if a {} (b) }", "(Block { (StmtExpr (If if a (Block { }))) (StmtExpr (Paren ( b ))) })"},
+      {"{ loop {} [1] }", "(Block { (StmtExpr (Loop loop (Block { }))) (StmtExpr (Array [ 1 ])) })"},
+      {"{ match x {} *y = 1; }",
+       "(Block { (StmtExpr (Match match x { })) (StmtExpr (Assign (Unary * y) = 1) ;) })"},
+      // but `.` and `?` continue it, and then the statement needs `;` or the end
+      {"{ match x {}.f() + 1 }",
+       "(Block { (StmtExpr (Binary (MethodCall (Match match x { }) . f ( )) + 1)) })"},
+      {"{ if a {}? }", "(Block { (StmtExpr (Try (If if a (Block { })) ?)) })"},
+      // outside a statement's leading position a block is an ordinary operand
+      {"{ x = {} - 1; }",
+       "(Block { (StmtExpr (Assign x = (Binary (Block (Block { })) - 1)) ;) })"},
+      // statement macros
+      {"{ m! {} - 1 }", "(Block { (StmtMacro (MacroCall m ! { })) (StmtExpr (Unary - 1)) })"},
+      {"{ m!(); }", "(Block { (StmtMacro (MacroCall m ! ( )) ;) })"},
+      {"{ m!() }", "(Block { (StmtMacro (MacroCall m ! ( ))) })"},
+      {"{ m!(x) - 1 }", "(Block { (StmtExpr (Binary (Macro (MacroCall m ! ( x ))) - 1)) })"},
+      {"{ m! {}.f() }", "(Block { (StmtExpr (MethodCall (Macro (MacroCall m ! { })) . f ( ))) })"},
+      {"{ #[a] m!(); }", "(Block { (StmtMacro # [ a ] (MacroCall m ! ( )) ;) })"},
+      // a block-like statement may still take its own `;`
+      {"{ if a {}; }", "(Block { (StmtExpr (If if a (Block { })) ;) })"},
+      // `let` statements and items
+      {"{ let x = 1; x }", "(Block { (StmtLocal let x = 1 ;) (StmtExpr x) })"},
+      {"{ let Some ( x ) = y else { return }; }",
+       "(Block { (StmtLocal let Some ( x ) = y else (Block { (StmtExpr (Return return)) }) ;) })"},
+      {"{ #[a] x; }", "(Block { (StmtExpr (Path # [ a ] x) ;) })"},
+      // arms: a block-like body needs no comma, and `- 1` then starts the next arm
+      {"match x { A => {} - 1 => 2 }",
+       "(Match match x { (Arm A => (Block (Block { }))) (Arm - 1 => 2) })"},
+      {"match x { A => m! {} B => 1 }",
+       "(Match match x { (Arm A => (Macro (MacroCall m ! { }))) (Arm B => 1) })"},
+  };
+  for (const ShapeCase& c : cases) {
+    Production step = c.input[0] == '{' ? kBlock : kExpr;
+    EXPECT_EQ(shape_of(c.input, step), c.shape) << c.input;
+  }
+}
+
+TEST(ExprGrammar, NestedItemsInBlocksAreItems) {
+  Source src("{ #[inline] fn f() -> u8 { 1 } struct S; impl S {} let s = S; f() }");
+  ASSERT_TRUE(src.ok);
+  Result<NodeId> r = parse_all(src, kBlock);
+  ASSERT_TRUE(r.ok()) << src.describe(r.error());
+  std::vector<std::string> kinds;
+  for (const Child& c : src.tree.node(*r).children) {
+    if (c.is_node()) kinds.emplace_back(node_kind_name(src.tree.kind(c.as_node())));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Fn", "Struct", "Impl", "StmtLocal", "StmtExpr"}));
+  NodeId fn = src.tree.node(*r).children[1].as_node();
+  EXPECT_EQ(src.tree.kind(src.tree.node(fn).children[0].as_node()), NodeKind::Attr);
+}
+
+// ---- errors ----
+
+struct ErrorCase {
+  const char* input;
+  const char* message;
+  const char* at;      // the n-th occurrence of this text; "" for the end of input
+  int occurrence;
+};
+
+void expect_error(const ErrorCase& c, const Production& step) {
+  Source src(c.input);
+  ASSERT_TRUE(src.ok) << c.input;
+  Result<NodeId> r = parse_all(src, step);
+  ASSERT_FALSE(r.ok()) << c.input << " parsed as " << shape(src.tree, *r);
+  SpanId want = *c.at ? src.span_of(c.at, c.occurrence) : SpanId::call_site();
+  EXPECT_EQ(src.describe(r.error()), std::string(c.message) + " at " + src.describe(want)) << c.input;
+}
+
+TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
+  const ErrorCase cases[] = {
+      {"", "unexpected end of input, expected expression", "", 0},
+      {"a +", "unexpected end of input, expected expression", "", 0},
+      {"a..b..c", "unexpected token", ".", 2},
+      {"..a = b", "unexpected token", "=", 0},
+      {"(a b)", "expected `,` or `)`", "b", 0},
+      {"f(a b)", "expected `,`", "b", 0},
+      {"[a b]", "expected `,`, `;` or `]`", "b", 0},
+      {"S { a b }", "expected `,` or `}`", "b", 0},
+      {"x.", "unexpected end of input, expected identifier or tuple index after `.`", "", 0},
+      {"x.f::<T>", "unexpected end of input, expected `(`", "", 0},
+      {"|x| -> u8 x", "expected `{`", "x", 1},
+      {"|x y| x", "expected `,` or `|`", "y", 0},
+      {"(let x = y)", "expected expression, found `let` statement", "let", 0},
+      {"'a: if x {}", "expected `loop`, `while`, `for` or `{` after a label", "if", 0},
+      {"if x == S { a: 1 } {}", "expected `;`", ":", 0},
+      {"match x { A => a B => b }", "expected `,` or `}`", "B", 0},
+      {"match x { A }", "unexpected end of input, expected `=>`", "}", 0},
+      {"if a {} else b", "expected `{` or `if`", "b", 0},
+      {"unsafe x", "expected expression", "unsafe", 0},
+      {"else", "expected expression", "else", 0},
+      {"a = = b", "expected expression", "=", 1},
+  };
+  for (const ErrorCase& c : cases) expect_error(c, kExpr);
+}
+
+TEST(ExprGrammar, StatementsNeedTheirSemicolons) {
+  const ErrorCase cases[] = {
+      {"{ a b }", "expected `;`", "b", 0},
+      {"{ let x = 1 }", "unexpected end of input, expected `;`", "}", 0},
+      {"{ f() g() }", "expected `;`", "g", 0},
+      {"{ m!() x }", "expected `;`", "x", 0},
+      {"{ async {} x }", "expected `;`", "x", 0},
+      {"{ x = 1 y }", "expected `;`", "y", 0},
+  };
+  for (const ErrorCase& c : cases) expect_error(c, kBlock);
+}
+
+// ---- nesting ----
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct Nesting {
+  const char* name;
+  std::string (*make)(int depth);
+};
+
+const Nesting kNestings[] = {
+    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }},
+    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }},
+    {"unary operators", [](int d) { return repeat("-", d) + "x"; }},
+    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }},
+    {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }},
+    {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }},
+    {"conditions", [](int d) { return repeat("if ", d) + "x" + repeat(" {}", d); }},
+    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }},
+    {"binary operands", [](int d) { return repeat("a + (", d) + "x" + repeat(")", d); }},
+    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }},
+    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }},
+    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }},
+};
+
+TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
+  expect_round_trip(kNestings[0].make(1000), kExpr);
+  expect_round_trip(kNestings[1].make(700), kExpr);
+  expect_round_trip(kNestings[2].make(1500), kExpr);
+}
+
+TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
+  const std::string message = "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
+  // 100 000 for the forms rustc itself is tested with; past the bound the
+  // others fail at the same point, so a tenth of that shows it.
+  for (const Nesting& n : kNestings) {
+    bool required = &n - kNestings < 4;
+    Source src(n.make(required ? 100000 : 10000));
+    ASSERT_TRUE(src.ok) << n.name;
+    Result<NodeId> r = parse_all(src, kExpr);
+    ASSERT_FALSE(r.ok()) << n.name;
+    EXPECT_EQ(r.error().message, message) << n.name;
+  }
+}
+
+TEST(ExprGrammar, LongChainsCountAsNesting) {
+  // Operator, method and else-if chains are read in loops, but each link
+  // nests the tree one level deeper, so they are bounded too.
+  const std::string chains[] = {
+      "x" + repeat(" + x", 10000),
+      "x" + repeat(".f()", 10000),
+      "if a {}" + repeat(" else if a {}", 10000),
+  };
+  for (const std::string& text : chains) {
+    Source src(text);
+    Result<NodeId> r = parse_all(src, kExpr);
+    ASSERT_FALSE(r.ok()) << text.substr(0, 20);
+    EXPECT_NE(r.error().message.find("nesting too deep"), std::string::npos);
+  }
+  expect_round_trip("x" + repeat(" + x", 1500), kExpr);
+  expect_round_trip("x" + repeat(".f()", 1500), kExpr);
+}
+
+// The deepest input the bound admits must parse in a 4 MiB stack (the depth
+// of each construct just under the bound, found by parsing).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStackBytes = size_t{32} << 20;  // instrumented frames are several times larger
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kStackBytes = size_t{32} << 20;
+#else
+constexpr size_t kStackBytes = size_t{4} << 20;
+#endif
+#else
+constexpr size_t kStackBytes = size_t{4} << 20;
+#endif
+
+struct StackRun {
+  std::string text;
+  bool ok = false;
+};
+
+void* parse_on_thread(void* arg) {
+  auto* run = static_cast<StackRun*>(arg);
+  Source src(run->text);
+  Result<NodeId> r = parse_all(src, kExpr);
+  run->ok = r.ok();
+  return nullptr;
+}
+
+bool parses_in_small_stack(const std::string& text) {
+  StackRun run{text};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStackBytes);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, parse_on_thread, &run);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return false;
+  pthread_join(thread, nullptr);
+  return run.ok;
+}
+
+bool parses(const std::string& text) {
+  Source src(text);
+  return parse_all(src, kExpr).ok();
+}
+
+TEST(ExprGrammar, DeepestAdmittedNestingFitsInFourMiBOfStack) {
+  for (const Nesting& n : kNestings) {
+    // The largest depth that parses: binary search between 1 and the bound.
+    int lo = 1, hi = kMaxNestingDepth + 1;
+    while (hi - lo > 1) {
+      int mid = (lo + hi) / 2;
+      (parses(n.make(mid)) ? lo : hi) = mid;
+    }
+    EXPECT_GE(lo, kMaxNestingDepth / 3) << n.name;
+    EXPECT_TRUE(parses_in_small_stack(n.make(lo))) << n.name << " at depth " << lo;
+  }
+}
+
+}  // namespace
+}  // namespace tamblet
