@@ -1,18 +1,45 @@
-// TEMPORARY stand-in until the item grammar lands (the `items` work replaces
-// this whole file): the item is held unparsed, one raw tree per top-level
-// token tree, so it prints back token for token.
 #include "src/parse.h"
 
+#include "syntax/parser.h"
 #include "syntax/print.h"
 
 namespace tamblet {
 
-Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end) {
-  NodeId held = tree.new_node(NodeKind::Verbatim);
-  for (uint32_t i = begin; i < end; i = tree.tree_end(i)) {
-    tree.node(held).children.push_back(Child::tree(i));
+namespace {
+
+Result<Item> parse_item_at(Parser& p) {
+  Tree& t = p.tree();
+  // The outer attributes go straight into the node; its kind is settled by
+  // the keyword that follows them.
+  NodeId node = t.new_node(NodeKind::Trait);
+  TRY(p.parse_outer_attrs(node));
+  Lookahead look(p);
+  // `unsafe` stays in the input for the item grammar: the choice is made by
+  // the keyword after it, asked on a fork with a fresh record.
+  Parser after_unsafe(p);
+  bool is_unsafe = look.keyword("unsafe");
+  if (is_unsafe) after_unsafe.bump();
+  Lookahead look_after_unsafe(after_unsafe);
+  Lookahead& choice = is_unsafe ? look_after_unsafe : look;
+  if (choice.keyword("pub") || choice.keyword("trait")) {
+    ASSIGN_OR_RETURN(NodeId trait, p.parse_trait(node));
+    return Item{Item::Kind::Trait, trait};
   }
-  return Item{Item::Kind::Trait, held};
+  if (choice.keyword("impl")) {
+    t.node(node).kind = NodeKind::Impl;
+    ASSIGN_OR_RETURN(NodeId impl, p.parse_impl(node));
+    // The trait is there exactly when the `for` token is.
+    if (t.find_token(impl, "for") < 0) return Error::at(SpanId::call_site(), "expected a trait impl");
+    return Item{Item::Kind::Impl, impl};
+  }
+  return choice.error();
+}
+
+}  // namespace
+
+Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end) {
+  return parse_whole(tree, begin, end, SpanId::call_site(),
+                     [](Parser& p) { return parse_item_at(p); });
 }
 
 void print_item(Tree& tree, const Item& item, std::vector<uint32_t>& out) {

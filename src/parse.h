@@ -11,10 +11,13 @@ namespace tamblet {
 struct Item {
   enum class Kind : uint8_t { Trait, Impl };
   Kind kind = Kind::Trait;
-  NodeId node;  // a Trait or an Impl node
+  NodeId node;  // a Trait node, or an Impl node that has a trait
 };
 
-// Whole-stream parse of the item tokens [begin, end) of the tree.
+// Whole-stream parse of the item tokens [begin, end) of the tree. Everything
+// but a trait definition or a trait impl is an error: the choice is made by
+// the first keyword after the outer attributes (`unsafe` looked past), and an
+// inherent impl fails with "expected a trait impl" at the call site.
 Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end);
 
 // Appends the item's tokens in print order.

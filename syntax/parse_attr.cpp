@@ -16,6 +16,11 @@ bool at_attr(const Parser& p, bool inner) {
 // The path of an attribute and, raw, whatever follows it (`= "text"`,
 // `(list)`, any tokens).
 Status parse_attr_body(Parser& p, NodeId attr) {
+  if (p.peek_group(Delim::None)) {
+    // `#[$meta]` from a macro: the fragment is kept as it is.
+    while (!p.at_end()) p.bump_tree_into(attr);
+    return {};
+  }
   ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Mod));
   p.add_node(attr, path);
   while (!p.at_end()) p.bump_tree_into(attr);

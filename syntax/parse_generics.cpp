@@ -71,7 +71,7 @@ Status parse_param_list(Parser& p, NodeId owner) {
 // What can start one bound of a bound list.
 bool at_bound_start(const Parser& p) {
   if (p.peek_lifetime() || p.peek_punct('?') || p.peek_punct('~') || p.peek_puncts("::") ||
-      p.peek_group(Delim::Paren) || p.peek_group(Delim::Bracket)) {
+      p.peek_group(Delim::Paren) || p.peek_group(Delim::Bracket) || p.peek_group(Delim::None)) {
     return true;
   }
   if (p.peek_punct('!')) return p.peek_path_start(1);
@@ -219,8 +219,10 @@ Status Parser::parse_bounds_rest(NodeId bounds, bool allow_plus) {
 
 Result<NodeId> Parser::parse_trait_bound(NodeId binder) {
   NodeId tb = tree().new_node(NodeKind::TraitBound);
-  if (!binder.valid() && peek_group(Delim::Paren)) {
-    ASSIGN_OR_RETURN(Parser in, open_group(tb, Delim::Paren));
+  // `(Bound)`, or a macro's path fragment in its invisible group.
+  Delim d = peek_group(Delim::Paren) ? Delim::Paren : Delim::None;
+  if (!binder.valid() && (peek_group(Delim::Paren) || peek_group(Delim::None))) {
+    ASSIGN_OR_RETURN(Parser in, open_group(tb, d));
     TRY(parse_trait_bound_body(in, tb, NodeId{}));
     close_group(tb, in);
     return tb;

@@ -271,6 +271,19 @@ Result<NodeId> parse_fn_arg(Parser& p) {
 
 bool has_child_node(const Tree& t, NodeId n, NodeKind k) { return t.find(n, k).valid(); }
 
+// A type that can name the trait of an impl: a path, or a macro fragment
+// (an invisible group) holding one.
+bool is_trait_path(const Tree& t, NodeId ty) {
+  while (ty.valid() && t.kind(ty) == NodeKind::TypeGroup) {
+    NodeId inner;
+    for (const Child& c : t.node(ty).children) {
+      if (c.is_node()) inner = c.as_node();
+    }
+    ty = inner;
+  }
+  return ty.valid() && t.kind(ty) == NodeKind::TypePath;
+}
+
 // `trait Name<…> =` at n token trees ahead (n at `trait`): a trait alias.
 // The generic parameters are skipped by counting angle brackets (a `->`
 // inside them is not one); each item is scanned once.
@@ -491,7 +504,7 @@ Result<NodeId> Parser::parse_impl(NodeId n) {
   uint32_t first_at = pos();
   ASSIGN_OR_RETURN(NodeId first, parse_type());
   if (peek_keyword("for")) {
-    if (t.kind(first) != NodeKind::TypePath) return error_at(first_at, "expected a trait path");
+    if (!is_trait_path(t, first)) return error_at(first_at, "expected a trait path");
     add_node(n, first);
     bump_into(n);
     ASSIGN_OR_RETURN(NodeId self_ty, parse_type());

@@ -1,0 +1,169 @@
+// Deep nesting: accepted to a useful depth in every recursive position,
+// stopped with an error past the limit, never by exhausting the stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "syntax/walk.h"
+#include "tests/cpp/grammar_support.h"
+
+namespace tamblet::testing {
+namespace {
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct Nesting {
+  const char* name;
+  std::function<std::string(int)> text;
+  bool pattern;  // parsed as a pattern, else as a type
+};
+
+const Nesting kPositions[] = {
+    {"generic arguments", [](int n) { return repeat("Vec<", n) + "u8" + repeat(">", n); }, false},
+    {"parenthesized types", [](int n) { return repeat("(", n) + "u8" + repeat(")", n); }, false},
+    {"tuple types", [](int n) { return repeat("(u8, ", n) + "u8" + repeat(")", n); }, false},
+    {"references", [](int n) { return repeat("&", n) + "u8"; }, false},
+    {"slices", [](int n) { return repeat("[", n) + "u8" + repeat("]", n); }, false},
+    {"fn pointer returns", [](int n) { return repeat("fn() -> ", n) + "u8"; }, false},
+    {"fn pointer arguments", [](int n) { return repeat("fn(", n) + repeat(")", n); }, false},
+    {"qualified paths", [](int n) { return repeat("<", n) + "T" + repeat(" as A>::B", n); }, false},
+    {"trait object bounds", [](int n) { return repeat("dyn A<", n) + "u8" + repeat(">", n); }, false},
+    {"Fn sugar", [](int n) { return repeat("impl Fn(", n) + repeat(")", n); }, false},
+    {"associated types", [](int n) { return repeat("I<Item = ", n) + "u8" + repeat(">", n); }, false},
+    {"parenthesized patterns", [](int n) { return repeat("(", n) + "x" + repeat(")", n); }, true},
+    {"reference patterns", [](int n) { return repeat("&", n) + "x"; }, true},
+    {"tuple struct patterns", [](int n) { return repeat("Some(", n) + "x" + repeat(")", n); }, true},
+    {"slice patterns", [](int n) { return repeat("[", n) + "x" + repeat("]", n); }, true},
+    {"struct patterns", [](int n) { return repeat("S { a: ", n) + "x" + repeat(" }", n); }, true},
+    {"bindings", [](int n) { return repeat("x @ ", n) + "_"; }, true},
+    {"or-patterns", [](int n) { return repeat("(A | ", n) + "B" + repeat(")", n); }, true},
+};
+
+// Parses, prints and walks the text; true when it parsed.
+bool parse_print_walk(const Nesting& pos, int depth, std::string* error) {
+  Source src(pos.text(depth));
+  if (!src.ok) return false;
+  Result<NodeId> r = parse_source(src, pos.pattern ? pat_production() : type_production());
+  if (!r.ok()) {
+    *error = r.error().message;
+    return false;
+  }
+  std::vector<uint32_t> out;
+  print_node(src.tree, *r, out);
+  VisitMut walk(src.tree);
+  walk.visit(*r);
+  return out == token_range(0, src.size());
+}
+
+// Runs `body` on a thread whose stack is `size` bytes above a guard page,
+// painted beforehand; returns the number of bytes of it that were used.
+size_t stack_used(size_t size, const std::function<void()>& body) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* region = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return SIZE_MAX;
+  mprotect(region, page, PROT_NONE);  // an overflow faults instead of corrupting memory
+  auto* stack = static_cast<unsigned char*>(region) + page;
+  std::memset(stack, 0xA5, size);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack, size);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body));
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  size_t untouched = 0;
+  while (untouched < size && stack[untouched] == 0xA5) ++untouched;
+  munmap(region, size + page);
+  return size - untouched;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The stack a macro can count on inside the compiler, with room to spare;
+// sanitizer builds have far bigger frames and get more.
+constexpr size_t kStack = kSanitized ? (64u << 20) : (4u << 20);
+
+TEST(Nesting, AcceptsAtLeast1500Levels) {
+  for (const Nesting& pos : kPositions) {
+    std::string error;
+    bool parsed = false;
+    stack_used(kStack, [&] { parsed = parse_print_walk(pos, 1500, &error); });
+    EXPECT_TRUE(parsed) << pos.name << ": " << error;
+  }
+}
+
+TEST(Nesting, StopsWithAnErrorFarPastTheLimit) {
+  for (const Nesting& pos : kPositions) {
+    std::string error;
+    bool parsed = true;
+    stack_used(kStack, [&] { parsed = parse_print_walk(pos, 100000, &error); });
+    EXPECT_FALSE(parsed) << pos.name;
+    EXPECT_EQ(error, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels")
+        << pos.name;
+  }
+}
+
+TEST(Nesting, TheErrorStandsAtTheTokenPastTheLimit) {
+  // `&` number kMaxNestingDepth + 1 is where the parse stops.
+  Source src(repeat("&", kMaxNestingDepth + 5) + "u8");
+  Result<NodeId> r = parse_source(src, type_production());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().start, src.tree.tok(kMaxNestingDepth).span);
+}
+
+// The deepest input of a position that still parses (at least 1500).
+int deepest_accepted(const Nesting& pos) {
+  int lo = 1500, hi = kMaxNestingDepth + 1;  // lo parses, hi does not
+  while (hi - lo > 1) {
+    int mid = lo + (hi - lo) / 2;
+    std::string error;
+    bool parsed = false;
+    stack_used(kStack, [&] { parsed = parse_print_walk(pos, mid, &error); });
+    (parsed ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+TEST(Nesting, StackAtTheLimitStaysUnderFourMebibytes) {
+  if (kSanitized) GTEST_SKIP() << "sanitizer frames are not the product's";
+  for (const Nesting& pos : kPositions) {
+    std::string error;
+    // The deepest accepted input is parsed, printed and walked; one level
+    // more fails at the limit.
+    int deepest = deepest_accepted(pos);
+    size_t used_ok = stack_used(kStack, [&] { parse_print_walk(pos, deepest, &error); });
+    size_t used_fail = stack_used(kStack, [&] { parse_print_walk(pos, deepest + 1, &error); });
+    EXPECT_LT(used_ok, kStack) << pos.name;
+    EXPECT_LT(used_fail, kStack) << pos.name;
+    std::printf("  %-24s %5d levels: %5zu KiB; one more: %5zu KiB\n", pos.name, deepest,
+                used_ok / 1024, used_fail / 1024);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+}  // namespace tamblet::testing

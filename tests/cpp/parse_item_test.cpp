@@ -1,0 +1,259 @@
+// Attributes, visibility, generics, where clauses, signatures, traits, impls
+// and their members: print back exactly, errors, shapes.
+#include <gtest/gtest.h>
+
+#include "tests/cpp/grammar_support.h"
+
+namespace tamblet::testing {
+namespace {
+
+TEST(ParseItem, TraitsPrintBackExactly) {
+  const char* cases[] = {
+      "trait T {}",
+      "pub trait T {}",
+      "pub(crate) unsafe trait T {}",
+      "pub(in crate::a::b) trait T {}",
+      "pub(self) trait T {} ",
+      "pub(super) auto trait T {}",
+      "unsafe auto trait T {}",
+      "#[doc = \"x\"] #[must_use] trait T {}",
+      "/// Docs.\ntrait T { //! inner\n }",
+      "trait T { #![allow(x)] #![deny(y)] fn f(); }",
+      "#[unsafe(no_mangle)] trait T {}",
+      "#[a::b::c(1, 2)] #[x = 1] #[y] trait T {}",
+      "trait T<'a, 'b: 'a, T: ?Sized + 'a, const N: usize = 3, U = Vec<T>> {}",
+      "trait T<#[cfg(x)] 'a, #[may_dangle] T,> {}",
+      "trait T: Send + Sync + 'static {}",
+      "trait T: {}",
+      "trait T: for<'a> Fn(&'a u8) + ?Sized + {}",
+      "trait T where Self: Sized, for<'a> &'a Self: IntoIterator, 'a: 'b + 'c, {}",
+      "trait T where {}",
+      "trait T where [u8; N]: Copy, <Self as X>::Y: Z, {}",
+      "trait T { type A; type B: Clone + 'static; type C<'a>: Iterator<Item = &'a u8> where Self: 'a; "
+      "type D = u8; type E<T> where T: Copy = Vec<T>; }",
+      "trait T { const A: u8; const B: u8 = 1; const _: () = (); }",
+      "trait T { fn f(&self); fn g(&mut self) -> u8 { 1 } }",
+      "trait T { fn f(u8, &str, Vec<u8>); fn g(_: u8, mut x: u8, (a, b): (u8, u8)); }",
+      "trait T { fn f(self); fn g(mut self); fn h(&'a self); fn i(&'a mut self); }",
+      "trait T { fn f(self: Box<Self>); fn g(mut self: Pin<&mut Self>, x: u8,); }",
+      "trait T { fn f(#[attr] &self, #[a] #[b] x: u8); }",
+      "trait T { async fn f(&self) -> u8; async unsafe fn g(); const fn h(); }",
+      "trait T { unsafe extern \"C\" fn f(); extern fn g(); const async unsafe extern \"C\" fn h(); }",
+      "trait T { fn f<'a, T: 'a>(x: &'a T) -> impl Future<Output = ()> + 'a where T: Send; }",
+      "trait T { fn f() -> impl Sized + use<'a, Self>; }",
+      "trait T { m!(); m! { x } a::m![y]; }",
+      "trait T { fn r#try(&self); fn r#async(); }",
+      "trait T { fn f() where for<'a> F: Fn(&'a u8) -> u8 + Send,; }",
+      "trait T { fn default(); fn union(); fn auto(); fn safe(); fn raw(); }",
+  };
+  for (const char* c : cases) expect_round_trip(c, item_production());
+}
+
+TEST(ParseItem, ImplsPrintBackExactly) {
+  const char* cases[] = {
+      "impl T for S {}",
+      "impl S {}",
+      "unsafe impl Send for S {}",
+      "impl !Send for S {}",
+      "default impl<T> Tr for T {}",
+      "default unsafe impl<T: Copy> Tr<T> for Vec<T> where T: Send {}",
+      "impl<'a, T: 'a + ?Sized, const N: usize> Tr<'a, N> for &'a [T; N] {}",
+      "impl<T> Tr for T where T: Into<u8> + , {}",
+      "impl const Tr for S {}",
+      "impl<T> ::a::Tr for <T as X>::Y {}",
+      "impl <T as X>::Y {}",
+      "impl<> Tr for () {}",
+      "impl Fn<(u8,)> for F {}",
+      "impl Tr for dyn A + Send {}",
+      "impl Tr for fn(u8) -> u8 {}",
+      "impl Tr for for<'a> fn(&'a u8) {}",
+      "impl ! {}",
+      "impl T for S { #![allow(x)] fn f(&self) {} }",
+      "impl T for S { async fn f(&self); fn g(); pub fn h() {} pub(crate) fn i() {} }",
+      "impl T for S { default fn f() {} default async fn g() {} default const X: u8 = 1; default type A = u8; }",
+      "impl T for S { const X: u8 = 1; type A = u8; type B<'a> = &'a u8 where Self: 'a; }",
+      "impl T for S { m!(); m! { } }",
+      "impl T for S { #[a] pub default async unsafe fn f(&self) -> u8; }",
+      "impl T for S { fn f(&self) -> u8 { 1 } fn g(&self, args: ...) {} }",
+      "impl T for S { unsafe extern \"C\" fn f(x: u8, ...) {} }",
+      "impl T for S { safe fn f(); }",
+      "impl<T> T for S<T> where T: for<'a> Tr<'a>, T::A: B, {}",
+  };
+  for (const char* c : cases) expect_round_trip(c, item_production());
+}
+
+TEST(ParseItem, OtherItemsPrintBackExactly) {
+  const char* cases[] = {
+      "fn f() {}",
+      "pub const fn f<T>(x: T) -> T where T: Copy { x }",
+      "extern \"C\" fn f() {}",
+      "const X: u8 = 1;",
+      "const _: () = ();",
+      "pub type A<T> = Vec<T>;",
+      "macro_rules! m { () => {} }",
+      "m!();",
+      "a::b! { x }",
+      "macro m($x:expr) { $x }",
+      "macro m { () => {} }",
+      // Unstable forms the compiler's parser accepts.
+      "pub const trait T {}",
+      "pub(crate) const unsafe trait T<Rhs = Self>: Sized {}",
+      "const impl<T, A: [const] Alloc + [const] Destruct> V<T, A> {}",
+      "impl<T: ~const Drop> const Tr for S {}",
+      "pub trait Thin = Pointee<Metadata = ()> + Sized;",
+      "trait A<T: Fn() -> u8> = B<T> where T: Copy;",
+  };
+  for (const char* c : cases) expect_round_trip(c, item_production());
+}
+
+// Macro fragments arrive in invisible groups (`__open` … `__close` here).
+TEST(ParseItem, MacroFragmentsPrintBackExactly) {
+  const char* cases[] = {
+      "impl __open Tr __close for __open Vec<u8> __close {}",
+      "impl<T> __open a::Tr<T> __close for T where T: __open Send __close + __open b::C __close {}",
+      "trait T: __open Clone __close { #[__open doc = \"x\" __close] fn f(x: __open u8 __close); }",
+      "trait T { fn f(__open x __close: u8); }",
+  };
+  for (const char* c : cases) expect_round_trip(c, item_production());
+}
+
+TEST(ParseItem, Errors) {
+  const ErrorCase cases[] = {
+      {"trait {}", "expected identifier", "{"},
+      {"trait T", "unexpected end of input, expected `{`", ""},
+      {"trait T { fn }", "unexpected end of input, expected identifier", "}"},
+      {"trait T { fn f() }", "unexpected end of input, expected `;` or `{`", "}"},
+      {"trait T { fn f(); x }", "unexpected end of input, expected `!`", "}"},
+      {"trait T { pub x }", "expected one of: `fn`, `const`, `type`", "x"},
+      {"trait T { async x(); }", "expected `fn`", "x"},
+      {"trait T { fn f(a b); }", "expected `,`", "b"},
+      {"trait T { fn f(a: ); }", "unexpected end of input, expected type", ")"},
+      {"trait T { fn f(a: u8 b: u8); }", "expected `,`", "b"},
+      {"trait T { fn f(&self) -> ; }", "expected type", ";"},
+      {"trait T { const X: u8 }", "unexpected end of input, expected `;`", "}"},
+      {"trait T { type A }", "unexpected end of input, expected `;`", "}"},
+      {"trait T { type A = ; }", "expected type", ";"},
+      {"trait T<T: > {} x", "unexpected token", "x"},
+      {"trait T<T: Copy {}", "expected `,` or `>`", "{"},
+      {"trait T where T {}", "expected `:`", "{"},
+      {"impl !Tr S {}", "expected `for`", "S"},
+      {"impl dyn A + B for S {}", "expected a trait path", "dyn"},
+      {"impl T for {}", "expected type", "{"},
+      {"pub impl T for S {}", "visibility qualifiers are not permitted here", "pub"},
+      {"#[unsafe(x) y] trait T {}", "unexpected token, expected `]`", "y"},
+      {"#[] trait T {}", "unexpected end of input, expected identifier", "]"},
+      {"#[a] ", "unexpected end of input, expected item", ""},
+      {"trait T { #[a] }", "unexpected end of input, expected one of: `fn`, `const`, `type`, identifier", "}"},
+  };
+  for (const ErrorCase& c : cases) expect_error(c, item_production());
+}
+
+// The layouts analyses rely on.
+TEST(ParseItem, SignatureShape) {
+  EXPECT_EQ(dump_of("trait T { fn f<'a, U>(&'a mut self, x: &U, u8) -> U where U: 'a; }",
+                    item_production()),
+            "Trait `trait` `T` `{` `}`\n"
+            "  Fn `;`\n"
+            "    Signature `fn` `f` `(` `,` `,` `)`\n"
+            "      Generics `<` `,` `>`\n"
+            "        LifetimeParam\n"
+            "          Lifetime `'` `a`\n"
+            "        TypeParam `U`\n"
+            "      Receiver `&` `mut` `self`\n"
+            "        Lifetime `'` `a`\n"
+            "      FnArg `:`\n"
+            "        PatIdent `x`\n"
+            "        TypeRef `&`\n"
+            "          TypePath\n"
+            "            Path\n"
+            "              PathSegment `U`\n"
+            "      FnArg\n"
+            "        TypePath\n"
+            "          Path\n"
+            "            PathSegment `u8`\n"
+            "      ReturnType `-` `>`\n"
+            "        TypePath\n"
+            "          Path\n"
+            "            PathSegment `U`\n"
+            "      WhereClause `where`\n"
+            "        PredType `:`\n"
+            "          TypePath\n"
+            "            Path\n"
+            "              PathSegment `U`\n"
+            "          Bounds\n"
+            "            Lifetime `'` `a`\n");
+}
+
+TEST(ParseItem, ReceiverAndGenericsShapes) {
+  EXPECT_EQ(dump_of("trait T<'a: 'b, X: Copy = u8, const N: u8> { fn f(#[a] self: Box<Self>); }",
+                    item_production()),
+            "Trait `trait` `T` `{` `}`\n"
+            "  Generics `<` `,` `,` `>`\n"
+            "    LifetimeParam `:`\n"
+            "      Lifetime `'` `a`\n"
+            "      Bounds\n"
+            "        Lifetime `'` `b`\n"
+            "    TypeParam `X` `:` `=`\n"
+            "      Bounds\n"
+            "        TraitBound\n"
+            "          Path\n"
+            "            PathSegment `Copy`\n"
+            "      TypePath\n"
+            "        Path\n"
+            "          PathSegment `u8`\n"
+            "    ConstParam `const` `N` `:`\n"
+            "      TypePath\n"
+            "        Path\n"
+            "          PathSegment `u8`\n"
+            "  Fn `;`\n"
+            "    Signature `fn` `f` `(` `)`\n"
+            "      Receiver `self` `:`\n"
+            "        Attr `#` `[` `]`\n"
+            "          Path\n"
+            "            PathSegment `a`\n"
+            "        TypePath\n"
+            "          Path\n"
+            "            PathSegment `Box`\n"
+            "              GenericArgs `<` `>`\n"
+            "                GenericArg\n"
+            "                  TypePath\n"
+            "                    Path\n"
+            "                      PathSegment `Self`\n");
+}
+
+TEST(ParseItem, BodilessImplFunctionIsHeldRaw) {
+  EXPECT_EQ(dump_of("impl T for S { #[a] pub async fn f(&self); fn g(); type A = u8; }", item_production()),
+            "Impl `impl` `for` `{` `}`\n"
+            "  TypePath\n"
+            "    Path\n"
+            "      PathSegment `T`\n"
+            "  TypePath\n"
+            "    Path\n"
+            "      PathSegment `S`\n"
+            "  Verbatim `#` `[…]` `pub` `async` `fn` `f` `(…)` `;`\n"
+            "  Verbatim `fn` `g` `(…)` `;`\n"
+            "  TypeAlias `type` `A` `=` `;`\n"
+            "    TypePath\n"
+            "      Path\n"
+            "        PathSegment `u8`\n");
+}
+
+TEST(ParseItem, TraitAliasIsHeldRaw) {
+  EXPECT_EQ(dump_of("#[a] trait A<T: Fn() -> u8> = B<T>;", item_production()),
+            "Verbatim `#` `[…]` `trait` `A` `<` `T` `:` `Fn` `(…)` `-` `>` `u8` `>` `=` `B` `<` `T` "
+            "`>` `;`\n");
+}
+
+TEST(ParseItem, InnerAttributesStayInsideTheBody) {
+  EXPECT_EQ(dump_of("#[o] trait T { #![i] }", item_production()),
+            "Trait `trait` `T` `{` `}`\n"
+            "  Attr `#` `[` `]`\n"
+            "    Path\n"
+            "      PathSegment `o`\n"
+            "  Attr `#` `!` `[` `]`\n"
+            "    Path\n"
+            "      PathSegment `i`\n");
+}
+
+}  // namespace
+}  // namespace tamblet::testing
