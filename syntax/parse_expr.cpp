@@ -552,7 +552,7 @@ Result<NodeId> too_deep(const Parser& p) {
 }
 
 Result<NodeId> parse_prefix(Parser& p, ExprCtx ctx) {
-  if (p.peek_punct('#')) return parse_attributed(p, ctx);
+  if (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) return parse_attributed(p, ctx);
   if (at_unary(p)) return parse_unary(p, ctx);
   Flow flow = classify_flow(p, ctx);
   NodeId e;

@@ -133,6 +133,7 @@ TEST_F(ExpandCli, RefusedInputsExitOneAndNeverCrash) {
       {"nul.rs", std::string("fn\0f", 4)},
       {"unterminated.rs", "fn f() { \"abc"},
       {"unbalanced.rs", "fn f() { ( }"},
+      {"hash_without_bracket.rs", "fn f() { #let x = 1; }"},
   };
   for (const Case& c : cases) {
     std::string f = write(c.name, c.bytes);
