@@ -112,12 +112,19 @@ bool is_non_expr_keyword(std::string_view s) {
   return false;
 }
 
+// `..=` must have an end; the error stands at its dots.
+Result<NodeId> open_inclusive_range(const Parser& p, uint32_t dots) {
+  return p.error_at(dots, "inclusive range with no end");
+}
+
 // `..` / `..=` with an optional end (cursor at the dots).
 Result<NodeId> parse_prefix_range(Parser& p, ExprCtx ctx) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprRange);
-  for (int k = peek_range_op(p); k > 0; --k) p.bump_into(n);
-  if (!at_range_end(p, ctx)) return n;
+  uint32_t dots = p.pos();
+  int len = peek_range_op(p);
+  for (int k = len; k > 0; --k) p.bump_into(n);
+  if (!at_range_end(p, ctx)) return len == 3 ? open_inclusive_range(p, dots) : n;
   ctx.stmt = false;
   NODE_OR_RETURN(NodeId end, parse_assoc(p, ctx, kPrecRange + 1));
   push_node(t, n, end);
@@ -140,7 +147,7 @@ Result<NodeId> finish_binary(Parser& p, ExprCtx ctx, const BinOp& op, NodeId n) 
   if (op.kind == NodeKind::ExprCast) {
     NODE_OR_RETURN(rhs, p.parse_type_no_bounds());
   } else if (op.kind == NodeKind::ExprRange) {
-    if (!at_range_end(p, ctx)) return n;
+    if (!at_range_end(p, ctx)) return op.len == 3 ? open_inclusive_range(p, p.tree().node(n).children[1].index) : n;
     NODE_OR_RETURN(rhs, parse_assoc(p, ctx, kPrecRange + 1));
   } else {
     NODE_OR_RETURN(rhs, parse_assoc(p, ctx, op.right ? op.prec : op.prec + 1));
@@ -160,6 +167,9 @@ Result<NodeId> parse_assoc_rest(Parser& p, ExprCtx ctx, int min_prec, NodeId lhs
     if (!chain.add()) return too_deep(p);
     NODE_OR_RETURN(lhs, finish_binary(p, ctx, op, start_binary(p, op, lhs)));
     if (op.kind == NodeKind::ExprRange) return lhs;  // ranges do not chain
+    if (op.prec == kPrecCompare && peek_binop(p).prec == kPrecCompare) {
+      return fail(p, "comparison operators cannot be chained");
+    }
   }
 }
 
@@ -201,6 +211,17 @@ Result<NodeId> parse_dot_head(Parser& p, NodeId base) {
     return n;
   }
   if (!p.peek_ident()) return fail(p, "expected identifier or tuple index after `.`");
+  // Unstable postfix keywords, `x.match { … }` and `x.use`: the receiver and
+  // the suffix kept as raw tokens.
+  if (p.peek_keyword("match") && p.peek_group(Delim::Brace, 1)) {
+    p.bump_tree();
+    p.bump_tree();
+    return raw_expr(p, t.first_token(base));
+  }
+  if (p.peek_keyword("use")) {
+    p.bump();
+    return raw_expr(p, t.first_token(base));
+  }
   p.bump_into(n);
   bool turbofish = p.peek_puncts("::");
   if (!turbofish && !p.peek_group(Delim::Paren)) return n;

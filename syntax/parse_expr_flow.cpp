@@ -395,13 +395,6 @@ bool is_block_like(const Tree& t, NodeId e) {
     case NodeKind::ExprWhile:
     case NodeKind::ExprFor:
       return true;
-    case NodeKind::ExprMacro: {
-      NodeId call = t.find(e, NodeKind::MacroCall);
-      if (!call.valid() || t.node(call).children.empty()) return false;
-      const Child& group = t.node(call).children.back();
-      const Token& open = t.tok(group.index);
-      return group.is_tree() && open.kind == TokKind::Open && open.delim == Delim::Brace;
-    }
     case NodeKind::ExprRaw:
       for (const Child& c : t.node(e).children) {
         if (c.is_node()) continue;  // attributes

@@ -67,9 +67,10 @@ bool ends_in_operand(const Tree& t, NodeId e);
 // A block as an ExprBlock (cursor at `{`).
 Result<NodeId> parse_block_expr(Parser& p);
 
-// Block-like expressions (blocks, if, match, loops, brace-delimited macros, try
-// blocks) end a statement or match arm without `;` or `,`, and are not
-// continued there by binary operators.
+// Block-like expressions (blocks, if, match, loops, try blocks) end a
+// statement or match arm without `;` or `,`, and are not continued there by
+// binary operators. (A brace-delimited macro call is not one: it ends a
+// statement through the statement-macro rule, and an arm needs its comma.)
 bool is_block_like(const Tree& t, NodeId e);
 
 // Whether the next token can begin an expression (the value of `break`/`return`,

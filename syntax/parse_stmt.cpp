@@ -55,6 +55,12 @@ Result<NodeId> parse_local(Parser& p) {
     NODE_OR_RETURN(NodeId init, parse_expr_in(p, ExprCtx{}));
     push_node(t, n, init);
     if (p.peek_keyword("else")) {
+      // `let x = if a { b } else { c } else { … }` would read two ways.
+      uint32_t last = t.last_token(init);
+      if (t.tok(last).kind == TokKind::Close && t.tok(last).delim == Delim::Brace) {
+        return Result<NodeId>(Error::at(t.tok(last).delim_span,
+                                        "right curly brace `}` before `else` in a `let...else` statement not allowed"));
+      }
       p.bump_into(n);
       NODE_OR_RETURN(NodeId diverge, p.parse_block());
       push_node(t, n, diverge);
@@ -65,17 +71,54 @@ Result<NodeId> parse_local(Parser& p) {
   return n;
 }
 
-// Wraps the expression of an expression statement: a macro invocation
-// standing as a statement (`m! { … }` not followed by `.` or `?`, or `m!(…)`
-// followed by `;` or the end of the block) becomes a StmtMacro, anything
-// else a StmtExpr, which needs `;` unless it is block-like or the tail.
-Result<NodeId> finish_expr_stmt(Parser& p, NodeId e) {
-  Tree& t = p.tree();
-  if (t.kind(e) == NodeKind::ExprMacro && (is_block_like(t, e) || p.peek_punct(';') || p.at_end())) {
-    t.node(e).kind = NodeKind::StmtMacro;
-    if (p.peek_punct(';')) p.bump_into(e);
-    return e;
+// Whether the statement at the cursor is a macro invocation standing alone:
+// `m! { … }` not followed by `.` or `?`, or `m!(…)` / `m![…]` followed by `;`
+// or the end of the block. Anything else with a macro is an expression.
+bool at_stmt_macro(const Parser& p) {
+  Parser look = p;
+  while (look.peek_punct('#') && look.peek_group(Delim::Bracket, 1)) {
+    look.bump_tree();
+    look.bump_tree();
   }
+  if (look.peek_puncts("::")) {
+    look.bump();
+    look.bump();
+  }
+  if (!look.peek_ident()) return false;
+  look.bump();
+  while (look.peek_puncts("::") && look.peek_ident(2)) {
+    look.bump();
+    look.bump();
+    look.bump();
+  }
+  if (!look.peek_punct('!')) return false;
+  look.bump();
+  const Token* group = look.peek_tok();
+  if (group == nullptr || group->kind != TokKind::Open || group->delim == Delim::None) return false;
+  bool braces = group->delim == Delim::Brace;
+  look.bump_tree();
+  if (braces) return !look.peek_punct('.') && !look.peek_punct('?');
+  return look.at_end() || look.peek_punct(';');
+}
+
+// Attr* MacroCall `;`?
+Result<NodeId> parse_stmt_macro(Parser& p) {
+  Tree& t = p.tree();
+  NodeId n = t.new_node(NodeKind::StmtMacro);
+  STATUS_OR_RETURN(p.parse_outer_attrs(n));
+  NODE_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Mod));
+  NODE_OR_RETURN(NodeId call, p.parse_macro_call(path));
+  push_node(t, n, call);
+  if (p.peek_punct(';')) p.bump_into(n);
+  return n;
+}
+
+// An expression statement: it needs `;` unless it is block-like or the tail.
+Result<NodeId> parse_expr_stmt(Parser& p) {
+  Tree& t = p.tree();
+  ExprCtx ctx;
+  ctx.stmt = true;
+  NODE_OR_RETURN(NodeId e, parse_expr_in(p, ctx));
   NodeId s = t.new_node(NodeKind::StmtExpr);
   push_node(t, s, e);
   if (p.peek_punct(';')) {
@@ -84,13 +127,6 @@ Result<NodeId> finish_expr_stmt(Parser& p, NodeId e) {
     return fail(p, "expected `;`");
   }
   return s;
-}
-
-Result<NodeId> parse_expr_stmt(Parser& p) {
-  ExprCtx ctx;
-  ctx.stmt = true;
-  NODE_OR_RETURN(NodeId e, parse_expr_in(p, ctx));
-  return finish_expr_stmt(p, e);
 }
 
 // One statement, appended to block; returns block.
@@ -110,7 +146,11 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
       break;
     }
     case StmtStart::Other: {
-      NODE_OR_RETURN(stmt, parse_expr_stmt(p));
+      if (at_stmt_macro(p)) {
+        NODE_OR_RETURN(stmt, parse_stmt_macro(p));
+      } else {
+        NODE_OR_RETURN(stmt, parse_expr_stmt(p));
+      }
       break;
     }
   }

@@ -115,7 +115,7 @@ TEST(ExprGrammar, PrintsBackEveryExpressionForm) {
       "'a: { break 'a 1 }", "if a { b } else { c }", "if a {} else if b {} else {}",
       "if let Some(x) = y { x } else { 0 }", "if let Some(x) = a && let Ok(y) = b && c {}",
       "if let A | B = x {}", "match x {}", "match x { _ => {} }", "match x { A => 1, B => 2 }",
-      "match x { A => {} B => {} }", "match x { A => 1, B => {}, }",
+      "match x { A => {} B => {} }", "match x { A => 1, B => {}, }", "match x { A => m! {}, B => m!() }",
       "match x { A | B if c => 1, _ => 2 }", "match x { #[cfg(a)] A => 1, _ => 2 }",
       "match x { #![attr] _ => () }", "match (a, b) { (1, _) | (_, 1) => {}, _ => () }",
       "match x { A => if y { 1 } else { 2 } B => 3 }", "match x { _ if let Some(y) = z => y, _ => 0 }",
@@ -131,7 +131,8 @@ TEST(ExprGrammar, PrintsBackEveryExpressionForm) {
       "#[a] x", "#[a] #[b] x + y", "#[cfg(a)] f()", "x + #[a] y",
       // unstable syntax kept as raw tokens
       "try { x? }", "yield", "yield x", "become f(x)", "do yeet x", "builtin # offset_of(S, f)",
-      "gen { yield 1 }", "gen move { x }", "async gen { x }",
+      "gen { yield 1 }", "gen move { x }", "async gen { x }", "x.match { _ => () }",
+      "a.b().match { Some(v) => v, None => 0 }.f()", "x.y.use + 1", "(a == b) == (c < d)",
       // conditions and scrutinees with struct-literal look-alikes
       "if x == S {}", "while a < b {}", "if (S { x }) == y {}", "match (S {}) { _ => {} }",
       "for x in [S { a: 1 }] {}", "if |s: S| -> bool { true }(S {}) {}",
@@ -272,8 +273,11 @@ TEST(ExprGrammar, BlockLikeExpressionsEndStatements) {
       // arms: a block-like body needs no comma, and `- 1` then starts the next arm
       {"match x { A => {} - 1 => 2 }",
        "(Match match x { (Arm A => (Block (Block { }))) (Arm - 1 => 2) })"},
-      {"match x { A => m! {} B => 1 }",
-       "(Match match x { (Arm A => (Macro (MacroCall m ! { }))) (Arm B => 1) })"},
+      // …but a brace-delimited macro is an ordinary operand there
+      {"match x { A => m! {} - 1 }",
+       "(Match match x { (Arm A => (Binary (Macro (MacroCall m ! { })) - 1)) })"},
+      {"{ a::b! {} .c() }",
+       "(Block { (StmtExpr (MethodCall (Macro (MacroCall a :: b ! { })) . c ( ))) })"},
   };
   for (const ShapeCase& c : cases) {
     Production step = c.input[0] == '{' ? kBlock : kExpr;
@@ -293,6 +297,30 @@ TEST(ExprGrammar, NestedItemsInBlocksAreItems) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"Fn", "Struct", "Impl", "StmtLocal", "StmtExpr"}));
   NodeId fn = src.tree.node(*r).children[1].as_node();
   EXPECT_EQ(src.tree.kind(src.tree.node(fn).children[0].as_node()), NodeKind::Attr);
+}
+
+// Fragments that macro_rules! hands on (`$e:expr`) arrive in invisible
+// groups: the group keeps its contents together whatever operators surround it.
+TEST(ExprGrammar, InvisibleGroupsKeepTheirGrouping) {
+  Tree t;
+  SpanId s = SpanId::call_site();
+  uint32_t open = t.new_open(Delim::None, s);
+  t.new_ident("a", s);
+  t.new_punct('+', Spacing::Alone, s);
+  t.new_ident("b", s);
+  t.new_close(Delim::None, s, open);
+  t.new_punct('*', Spacing::Alone, s);
+  t.new_ident("c", s);
+  uint32_t size = static_cast<uint32_t>(t.tokens.size());
+  Result<NodeId> r = parse_whole(t, 0, size, s, kExpr);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(t.kind(*r), NodeKind::ExprBinary);
+  NodeId lhs = t.node(*r).children[0].as_node();
+  ASSERT_EQ(t.kind(lhs), NodeKind::ExprGroup);
+  EXPECT_EQ(t.kind(t.node(lhs).children[1].as_node()), NodeKind::ExprBinary);
+  std::vector<uint32_t> out;
+  print_node(t, *r, out);
+  EXPECT_EQ(out, token_range(0, size));
 }
 
 // ---- errors ----
@@ -331,11 +359,16 @@ TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
       {"'a: if x {}", "expected `loop`, `while`, `for` or `{` after a label", "if", 0},
       {"if x == S { a: 1 } {}", "expected `;`", ":", 0},
       {"match x { A => a B => b }", "expected `,` or `}`", "B", 0},
+      {"match x { A => m! {} B => b }", "expected `,` or `}`", "B", 0},
       {"match x { A }", "unexpected end of input, expected `=>`", "}", 0},
       {"if a {} else b", "expected `{` or `if`", "b", 0},
       {"unsafe x", "expected expression", "unsafe", 0},
       {"else", "expected expression", "else", 0},
       {"a = = b", "expected expression", "=", 1},
+      {"a == b == c", "comparison operators cannot be chained", "=", 2},
+      {"a < b > c", "comparison operators cannot be chained", ">", 0},
+      {"..=", "inclusive range with no end", ".", 0},
+      {"f(a..=)", "inclusive range with no end", ".", 0},
   };
   for (const ErrorCase& c : cases) expect_error(c, kExpr);
 }
@@ -348,6 +381,10 @@ TEST(ExprGrammar, StatementsNeedTheirSemicolons) {
       {"{ m!() x }", "expected `;`", "x", 0},
       {"{ async {} x }", "expected `;`", "x", 0},
       {"{ x = 1 y }", "expected `;`", "y", 0},
+      {"{ let Some(x) = if a { b } else { c } else { return }; }",
+       "right curly brace `}` before `else` in a `let...else` statement not allowed", "}", 1},
+      {"{ let x = S {} else { return }; }",
+       "right curly brace `}` before `else` in a `let...else` statement not allowed", "}", 0},
   };
   for (const ErrorCase& c : cases) expect_error(c, kBlock);
 }
