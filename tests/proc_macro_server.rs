@@ -734,7 +734,6 @@ fn check_expansions(server: &mut Server, library: &Path, version: u32, cases: &[
 }
 
 #[test]
-#[ignore = "the item rewriting has not landed yet"]
 fn reports_errors_through_the_server() {
     let (mut server, library) = match setup() {
         Some(found) => found,
