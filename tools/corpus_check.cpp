@@ -88,7 +88,7 @@ std::vector<std::string> rust_files(const std::string& dir) {
 
 struct Tally {
   size_t checked = 0, passed = 0, failed = 0, rustc_rejected = 0;
-  size_t items = 0, items_failed = 0;
+  size_t items = 0, items_annotated = 0, items_failed = 0;
   uint64_t tokens = 0;
 };
 
@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     } else if (opt.items) {
       ItemCheckCounts counts = check_trait_and_impl_items(src.text, problems);
       tally.items += counts.items;
+      tally.items_annotated += counts.annotated;
       tally.items_failed += counts.failed;
       tally.tokens += counts.tokens;
     } else {
@@ -174,7 +175,9 @@ int main(int argc, char** argv) {
               opt.items ? " --items" : "", tally.checked, tally.passed, tally.failed, rate,
               tally.rustc_rejected, static_cast<unsigned long long>(tally.tokens));
   if (opt.items) {
-    std::printf("corpus-check --items: %zu trait/impl items, %zu fail\n", tally.items, tally.items_failed);
+    std::printf("corpus-check --items: %zu trait/impl items (%zu as the annotated item, the rest"
+                " with the item grammar), %zu fail\n",
+                tally.items, tally.items_annotated, tally.items_failed);
   }
   return tally.failed == 0 ? 0 : 1;
 }

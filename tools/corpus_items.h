@@ -9,15 +9,17 @@
 namespace tamblet {
 
 struct ItemCheckCounts {
-  size_t items = 0;   // trait definitions and impl blocks found
+  size_t items = 0;      // trait definitions and impl blocks found
+  size_t annotated = 0;  // of them, parsed as the annotated item
   size_t failed = 0;
   uint64_t tokens = 0;
 };
 
 // Lexes `text`, finds its trait definitions and impl blocks at any depth, and
-// parses each one alone: a trait or trait impl as the annotated item, an
-// inherent impl as a plain item. Each must print back exactly its tokens. One
-// line per failure ("LINE:COL: message", or the lex error) is appended to
+// parses each one alone: as the annotated item where that grammar takes it,
+// else (inherent impls, `default impl`, `auto trait`, `const trait`, trait
+// aliases) with the plain item grammar. Each must print back exactly its
+// tokens. One line per failure ("LINE:COL: message") is appended to
 // `problems`.
 ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<std::string>& problems);
 
