@@ -1,0 +1,303 @@
+#include "syntax/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "syntax/print.h"
+#include "tests/cpp/flat_stream_support.h"
+#include "tests/cpp/test_support.h"
+
+namespace tamblet {
+namespace {
+
+using testing::FlatStream;
+using testing::Source;
+using testing::token_range;
+
+// A lexed item as the host would send it, loaded back into a fresh tree.
+struct Loaded {
+  explicit Loaded(std::string_view text) : src(text) {
+    flat = FlatStream::from_tree(src.tree, static_cast<uint32_t>(src.map.size()));
+    Result<TokenRange> r = load_stream(tree, flat.view(), /*keep_origin=*/true);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+    if (r.ok()) range = *r;
+  }
+  // The input token whose span is the n-th occurrence of `text`.
+  uint32_t at(std::string_view text, int n = 0) const { return src.token(text, n); }
+  EncodedOutput encode(const std::vector<uint32_t>& printed) const {
+    EncodedOutput out;
+    Status st = encode_output(tree, printed, flat.view(), out);
+    EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().message);
+    return out;
+  }
+
+  Source src;
+  FlatStream flat;
+  Tree tree;
+  TokenRange range;
+};
+
+// "reuse 3", "open ( 7", "ident x", "literal \"v\"" …: one line per record.
+std::string describe(const EncodedOutput& out) {
+  std::string s;
+  for (const tb_record& r : out.records) {
+    std::string_view text(out.text.data() + r.text_off, r.text_len);
+    switch (r.kind) {
+      case TB_REUSE: s += "reuse " + std::to_string(r.aux); break;
+      case TB_IDENT: s += std::string(r.raw ? "ident r#" : "ident ") + std::string(text); break;
+      case TB_PUNCT: s += std::string("punct ") + std::string(text) + (r.spacing ? " joint" : ""); break;
+      case TB_LITERAL:
+        s += std::string(r.raw == TB_LITERAL_STRING_VALUE ? "string " : "literal ") + std::string(text);
+        break;
+      case TB_OPEN: s += "open " + std::string(delim_open_text(static_cast<Delim>(r.delim))); break;
+      case TB_CLOSE: s += "close " + std::string(delim_close_text(static_cast<Delim>(r.delim))); break;
+      default: s += "?"; break;
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+TEST(Bridge, LoadKeepsEveryTokenAndItsOrigin) {
+  Loaded in("pub trait r#T<'a>: Send { fn f(x: u8) -> &'a str { \"s\" } }");
+  ASSERT_EQ(in.tree.tokens.size(), in.src.tree.tokens.size());
+  for (uint32_t i = 0; i < in.tree.tokens.size(); ++i) {
+    const Token& a = in.tree.tok(i);
+    const Token& b = in.src.tree.tok(i);
+    EXPECT_EQ(a.kind, b.kind) << i;
+    EXPECT_EQ(in.tree.text_of(i), in.src.tree.text_of(i)) << i;
+    EXPECT_EQ(a.span, b.span) << i;
+    EXPECT_EQ(a.delim_span, b.delim_span) << i;
+    EXPECT_EQ(a.spacing, b.spacing) << i;
+    EXPECT_EQ(a.raw, b.raw) << i;
+    EXPECT_EQ(a.match, b.match) << i;
+    EXPECT_EQ(a.origin, i);
+  }
+  EXPECT_EQ(render(in.tree, token_range(in.range.begin, in.range.end)), in.src.render());
+}
+
+TEST(Bridge, UnchangedTopLevelTreesComeBackAsOneReuseEach) {
+  Loaded in("trait T { fn f(&self) -> u8; } ;");
+  EncodedOutput out = in.encode(token_range(in.range.begin, in.range.end));
+  // `trait`, `T`, the whole brace group, `;`.
+  EXPECT_EQ(describe(out), "reuse 0\nreuse 1\nreuse 2\nreuse " +
+                               std::to_string(in.at(";", 1)) + "\n");
+  EXPECT_TRUE(out.text.empty());
+}
+
+TEST(Bridge, OneChangedTokenRebuildsOnlyTheGroupsAroundIt) {
+  Loaded in("f ( a [ b ] { c } z )");
+  std::vector<uint32_t> printed = token_range(in.range.begin, in.range.end);
+  uint32_t z = in.at("z");
+  uint32_t renamed = in.tree.new_ident("y", SpanId::call_site());
+  for (uint32_t& i : printed) {
+    if (i == z) i = renamed;
+  }
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out), "reuse 0\nopen (\nreuse 2\nreuse 3\nreuse 6\nident y\nclose )\n");
+  // The rebuilt group keeps its own spans; the new token has the call site.
+  const tb_record& open = out.records[1];
+  EXPECT_EQ(open.span, in.tree.tok(1).span.raw);
+  EXPECT_EQ(open.aux, in.tree.tok(1).delim_span.raw);
+  EXPECT_EQ(open.match, 6u);
+  EXPECT_EQ(out.records[6].match, 1u);
+  EXPECT_EQ(out.records[5].span, SpanId::call_site().raw);
+}
+
+TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<uint32_t>(Loaded&)> print;
+    const char* expected;
+  };
+  // Input: `( a b ) ( )`: Open 0, a 1, b 2, Close 3, Open 4, Close 5.
+  const Case cases[] = {
+      {"empty group", [](Loaded&) { return std::vector<uint32_t>{4, 5}; }, "reuse 4\n"},
+      {"reordered", [](Loaded&) { return std::vector<uint32_t>{0, 2, 1, 3}; },
+       "open (\nreuse 2\nreuse 1\nclose )\n"},
+      {"token dropped", [](Loaded&) { return std::vector<uint32_t>{0, 1, 3}; },
+       "open (\nreuse 1\nclose )\n"},
+      {"token repeated", [](Loaded&) { return std::vector<uint32_t>{0, 1, 1, 2, 3}; },
+       "open (\nreuse 1\nreuse 1\nreuse 2\nclose )\n"},
+      {"contents of another group",
+       [](Loaded&) { return std::vector<uint32_t>{4, 1, 2, 5}; }, "open (\nreuse 1\nreuse 2\nclose )\n"},
+      {"contents moved out", [](Loaded&) { return std::vector<uint32_t>{1, 2, 4, 5}; },
+       "reuse 1\nreuse 2\nreuse 4\n"},
+      {"token copied with a new span",
+       [](Loaded& in) {
+         uint32_t copy = in.tree.copy_token(1);
+         in.tree.tokens[copy].span = SpanId::mixed_site();
+         return std::vector<uint32_t>{0, copy, 2, 3};
+       },
+       "open (\nident a\nreuse 2\nclose )\n"},
+      {"unchanged copy",
+       [](Loaded& in) { return std::vector<uint32_t>{0, in.tree.copy_token(1), 2, 3}; }, "reuse 0\n"},
+      {"group copied whole",
+       [](Loaded& in) {
+         uint32_t c = in.tree.copy_tree(0);
+         return token_range(c, c + 4);
+       },
+       "reuse 0\n"},
+      {"new group around old tokens",
+       [](Loaded& in) {
+         uint32_t o = in.tree.new_open(Delim::Paren, SpanId::call_site());
+         uint32_t c = in.tree.new_close(Delim::Paren, SpanId::call_site(), o);
+         return std::vector<uint32_t>{o, 1, 2, c};
+       },
+       "open (\nreuse 1\nreuse 2\nclose )\n"},
+  };
+  for (const Case& c : cases) {
+    Loaded in("( a b ) ( )");
+    EXPECT_EQ(describe(in.encode(c.print(in))), c.expected) << c.name;
+  }
+}
+
+TEST(Bridge, DeepNestingIsHandledWithoutRecursion) {
+  FlatStream flat;
+  constexpr int kDepth = 200000;
+  for (int i = 0; i < kDepth; ++i) flat.open(Delim::Paren);
+  flat.ident("x");
+  for (int i = 0; i < kDepth; ++i) flat.close();
+  Tree tree;
+  Result<TokenRange> range = load_stream(tree, flat.view(), true);
+  ASSERT_TRUE(range.ok());
+  std::vector<uint32_t> printed = token_range(range->begin, range->end);
+  EncodedOutput out;
+  ASSERT_TRUE(encode_output(tree, printed, flat.view(), out).ok());
+  EXPECT_EQ(describe(out), "reuse 0\n");
+
+  // Change the innermost token: every group is rebuilt, still iteratively.
+  printed[kDepth] = tree.new_ident("y", SpanId::call_site());
+  ASSERT_TRUE(encode_output(tree, printed, flat.view(), out).ok());
+  EXPECT_EQ(out.records.size(), 2u * kDepth + 1);
+  EXPECT_EQ(out.records[0].match, 2u * kDepth);
+}
+
+TEST(Bridge, InvisibleGroupsAndRawIdentifiersRoundTrip) {
+  FlatStream flat;
+  flat.open(Delim::None);
+  flat.literal("1");
+  flat.punct('+');
+  flat.literal("2");
+  flat.close();
+  flat.ident("type", /*raw=*/true);
+  flat.punct('\'', Spacing::Joint);
+  flat.ident("a");
+  Tree tree;
+  Result<TokenRange> range = load_stream(tree, flat.view(), true);
+  ASSERT_TRUE(range.ok());
+  EXPECT_EQ(tree.tok(0).delim, Delim::None);
+  EXPECT_TRUE(tree.tok(5).raw);
+  EXPECT_EQ(tree.text_of(5), "type");
+  EXPECT_EQ(tree.tok(6).spacing, Spacing::Joint);
+  EncodedOutput out;
+  ASSERT_TRUE(encode_output(tree, token_range(range->begin, range->end), flat.view(), out).ok());
+  EXPECT_EQ(describe(out), "reuse 0\nreuse 5\nreuse 6\nreuse 7\n");
+
+  // Rebuilt, they keep their delimiter, rawness and spacing.
+  std::vector<uint32_t> printed{tree.new_open(Delim::None, SpanId::call_site()), 1, 2, 3};
+  printed.push_back(tree.new_close(Delim::None, SpanId::call_site(), printed[0]));
+  printed.push_back(tree.new_ident("type", SpanId::call_site(), /*raw=*/true));
+  printed.push_back(tree.new_punct('\'', Spacing::Joint, SpanId::call_site()));
+  ASSERT_TRUE(encode_output(tree, printed, flat.view(), out).ok());
+  EXPECT_EQ(describe(out), "open \nreuse 1\nreuse 2\nreuse 3\nclose \nident r#type\npunct ' joint\n");
+  EXPECT_EQ(out.records[0].delim, TB_NONE);
+}
+
+TEST(Bridge, NewLiteralsAndDerivedSpans) {
+  Loaded in("x");
+  Tree& t = in.tree;
+  SpanId loc = t.resolved_at(SpanId::input(0), SpanId::mixed_site());
+  SpanId twice = t.resolved_at(loc, SpanId::call_site());
+  std::vector<uint32_t> printed{
+      t.new_string_literal("say \"hi\"\\\nbye", loc),
+      t.new_literal("\"tab\\t\"", twice),
+      t.new_literal("1u8", SpanId::call_site()),
+      t.new_ident("__self", twice),
+  };
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out),
+            "string say \"hi\"\\\nbye\nliteral \"tab\\t\"\nliteral 1u8\nident __self\n");
+  ASSERT_EQ(out.derivations.size(), 2u);
+  EXPECT_EQ(out.derivations[0].location, SpanId::input(0).raw);
+  EXPECT_EQ(out.derivations[0].resolution, SpanId::mixed_site().raw);
+  EXPECT_EQ(out.derivations[1].location, loc.raw);
+  EXPECT_EQ(out.records[0].span, loc.raw);
+  EXPECT_EQ(out.records[3].span, twice.raw);
+}
+
+TEST(Bridge, MalformedInputIsAnInternalError) {
+  struct Case {
+    const char* name;
+    std::function<void(FlatStream&)> damage;
+  };
+  // Input before damage: `a ( b ) ;` = a 0, Open 1, b 2, Close 3, `;` 4.
+  const Case cases[] = {
+      {"text past the buffer", [](FlatStream& s) { s.records[0].text_len = 100; }},
+      {"text offset past the buffer", [](FlatStream& s) { s.records[0].text_off = 0xFFFFFFF0u; }},
+      {"span out of range", [](FlatStream& s) { s.records[2].span = s.span_count; }},
+      {"delimiter span out of range", [](FlatStream& s) { s.records[3].aux = 0x7FFFFFFF; }},
+      {"unknown kind", [](FlatStream& s) { s.records[0].kind = 9; }},
+      {"reuse in the input", [](FlatStream& s) { s.records[0].kind = TB_REUSE; }},
+      {"empty identifier", [](FlatStream& s) { s.records[0].text_len = 0; }},
+      {"long punctuation", [](FlatStream& s) { s.records[4].text_len = 2; s.records[4].text_off = 0; }},
+      {"bad spacing", [](FlatStream& s) { s.records[4].spacing = 2; }},
+      {"bad delimiter", [](FlatStream& s) { s.records[1].delim = 4; s.records[3].delim = 4; }},
+      {"mismatched delimiters", [](FlatStream& s) { s.records[3].delim = TB_BRACE; }},
+      {"open matching itself", [](FlatStream& s) { s.records[1].match = 1; }},
+      {"open matching past the end", [](FlatStream& s) { s.records[1].match = 50; }},
+      {"close of another open", [](FlatStream& s) { s.records[3].match = 0; }},
+      {"close without open", [](FlatStream& s) { s.records[4].kind = TB_CLOSE; s.records[4].match = 1; }},
+      {"unclosed group", [](FlatStream& s) { s.records[3].kind = TB_IDENT; s.records[3].text_len = 1; }},
+      {"records missing", [](FlatStream&) {}},
+  };
+  for (const Case& c : cases) {
+    FlatStream s;
+    s.ident("a");
+    s.open(Delim::Paren);
+    s.ident("b");
+    s.close();
+    s.punct(';');
+    c.damage(s);
+    tb_stream view = s.view();
+    if (std::string_view(c.name) == "records missing") view.records = nullptr;
+    Tree tree;
+    Result<TokenRange> r = load_stream(tree, view, true);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message.rfind("internal error: ", 0), 0u) << r.error().message;
+    EXPECT_EQ(r.error().start, SpanId::call_site()) << c.name;
+  }
+}
+
+TEST(Bridge, OutputTheHostCannotRebuildIsAnInternalError) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<uint32_t>(Tree&)> print;
+  };
+  const Case cases[] = {
+      {"close without open", [](Tree&) { return std::vector<uint32_t>{1}; }},
+      {"open without close", [](Tree&) { return std::vector<uint32_t>{0}; }},
+      {"token index out of range", [](Tree&) { return std::vector<uint32_t>{99}; }},
+      {"input span out of range",
+       [](Tree& t) { return std::vector<uint32_t>{t.new_ident("x", SpanId::input(1000))}; }},
+      {"derived span out of range",
+       [](Tree& t) { return std::vector<uint32_t>{t.new_ident("x", SpanId::derived(0))}; }},
+      {"mismatched delimiters",
+       [](Tree& t) {
+         uint32_t o = t.new_open(Delim::Brace, SpanId::call_site());
+         return std::vector<uint32_t>{o, 1};
+       }},
+      {"empty identifier", [](Tree& t) { return std::vector<uint32_t>{t.new_ident("", SpanId::call_site())}; }},
+  };
+  for (const Case& c : cases) {
+    Loaded in("( )");
+    EncodedOutput out;
+    Status st = encode_output(in.tree, c.print(in.tree), in.flat.view(), out);
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_EQ(st.error().message.rfind("internal error: ", 0), 0u) << st.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace tamblet
