@@ -205,9 +205,14 @@ NodeId Tree::clone(NodeId n) {
 }
 
 SpanId Tree::resolved_at(SpanId location, SpanId resolution) {
+  uint64_t key = (uint64_t{location.raw} << 32) | resolution.raw;
+  auto found = derivation_index_.find(key);
+  if (found != derivation_index_.end()) return SpanId::derived(found->second);
   if (derivations.size() >= SpanId::kMaxDerived) return location;
+  auto index = static_cast<uint32_t>(derivations.size());
   derivations.push_back(SpanDerivation{location, resolution});
-  return SpanId::derived(static_cast<uint32_t>(derivations.size() - 1));
+  derivation_index_.emplace(key, index);
+  return SpanId::derived(index);
 }
 
 NodeId Tree::find(NodeId parent, NodeKind k) const {

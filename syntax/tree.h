@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "syntax/span.h"
@@ -117,7 +118,8 @@ class Tree {
   // ---- spans ----
   // Derived spans made during this invocation; travel back to the host.
   std::vector<SpanDerivation> derivations;
-  // "Location of `location`, resolution of `resolution`".
+  // "Location of `location`, resolution of `resolution`". Asking twice for the
+  // same pair gives the same handle, so equal derived spans compare equal.
   SpanId resolved_at(SpanId location, SpanId resolution);
 
   // ---- child helpers ----
@@ -130,6 +132,10 @@ class Tree {
   // The first token of a node in print order, or kNoOrigin when it prints nothing.
   uint32_t first_token(NodeId n) const;
   uint32_t last_token(NodeId n) const;
+
+ private:
+  // (location, resolution) → index in `derivations`.
+  std::unordered_map<uint64_t, uint32_t> derivation_index_;
 };
 
 }  // namespace tamblet

@@ -1,0 +1,434 @@
+// Signature rewriting: an `async fn` signature becomes a plain `fn` returning
+// a pinned, boxed future that may borrow from every argument for `'tamblet`.
+#include <optional>
+#include <string>
+
+#include "src/bound.h"
+#include "src/expand.h"
+#include "src/fragment.h"
+#include "src/lifetime.h"
+#include "src/method_parts.h"
+#include "src/receiver.h"
+#include "syntax/print.h"
+
+namespace tamblet {
+
+namespace {
+
+constexpr std::string_view kFutureLifetime = "tamblet";
+
+SpanId call_site() { return SpanId::call_site(); }
+
+// The span of a node's first printed token (call-site when it prints nothing).
+SpanId first_span(const Tree& tree, NodeId n) {
+  uint32_t first = tree.first_token(n);
+  return first == kNoOrigin ? call_site() : tree.tok(first).span;
+}
+
+void insert_child(Tree& tree, NodeId parent, size_t at, Child c) {
+  auto& kids = tree.node(parent).children;
+  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), c);
+}
+
+void erase_child(Tree& tree, NodeId parent, size_t at) {
+  auto& kids = tree.node(parent).children;
+  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Appends `element` to the separated list held by `list`, whose elements are
+// its children in [first, end) with `end` = the child index where the list
+// stops. A call-site separator goes first when the list is neither empty nor
+// ends in one. Returns the index just past the inserted element.
+size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char separator,
+                        Child element) {
+  const std::string_view sep(&separator, 1);
+  if (end > first && !tree.child_is(tree.node(list).children[end - 1], sep)) {
+    insert_child(tree, list, end++, Child::token(tree.new_punct(separator, Spacing::Alone, call_site())));
+  }
+  insert_child(tree, list, end++, element);
+  return end;
+}
+
+// ---- parsing fragments back -------------------------------------------------
+
+// A where-clause predicate from its tokens: parsed as `where <predicate>`.
+Result<NodeId> parse_predicate(Fragment& pred) {
+  Fragment f(pred.tree());
+  f.ident("where", call_site()).tokens(pred.sequence());
+  return f.parse([](Parser& p) -> Result<NodeId> {
+    NodeId holder = p.tree().new_node(NodeKind::Verbatim);
+    TRY(p.parse_opt_where_clause(holder));
+    NodeId clause = p.tree().find(holder, NodeKind::WhereClause);
+    if (!clause.valid()) return p.error_here("expected a where clause");
+    for (const Child& c : p.tree().node(clause).children) {
+      if (c.is_node()) return c.as_node();
+    }
+    return p.error_here("expected a where-clause predicate");
+  });
+}
+
+// A generic parameter from its tokens: parsed as `<param>`.
+Result<NodeId> parse_generic_param(Fragment& param) {
+  Fragment f(param.tree());
+  f.punct("<", call_site()).tokens(param.sequence()).punct(">", call_site());
+  return f.parse([](Parser& p) -> Result<NodeId> {
+    ASSIGN_OR_RETURN(NodeId generics, p.parse_generics());
+    for (const Child& c : p.tree().node(generics).children) {
+      if (c.is_node()) return c.as_node();
+    }
+    return p.error_here("expected a generic parameter");
+  });
+}
+
+// Appends a predicate to the signature's where clause, after every predicate
+// already there.
+Status append_predicate(Tree& tree, NodeId sig, Fragment& pred) {
+  ASSIGN_OR_RETURN(NodeId parsed, parse_predicate(pred));
+  NodeId clause = where_clause_or_default(tree, sig);
+  size_t end = tree.node(clause).children.size();
+  append_separated(tree, clause, 1, end, ',', Child::node(parsed));
+  return {};
+}
+
+// Appends a parameter at the end of a Generics list, before its `>`.
+void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
+  auto& kids = tree.node(generics).children;
+  size_t first = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
+  size_t end = kids.size();
+  if (end > first && tree.child_is(kids[end - 1], ">")) --end;
+  append_separated(tree, generics, first, end, ',', Child::node(param));
+}
+
+// Appends a bound to a Bounds node.
+void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
+  size_t end = tree.node(bounds).children.size();
+  append_separated(tree, bounds, 0, end, '+', Child::node(bound));
+}
+
+// ---- step 4: the method's own generic parameters ----------------------------
+
+// Ties one lifetime or type parameter to `'tamblet`. Without attributes its
+// bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
+// attributes (which could remove the parameter) the bound stays on it.
+Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
+  const bool is_lifetime = tree.kind(param) == NodeKind::LifetimeParam;
+  auto& kids = tree.node(param).children;
+  const size_t attrs = leading_attr_count(tree, param);
+  // The parameter's name: its Lifetime node, or its identifier token.
+  const size_t name = attrs;
+  if (name >= kids.size() || kids[name].is_node() != is_lifetime) {
+    return Error::at(call_site(), "internal error: generic parameter without a name");
+  }
+  const Child name_child = kids[name];
+  SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
+
+  // Remove the colon; remember the bounds after it.
+  NodeId bounds;
+  if (name + 1 < kids.size() && tree.child_is(kids[name + 1], ":")) {
+    bound_span = tree.tok(kids[name + 1].index).span;
+    erase_child(tree, param, name + 1);
+    auto& after = tree.node(param).children;
+    if (name + 1 < after.size() && after[name + 1].is_node() &&
+        tree.kind(after[name + 1].as_node()) == NodeKind::Bounds) {
+      bounds = after[name + 1].as_node();
+      erase_child(tree, param, name + 1);
+    }
+  }
+
+  if (attrs == 0) {
+    Fragment pred(tree);
+    // Only the name: a type parameter's default stays on the parameter.
+    pred.child(name_child).punct(":", bound_span).lifetime(kFutureLifetime, bound_span).punct("+", bound_span);
+    if (bounds.valid()) pred.node(bounds);
+    return append_predicate(tree, sig, pred);
+  }
+
+  // Attributes: keep the bounds on the parameter, behind a call-site colon.
+  if (!bounds.valid()) bounds = tree.new_node(NodeKind::Bounds);
+  append_bound(tree, bounds, make_lifetime(tree, kFutureLifetime, call_site()));
+  insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
+  insert_child(tree, param, name + 2, Child::node(bounds));
+  return {};
+}
+
+// ---- step 9: the bound list on `Self` ---------------------------------------
+
+bool is_self_path_type(const Tree& tree, NodeId type) {
+  if (tree.kind(type) != NodeKind::TypePath) return false;
+  const auto& kids = tree.node(type).children;
+  if (kids.size() != 1 || !kids[0].is_node() || tree.kind(kids[0].as_node()) != NodeKind::Path) {
+    return false;  // a qualified-self prefix
+  }
+  return path_is_ident(tree, kids[0].as_node(), "Self");
+}
+
+// `Arc<Self>` in the last segment of a type path, whatever comes before it.
+bool is_arc_self(const Tree& tree, NodeId type) {
+  if (tree.kind(type) != NodeKind::TypePath) return false;
+  NodeId path = tree.find(type, NodeKind::Path);
+  if (!path.valid()) return false;
+  std::vector<NodeId> segments = path_segments(tree, path);
+  if (segments.empty()) return false;
+  NodeId last = segments.back();
+  if (segment_name(tree, last) != "Arc") return false;
+  NodeId args = tree.find(last, NodeKind::GenericArgs);
+  if (!args.valid()) return false;
+  std::vector<NodeId> list;
+  for (const Child& c : tree.node(args).children) {
+    if (c.is_node()) list.push_back(c.as_node());
+  }
+  if (list.size() != 1) return false;
+  const auto& arg = tree.node(list[0]).children;
+  return arg.size() == 1 && arg[0].is_node() && is_self_path_type(tree, arg[0].as_node());
+}
+
+std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
+  using B = InferredBound;
+  if (receiver_amp(tree, receiver) >= 0) {
+    return receiver_mut(tree, receiver) >= 0 ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
+  }
+  NodeId type = receiver_type(tree, receiver);
+  if (!type.valid()) return {B::Send};  // `self`, `mut self`: the type is `Self`
+  if (tree.kind(type) == NodeKind::TypeRef) {
+    return child_token_index(tree, type, "mut") >= 0 ? std::vector<B>{B::Send}
+                                                      : std::vector<B>{B::Sync};
+  }
+  if (is_arc_self(tree, type)) return {B::Sync, B::Send};
+  return {B::Send};
+}
+
+Status bound_self(Tree& tree, const Context& context, NodeId sig, bool has_default, bool is_local) {
+  std::vector<InferredBound> bounds;
+  if (!is_local) {
+    std::vector<NodeId> args = sig_args(tree, sig);
+    if (!args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+      bounds = receiver_bounds(tree, args[0]);
+    } else {
+      bounds = {InferredBound::Send};
+    }
+  }
+  Fragment pred(tree);
+  pred.ident("Self", call_site()).punct(":", call_site());
+  const Context::Trait* trait = context.as_trait();
+  for (InferredBound b : bounds) {
+    if (trait == nullptr || !has_default || has_bound(tree, trait->supertraits, b)) continue;
+    std::vector<uint32_t> path;
+    print_inferred_bound(tree, b, path);
+    pred.tokens(path).punct("+", call_site());
+  }
+  pred.lifetime(kFutureLifetime, call_site());
+  return append_predicate(tree, sig, pred);
+}
+
+// ---- step 10: the arguments --------------------------------------------------
+
+Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
+  if (tree.kind(arg) == NodeKind::Receiver) {
+    if (receiver_amp(tree, arg) < 0) {
+      int m = receiver_mut(tree, arg);
+      if (m >= 0) erase_child(tree, arg, static_cast<size_t>(m));
+    }
+    return {};
+  }
+  NodeId type = fn_arg_type(tree, arg);
+  NodeId pat = fn_arg_pat(tree, arg);
+  if (pat.valid() && type.valid() && tree.kind(type) != NodeKind::TypeRef) {
+    if (tree.kind(pat) == NodeKind::PatIdent) {
+      // `ref` and `mut` precede the name; the name and `@ subpattern` stay.
+      auto& kids = tree.node(pat).children;
+      while (!kids.empty() && (tree.child_is(kids[0], "ref") || tree.child_is(kids[0], "mut"))) {
+        kids.erase(kids.begin());
+      }
+    } else {
+      uint32_t name = positional_arg(tree, position, pat);
+      std::optional<uint32_t> m = mut_pat(tree, pat);
+      Fragment f(tree);
+      if (m) f.token(*m);
+      f.token(name);
+      ASSIGN_OR_RETURN(NodeId replacement, f.parse([](Parser& p) { return p.parse_pat_no_top_alt(); }));
+      int at = child_index(tree, arg, pat);
+      if (at < 0) return Error::at(call_site(), "internal error: argument pattern not found");
+      tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
+    }
+  }
+  if (type.valid()) {
+    AddLifetimeToImplTrait add(tree);
+    add.visit(type);
+  }
+  return {};
+}
+
+// ---- step 11: the return type ------------------------------------------------
+
+Result<NodeId> boxed_future_return_type(Tree& tree, const std::vector<uint32_t>& ret_arrow,
+                                        const std::vector<uint32_t>& ret, bool is_local) {
+  const SpanId cs = call_site();
+  Fragment f(tree);
+  f.tokens(ret_arrow)
+      .punct("::", cs).ident("core", cs).punct("::", cs).ident("pin", cs).punct("::", cs)
+      .ident("Pin", cs).punct("<", cs).ident("Box", cs).punct("<", cs).ident("dyn", cs)
+      .punct("::", cs).ident("core", cs).punct("::", cs).ident("future", cs).punct("::", cs)
+      .ident("Future", cs).punct("<", cs).ident("Output", cs).punct("=", cs)
+      .tokens(ret)
+      .punct(">", cs).punct("+", cs);
+  if (!is_local) {
+    f.punct("::", cs).ident("core", cs).punct("::", cs).ident("marker", cs).punct("::", cs)
+        .ident("Send", cs).punct("+", cs);
+  }
+  f.lifetime(kFutureLifetime, cs).punct(">>", cs);
+  return f.parse([](Parser& p) { return p.parse_return_type(); });
+}
+
+}  // namespace
+
+uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
+  // The host cannot join spans on stable, so the pattern's first token stands
+  // for its location; mixed-site resolution keeps the name out of the user's
+  // namespace. The derivation is shared between equal calls.
+  SpanId span = tree.resolved_at(first_span(tree, pattern), SpanId::mixed_site());
+  return tree.new_ident("__arg" + std::to_string(position), span);
+}
+
+NodeId where_clause_or_default(Tree& tree, NodeId sig) {
+  NodeId clause = tree.find(sig, NodeKind::WhereClause);
+  if (clause.valid()) return clause;
+  clause = tree.new_node(NodeKind::WhereClause);
+  tree.node(clause).children.push_back(Child::token(tree.new_ident("where", call_site())));
+  // The where clause is the signature's last part.
+  tree.node(sig).children.push_back(Child::node(clause));
+  return clause;
+}
+
+Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
+                     bool is_local) {
+  const SpanId cs = call_site();
+
+  // 1. Drop `async`; `fn` takes its span.
+  int async_at = child_token_index(tree, sig, "async");
+  int fn_at = child_token_index(tree, sig, "fn");
+  if (async_at < 0 || fn_at < async_at) {
+    return Error::at(cs, "internal error: the signature to rewrite is not `async`");
+  }
+  SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
+  erase_child(tree, sig, static_cast<size_t>(async_at));
+  fn_at = child_token_index(tree, sig, "fn");
+  tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
+
+  // 2. The return type as written.
+  std::vector<uint32_t> ret_arrow;
+  std::vector<uint32_t> ret;
+  NodeId old_ret = tree.find(sig, NodeKind::ReturnType);
+  if (old_ret.valid()) {
+    const auto& kids = tree.node(old_ret).children;
+    for (const Child& c : kids) {
+      if (c.is_node()) {
+        print_node(tree, c.as_node(), ret);
+      } else {
+        ret_arrow.push_back(c.index);
+      }
+    }
+  } else {
+    ret_arrow.push_back(tree.new_punct('-', Spacing::Joint, cs));
+    ret_arrow.push_back(tree.new_punct('>', Spacing::Alone, cs));
+    uint32_t open = tree.new_open(Delim::Paren, cs);
+    ret.push_back(open);
+    ret.push_back(tree.new_close(Delim::Paren, cs, open));
+  }
+
+  // 3. Name the elided lifetimes of the receiver and argument types.
+  CollectLifetimes collector(tree);
+  for (NodeId arg : sig_args(tree, sig)) {
+    if (tree.kind(arg) == NodeKind::Receiver) {
+      collector.visit(arg);
+    } else if (NodeId type = fn_arg_type(tree, arg); type.valid()) {
+      collector.visit(type);
+    }
+  }
+
+  // 4. The method's own lifetime and type parameters outlive `'tamblet`.
+  if (NodeId generics = tree.find(sig, NodeKind::Generics); generics.valid()) {
+    std::vector<NodeId> params;
+    for (const Child& c : tree.node(generics).children) {
+      if (!c.is_node()) continue;
+      NodeKind k = tree.kind(c.as_node());
+      if (k == NodeKind::LifetimeParam || k == NodeKind::TypeParam) params.push_back(c.as_node());
+    }
+    for (NodeId param : params) TRY(bound_generic_param(tree, sig, param));
+  }
+
+  // 5. So do the trait's or impl's lifetimes that the arguments name.
+  for (NodeId decl : lifetimes(tree, context, collector.explicit_)) {
+    NodeId lt = tree.find(decl, NodeKind::Lifetime);
+    if (!lt.valid()) continue;
+    SpanId s = first_span(tree, lt);
+    Fragment pred(tree);
+    pred.node(lt).punct(":", s).lifetime(kFutureLifetime, s);
+    TRY(append_predicate(tree, sig, pred));
+  }
+
+  // 6. Angle brackets: `<` at the name, `>` at the argument list.
+  int open_at = sig_args_open(tree, sig);
+  if (open_at < 0) return Error::at(cs, "internal error: signature without arguments");
+  SpanId args_span = tree.tok(tree.node(sig).children[static_cast<size_t>(open_at)].index).span;
+  NodeId generics = tree.find(sig, NodeKind::Generics);
+  if (!generics.valid()) {
+    generics = tree.new_node(NodeKind::Generics);
+    insert_child(tree, sig, static_cast<size_t>(fn_at) + 2, Child::node(generics));
+  }
+  {
+    SpanId name_span = tree.tok(tree.node(sig).children[static_cast<size_t>(fn_at) + 1].index).span;
+    auto& kids = tree.node(generics).children;
+    if (kids.empty() || !tree.child_is(kids.front(), "<")) {
+      kids.insert(kids.begin(), Child::token(tree.new_punct('<', Spacing::Alone, name_span)));
+    }
+    if (kids.size() < 2 || !tree.child_is(kids.back(), ">")) {
+      kids.push_back(Child::token(tree.new_punct('>', Spacing::Alone, args_span)));
+    }
+  }
+
+  // 7. Declare each named elided lifetime and tie it to `'tamblet`.
+  for (NodeId lt : collector.elided) {
+    SpanId s = first_span(tree, lt);
+    Fragment param(tree);
+    param.node(lt);
+    ASSIGN_OR_RETURN(NodeId decl, parse_generic_param(param));
+    append_generic_param(tree, generics, decl);
+    Fragment pred(tree);
+    pred.node(lt).punct(":", s).lifetime(kFutureLifetime, s);
+    TRY(append_predicate(tree, sig, pred));
+  }
+
+  // 8. The future's own lifetime, always last.
+  {
+    NodeId decl = tree.new_node(NodeKind::LifetimeParam);
+    tree.node(decl).children.push_back(Child::node(make_lifetime(tree, kFutureLifetime, cs)));
+    append_generic_param(tree, generics, decl);
+  }
+
+  // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
+  if (has_self) TRY(bound_self(tree, context, sig, has_default, is_local));
+
+  // 10. Argument patterns.
+  {
+    std::vector<NodeId> args = sig_args(tree, sig);
+    for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
+  }
+
+  // 11. The boxed future.
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, ret_arrow, ret, is_local));
+  if (old_ret.valid()) {
+    int at = child_index(tree, sig, old_ret);
+    tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);
+  } else {
+    // Right after the argument list's `)`.
+    int open = sig_args_open(tree, sig);
+    uint32_t close = tree.tok(tree.node(sig).children[static_cast<size_t>(open)].index).match;
+    const auto& kids = tree.node(sig).children;
+    size_t at = static_cast<size_t>(open) + 1;
+    while (at < kids.size() && !(kids[at].is_token() && kids[at].index == close)) ++at;
+    insert_child(tree, sig, at + 1, Child::node(new_ret));
+  }
+  return {};
+}
+
+}  // namespace tamblet
