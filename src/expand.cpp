@@ -3,46 +3,29 @@
 // the signature, then the attributes the generated code needs.
 #include "src/expand.h"
 
-#include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "src/fragment.h"
 #include "src/method_parts.h"
 #include "src/parse.h"
 #include "src/receiver.h"
 #include "src/verbatim.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace tamblet {
 
 namespace {
 
-SpanId call_site() { return SpanId::call_site(); }
-
-// `#[allow(<lints>)]`, every token call-site; `a::b` is written with `::`.
-Result<NodeId> allow_attr(Tree& tree, std::initializer_list<std::string_view> lints) {
-  const SpanId cs = call_site();
-  Fragment f(tree);
-  f.punct("#", cs).open(Delim::Bracket, cs).ident("allow", cs).open(Delim::Paren, cs);
-  bool first = true;
-  for (std::string_view lint : lints) {
-    if (!first) f.punct(",", cs);
-    first = false;
-    size_t sep = lint.find("::");
-    if (sep == std::string_view::npos) {
-      f.ident(lint, cs);
-    } else {
-      f.ident(lint.substr(0, sep), cs).punct("::", cs).ident(lint.substr(sep + 2), cs);
-    }
-  }
-  f.close().close();
-  return f.parse([](Parser& p) { return p.parse_attr(); });
+Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
+  return parse_fragment(tree, run, [](Parser& p) { return p.parse_attr(); });
 }
 
 Result<NodeId> must_use_attr(Tree& tree) {
-  const SpanId cs = call_site();
-  Fragment f(tree);
-  f.punct("#", cs).open(Delim::Bracket, cs).ident("must_use", cs).close();
-  return f.parse([](Parser& p) { return p.parse_attr(); });
+  static const Template kMustUse("#[must_use]");
+  return parse_attr_run(tree, kMustUse.instantiate(tree, {}));
 }
 
 // Appends an outer attribute after the ones the user wrote on an item.
@@ -119,15 +102,32 @@ Status expand_trait(Tree& tree, NodeId trait, bool is_local) {
 
 // A member held as raw tokens: rewritten when it reads as a bodiless `async fn`.
 Status expand_verbatim_member(Tree& tree, const Context& context, NodeId member, bool is_local) {
-  Result<VerbatimFn> parsed = parse_verbatim_fn(tree, member);
-  if (!parsed.ok()) return {};  // not a bodiless function: left as written
-  VerbatimFn& fn = parsed.value();
-  if (!sig_is_async(tree, fn.signature)) return {};
-  bool has_self = has_self_in_sig(tree, fn.signature);
-  TRY(transform_sig(tree, context, fn.signature, has_self, false, is_local));
+  // Read a contiguous copy of the raw tokens, so that a member that does not
+  // read as a function is left exactly as it was.
+  std::vector<uint32_t> raw;
+  for (const Child& c : tree.node(member).children) print_child(tree, c, raw);
+  static const Template kCopy("$raw");
+  std::vector<uint32_t> copy = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(raw))}});
+  if (copy.empty()) return {};
+  Result<VerbatimFn> parsed = parse_verbatim_fn(tree, copy.front(), copy.back() + 1);
+  if (!parsed.ok()) return {};  // not a bodiless function: nothing to report
+  const VerbatimFn& fn = *parsed;
+  NodeId sig = fn.signature(tree);
+  if (!sig.valid() || !fn.is_async(tree)) return {};
+  bool has_self = has_self_in_sig(tree, sig);
+  TRY(transform_sig(tree, context, sig, has_self, false, is_local));
   ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree));
-  fn.attributes.push_back(lints);
-  return replace_verbatim_tokens(tree, member, fn);
+  append_attr(tree, fn.node, lints);
+  // The printed function becomes the member's raw tokens.
+  std::vector<uint32_t> printed;
+  print_verbatim_fn(tree, fn, printed);
+  std::vector<uint32_t> run = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(printed))}});
+  auto& kids = tree.node(member).children;
+  kids.clear();
+  for (size_t i = 0; i < run.size(); i = tree.tree_end(run[i]) - run.front()) {
+    kids.push_back(Child::tree(run[i]));
+  }
+  return {};
 }
 
 Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
@@ -161,16 +161,18 @@ Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
 }  // namespace
 
 Result<NodeId> lint_suppress_with_body(Tree& tree) {
-  return allow_attr(tree, {"elided_named_lifetimes", "clippy::async_yields_async",
-                           "clippy::diverging_sub_expression", "clippy::let_unit_value",
-                           "clippy::needless_arbitrary_self_type", "clippy::no_effect_underscore_binding",
-                           "clippy::shadow_same", "clippy::type_complexity",
-                           "clippy::type_repetition_in_bounds", "clippy::used_underscore_binding"});
+  static const Template kWithBody(
+      "#[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression,"
+      " clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding,"
+      " clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds,"
+      " clippy::used_underscore_binding)]");
+  return parse_attr_run(tree, kWithBody.instantiate(tree, {}));
 }
 
 Result<NodeId> lint_suppress_without_body(Tree& tree) {
-  return allow_attr(tree, {"elided_named_lifetimes", "clippy::type_complexity",
-                           "clippy::type_repetition_in_bounds"});
+  static const Template kWithoutBody(
+      "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]");
+  return parse_attr_run(tree, kWithoutBody.instantiate(tree, {}));
 }
 
 Status expand(Tree& tree, Item& item, bool is_local) {

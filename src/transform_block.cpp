@@ -7,6 +7,8 @@
 #include "src/fragment.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 #include "syntax/walk.h"
 
 namespace tamblet {
@@ -58,28 +60,32 @@ class AssociatedTypeImplTraits : public VisitMut {
 };
 
 // The cfg attributes of an argument, which must also govern its rebinding.
-void push_cfg_attrs(Fragment& f, NodeId arg) {
-  Tree& tree = f.tree();
-  size_t attrs = leading_attr_count(tree, arg);
-  for (size_t i = 0; i < attrs; ++i) {
+Fill cfg_attrs(const Tree& tree, NodeId arg) {
+  std::vector<Fill> attrs;
+  size_t count = leading_attr_count(tree, arg);
+  for (size_t i = 0; i < count; ++i) {
     NodeId attr = tree.node(arg).children[i].as_node();
-    if (is_cfg_attr(tree, attr)) f.node(attr);
+    if (is_cfg_attr(tree, attr)) attrs.push_back(Fill::node(attr));
   }
+  return Fill::repeat(std::move(attrs), "");
 }
 
-// The statement that moves argument `position` into the future (possibly
-// nothing). Sets `has_receiver` for the receiver.
-void push_rebinding(Fragment& f, NodeId arg, size_t position, bool& has_receiver) {
-  Tree& tree = f.tree();
-  const SpanId cs = call_site();
+// Appends the statement that moves argument `position` into the future
+// (possibly nothing). Sets `has_receiver` for the receiver.
+void push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
+                    std::vector<uint32_t>& out) {
+  auto append = [&](const std::vector<uint32_t>& run) { out.insert(out.end(), run.begin(), run.end()); };
   if (tree.kind(arg) == NodeKind::Receiver) {
     has_receiver = true;
     int self = receiver_self(tree, arg);
     if (self < 0) return;
     uint32_t self_token = tree.node(arg).children[static_cast<size_t>(self)].index;
-    f.ident("let", cs);
-    if (int m = receiver_mut(tree, arg); m >= 0) f.child(tree.node(arg).children[static_cast<size_t>(m)]);
-    f.ident("__self", tree.tok(self_token).span).punct("=", cs).token(self_token).punct(";", cs);
+    int m = receiver_mut(tree, arg);
+    static const Template kRebindSelf("let $mut $name = $self;");
+    append(kRebindSelf.instantiate(
+        tree, {{"mut", m >= 0 ? Fill::ident(tree.node(arg).children[static_cast<size_t>(m)].index) : Fill::empty()},
+               {"name", Fill::ident(tree.new_ident("__self", tree.tok(self_token).span))},
+               {"self", Fill::ident(self_token)}}));
     return;
   }
   NodeId type = fn_arg_type(tree, arg);
@@ -88,70 +94,61 @@ void push_rebinding(Fragment& f, NodeId arg, size_t position, bool& has_receiver
   if (!pat.valid() || !type.valid() || tree.kind(type) == NodeKind::TypeRef) return;
   if (tree.kind(pat) == NodeKind::PatIdent) {
     // `ref` and a subpattern are dropped: the signature binds the plain name.
-    std::optional<Child> mut;
-    std::optional<Child> name;
+    std::optional<uint32_t> mut;
+    std::optional<uint32_t> name;
     for (const Child& c : tree.node(pat).children) {
       if (tree.child_is(c, "ref")) continue;
       if (tree.child_is(c, "mut")) {
-        mut = c;
+        mut = c.index;
         continue;
       }
-      if (c.is_token()) name = c;
+      if (c.is_token()) name = c.index;
       break;
     }
     if (!name) return;
-    push_cfg_attrs(f, arg);
-    f.ident("let", cs);
-    if (mut) f.child(*mut);
-    f.child(*name).punct("=", cs).child(*name).punct(";", cs);
+    static const Template kRebindName("$cfg let $mut $name = $name;");
+    append(kRebindName.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
+                                          {"mut", mut ? Fill::ident(*mut) : Fill::empty()},
+                                          {"name", Fill::ident(*name)}}));
     return;
   }
   uint32_t positional = positional_arg(tree, position, pat);
-  push_cfg_attrs(f, arg);
   if (tree.kind(pat) == NodeKind::PatWild) {
-    f.ident("let", cs).token(positional).punct("=", cs).token(positional).punct(";", cs);
+    static const Template kRebindWild("$cfg let $arg = $arg;");
+    append(kRebindWild.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)}, {"arg", Fill::ident(positional)}}));
     return;
   }
   // Destructure again from the positional name.
-  f.ident("let", cs).node(pat).punct("=", cs);
-  f.open(Delim::Brace, cs);
-  f.ident("let", cs).token(positional).punct("=", cs).token(positional).punct(";", cs);
-  f.token(positional);
-  f.close();
-  f.punct(";", cs);
+  static const Template kRebindPattern("$cfg let $pat = { let $arg = $arg; $arg };");
+  append(kRebindPattern.instantiate(
+      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}}));
+}
+
+bool is_inner_attr_child(const Tree& tree, const Child& c) {
+  return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && is_inner_attr(tree, c.as_node());
 }
 
 // The block with its braces, without inner attributes (which stay on the
 // function body).
-void push_block(Fragment& f, NodeId block) {
-  for (const Child& c : f.tree().node(block).children) {
-    if (c.is_node() && f.tree().kind(c.as_node()) == NodeKind::Attr &&
-        is_inner_attr(f.tree(), c.as_node())) {
-      continue;
-    }
-    f.child(c);
+std::vector<uint32_t> block_tokens(Tree& tree, NodeId block) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
+    Child c = tree.node(block).children[i];
+    if (!is_inner_attr_child(tree, c)) print_child(tree, c, out);
   }
+  return out;
 }
 
 // The block's statements, without braces and inner attributes.
-void push_statements(Fragment& f, NodeId block) {
-  const auto& kids = f.tree().node(block).children;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    const Child& c = kids[i];
-    if (c.is_token() && (i == 0 || i + 1 == kids.size())) continue;  // the braces
-    if (c.is_node() && f.tree().kind(c.as_node()) == NodeKind::Attr &&
-        is_inner_attr(f.tree(), c.as_node())) {
-      continue;
-    }
-    f.child(c);
+std::vector<uint32_t> statement_tokens(Tree& tree, NodeId block) {
+  std::vector<uint32_t> out;
+  const size_t n = tree.node(block).children.size();
+  for (size_t i = 0; i < n; ++i) {
+    Child c = tree.node(block).children[i];
+    if (c.is_token() && (i == 0 || i + 1 == n)) continue;  // the braces
+    if (!is_inner_attr_child(tree, c)) print_child(tree, c, out);
   }
-}
-
-void push_allow_unreachable(Fragment& f) {
-  const SpanId cs = call_site();
-  f.punct("#", cs).open(Delim::Bracket, cs).ident("allow", cs);
-  f.open(Delim::Paren, cs).ident("unreachable_code", cs).close();
-  f.close();
+  return out;
 }
 
 }  // namespace
@@ -180,10 +177,10 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   }
 
   // 1. Move the receiver and the by-value arguments into the future.
-  Fragment rebind(tree);
+  std::vector<uint32_t> rebind;
   bool has_receiver = false;
   std::vector<NodeId> args = sig_args(tree, sig);
-  for (size_t i = 0; i < args.size(); ++i) push_rebinding(rebind, args[i], i, has_receiver);
+  for (size_t i = 0; i < args.size(); ++i) push_rebinding(tree, args[i], i, has_receiver, rebind);
 
   // 2. Inside the future the receiver is `__self`.
   if (has_receiver) {
@@ -192,7 +189,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   }
 
   // 3. What the future runs.
-  Fragment inner(tree);
+  std::vector<uint32_t> inner;
   NodeId ret_type;
   if (NodeId ret = tree.find(sig, NodeKind::ReturnType); ret.valid()) {
     for (const Child& c : tree.node(ret).children) {
@@ -201,60 +198,52 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   }
   if (!ret_type.valid()) {
     // (A) No return type: the body's value must be `()`.
-    inner.tokens(rebind.sequence());
-    inner.ident("let", cs).ident("_", cs).punct(":", cs).open(Delim::Paren, cs).close().punct("=", cs);
-    push_block(inner, block);
-    inner.punct(";", cs);
+    static const Template kUnit("$rebind let _: () = $block;");
+    inner = kUnit.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))},
+                                     {"block", Fill::tokens(block_tokens(tree, block))}});
   } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
-    // The type cannot be written down: let the body's value be the output.
+    // The output type cannot be written down: the body's value is the output.
     if (args.empty()) {
-      push_statements(inner, block);  // (B)
+      inner = statement_tokens(tree, block);  // (B)
     } else {
-      inner.tokens(rebind.sequence());  // (C)
-      push_block(inner, block);
+      inner = std::move(rebind);  // (C)
+      std::vector<uint32_t> whole = block_tokens(tree, block);
+      inner.insert(inner.end(), whole.begin(), whole.end());
     }
   } else {
     // (D) The unreachable `return` fixes the future's output type before any
-    // user statement runs, so `return` inside the body checks against it.
+    // user statement runs, so a `return` in the body checks against it.
     NodeId cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
-    inner.ident("if", cs).ident("let", cs);
-    inner.punct("::", cs).ident("core", cs).punct("::", cs).ident("option", cs).punct("::", cs)
-        .ident("Option", cs).punct("::", cs).ident("Some", cs);
-    inner.open(Delim::Paren, cs).ident("__ret", cs).close();
-    inner.punct("=", cs);
-    inner.punct("::", cs).ident("core", cs).punct("::", cs).ident("option", cs).punct("::", cs)
-        .ident("Option", cs).punct("::", cs).ident("None", cs).punct("::", cs).punct("<", cs);
-    inner.node(cleaned).punct(">", cs);
-    inner.open(Delim::Brace, cs);
-    push_allow_unreachable(inner);
-    inner.ident("return", cs).ident("__ret", cs).punct(";", cs);
-    inner.close();
-    inner.tokens(rebind.sequence());
-    inner.ident("let", cs).ident("__ret", cs).punct(":", cs).node(cleaned).punct("=", cs);
-    push_block(inner, block);
-    inner.punct(";", cs);
-    push_allow_unreachable(inner);
-    inner.ident("__ret", cs);
+    static const Template kTyped(
+        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> {"
+        "  #[allow(unreachable_code)] return __ret;"
+        "}"
+        "$rebind"
+        "let __ret: $ret = $block;"
+        "#[allow(unreachable_code)] __ret");
+    inner = kTyped.instantiate(tree, {{"ret", Fill::node(cleaned)},
+                                      {"rebind", Fill::tokens(std::move(rebind))},
+                                      {"block", Fill::tokens(block_tokens(tree, block))}});
   }
 
-  // 4. The wrapper, resolved where the method stands.
-  const SpanId s = async_span;
-  Fragment body(tree);
-  body.token(tree.node(block).children.front().index);
-  for (const Child& c : tree.node(block).children) {
-    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && is_inner_attr(tree, c.as_node())) {
-      body.child(c);
-    }
+  // 4. The wrapper, resolved where the method stands, inside the body's own
+  // braces after its inner attributes.
+  static const Template kWrapper("Box::pin(async move { $inner })");
+  std::vector<uint32_t> wrapper = kWrapper.instantiate(tree, async_span, {{"inner", Fill::tokens(std::move(inner))}});
+  std::vector<uint32_t> body;
+  body.push_back(tree.node(block).children.front().index);
+  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
+    Child c = tree.node(block).children[i];
+    if (is_inner_attr_child(tree, c)) print_child(tree, c, body);
   }
-  body.ident("Box", s).punct("::", s).ident("pin", s).open(Delim::Paren, s);
-  body.ident("async", s).ident("move", s).open(Delim::Brace, s);
-  body.tokens(inner.sequence());
-  body.close().close();
-  body.token(tree.node(block).children.back().index);
+  body.insert(body.end(), wrapper.begin(), wrapper.end());
+  body.push_back(tree.node(block).children.back().index);
+  static const Template kBody("$body");
+  std::vector<uint32_t> run = kBody.instantiate(tree, {{"body", Fill::tokens(std::move(body))}});
 
   // 5. The new statement list, inside the body's own braces.
-  ASSIGN_OR_RETURN(NodeId parsed, body.parse([](Parser& p) { return p.parse_block(); }));
+  ASSIGN_OR_RETURN(NodeId parsed, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   tree.node(block).children = tree.node(parsed).children;
   return {};
 }

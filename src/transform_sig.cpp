@@ -10,6 +10,7 @@
 #include "src/method_parts.h"
 #include "src/receiver.h"
 #include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace tamblet {
 
@@ -52,10 +53,10 @@ size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char 
 // ---- parsing fragments back -------------------------------------------------
 
 // A where-clause predicate from its tokens: parsed as `where <predicate>`.
-Result<NodeId> parse_predicate(Fragment& pred) {
-  Fragment f(pred.tree());
-  f.ident("where", call_site()).tokens(pred.sequence());
-  return f.parse([](Parser& p) -> Result<NodeId> {
+Result<NodeId> parse_predicate(Tree& tree, std::vector<uint32_t> pred) {
+  static const Template kWhere("where $pred");
+  std::vector<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
+  return parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
     NodeId holder = p.tree().new_node(NodeKind::Verbatim);
     TRY(p.parse_opt_where_clause(holder));
     NodeId clause = p.tree().find(holder, NodeKind::WhereClause);
@@ -67,27 +68,21 @@ Result<NodeId> parse_predicate(Fragment& pred) {
   });
 }
 
-// A generic parameter from its tokens: parsed as `<param>`.
-Result<NodeId> parse_generic_param(Fragment& param) {
-  Fragment f(param.tree());
-  f.punct("<", call_site()).tokens(param.sequence()).punct(">", call_site());
-  return f.parse([](Parser& p) -> Result<NodeId> {
-    ASSIGN_OR_RETURN(NodeId generics, p.parse_generics());
-    for (const Child& c : p.tree().node(generics).children) {
-      if (c.is_node()) return c.as_node();
-    }
-    return p.error_here("expected a generic parameter");
-  });
-}
-
 // Appends a predicate to the signature's where clause, after every predicate
 // already there.
-Status append_predicate(Tree& tree, NodeId sig, Fragment& pred) {
-  ASSIGN_OR_RETURN(NodeId parsed, parse_predicate(pred));
+Status append_predicate(Tree& tree, NodeId sig, std::vector<uint32_t> pred) {
+  ASSIGN_OR_RETURN(NodeId parsed, parse_predicate(tree, std::move(pred)));
   NodeId clause = where_clause_or_default(tree, sig);
   size_t end = tree.node(clause).children.size();
   append_separated(tree, clause, 1, end, ',', Child::node(parsed));
   return {};
+}
+
+// `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`.
+Status append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
+  static const Template kOutlives("$lt: 'tamblet");
+  SpanId s = first_span(tree, lifetime);
+  return append_predicate(tree, sig, kOutlives.instantiate(tree, s, {{"lt", Fill::node(lifetime)}}));
 }
 
 // Appends a parameter at the end of a Generics list, before its `>`.
@@ -136,11 +131,12 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
   }
 
   if (attrs == 0) {
-    Fragment pred(tree);
     // Only the name: a type parameter's default stays on the parameter.
-    pred.child(name_child).punct(":", bound_span).lifetime(kFutureLifetime, bound_span).punct("+", bound_span);
-    if (bounds.valid()) pred.node(bounds);
-    return append_predicate(tree, sig, pred);
+    static const Template kOutlives("$name: 'tamblet + $bounds");
+    Fill name = name_child.is_node() ? Fill::node(name_child.as_node()) : Fill::ident(name_child.index);
+    Fill rest = bounds.valid() ? Fill::node(bounds) : Fill::empty();
+    return append_predicate(tree, sig,
+                            kOutlives.instantiate(tree, bound_span, {{"name", std::move(name)}, {"bounds", std::move(rest)}}));
   }
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
@@ -207,17 +203,16 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, bool has_defau
       bounds = {InferredBound::Send};
     }
   }
-  Fragment pred(tree);
-  pred.ident("Self", call_site()).punct(":", call_site());
+  // Each bound kept is printed followed by its `+`.
+  std::vector<uint32_t> kept;
   const Context::Trait* trait = context.as_trait();
   for (InferredBound b : bounds) {
     if (trait == nullptr || !has_default || has_bound(tree, trait->supertraits, b)) continue;
-    std::vector<uint32_t> path;
-    print_inferred_bound(tree, b, path);
-    pred.tokens(path).punct("+", call_site());
+    print_inferred_bound(tree, b, kept);
+    kept.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
   }
-  pred.lifetime(kFutureLifetime, call_site());
-  return append_predicate(tree, sig, pred);
+  static const Template kSelfOutlives("Self: $bounds 'tamblet");
+  return append_predicate(tree, sig, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(kept))}}));
 }
 
 // ---- step 10: the arguments --------------------------------------------------
@@ -242,10 +237,11 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       std::optional<uint32_t> m = mut_pat(tree, pat);
-      Fragment f(tree);
-      if (m) f.token(*m);
-      f.token(name);
-      ASSIGN_OR_RETURN(NodeId replacement, f.parse([](Parser& p) { return p.parse_pat_no_top_alt(); }));
+      static const Template kBinding("$mut $name");
+      std::vector<uint32_t> run = kBinding.instantiate(
+          tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
+      ASSIGN_OR_RETURN(NodeId replacement,
+                       parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = child_index(tree, arg, pat);
       if (at < 0) return Error::at(call_site(), "internal error: argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
@@ -260,23 +256,16 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // ---- step 11: the return type ------------------------------------------------
 
-Result<NodeId> boxed_future_return_type(Tree& tree, const std::vector<uint32_t>& ret_arrow,
-                                        const std::vector<uint32_t>& ret, bool is_local) {
-  const SpanId cs = call_site();
-  Fragment f(tree);
-  f.tokens(ret_arrow)
-      .punct("::", cs).ident("core", cs).punct("::", cs).ident("pin", cs).punct("::", cs)
-      .ident("Pin", cs).punct("<", cs).ident("Box", cs).punct("<", cs).ident("dyn", cs)
-      .punct("::", cs).ident("core", cs).punct("::", cs).ident("future", cs).punct("::", cs)
-      .ident("Future", cs).punct("<", cs).ident("Output", cs).punct("=", cs)
-      .tokens(ret)
-      .punct(">", cs).punct("+", cs);
-  if (!is_local) {
-    f.punct("::", cs).ident("core", cs).punct("::", cs).ident("marker", cs).punct("::", cs)
-        .ident("Send", cs).punct("+", cs);
-  }
-  f.lifetime(kFutureLifetime, cs).punct(">>", cs);
-  return f.parse([](Parser& p) { return p.parse_return_type(); });
+Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow,
+                                        std::vector<uint32_t> ret, bool is_local) {
+  static const Template kSendFuture(
+      "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + ::core::marker::Send + "
+      "'tamblet>>");
+  static const Template kLocalFuture("$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>");
+  std::vector<uint32_t> run = (is_local ? kLocalFuture : kSendFuture)
+                                  .instantiate(tree, {{"arrow", Fill::tokens(std::move(ret_arrow))},
+                                                      {"ret", Fill::tokens(std::move(ret))}});
+  return parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); });
 }
 
 }  // namespace
@@ -359,11 +348,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 5. So do the trait's or impl's lifetimes that the arguments name.
   for (NodeId decl : lifetimes(tree, context, collector.explicit_)) {
     NodeId lt = tree.find(decl, NodeKind::Lifetime);
-    if (!lt.valid()) continue;
-    SpanId s = first_span(tree, lt);
-    Fragment pred(tree);
-    pred.node(lt).punct(":", s).lifetime(kFutureLifetime, s);
-    TRY(append_predicate(tree, sig, pred));
+    if (lt.valid()) TRY(append_lifetime_outlives(tree, sig, lt));
   }
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
@@ -388,14 +373,16 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 7. Declare each named elided lifetime and tie it to `'tamblet`.
   for (NodeId lt : collector.elided) {
-    SpanId s = first_span(tree, lt);
-    Fragment param(tree);
-    param.node(lt);
-    ASSIGN_OR_RETURN(NodeId decl, parse_generic_param(param));
+    static const Template kParam("<$lt>");
+    std::vector<uint32_t> run = kParam.instantiate(tree, {{"lt", Fill::node(lt)}});
+    ASSIGN_OR_RETURN(NodeId decl, parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
+      ASSIGN_OR_RETURN(NodeId generics, p.parse_generics());
+      NodeId param = p.tree().find(generics, NodeKind::LifetimeParam);
+      if (!param.valid()) return p.error_here("expected a lifetime parameter");
+      return param;
+    }));
     append_generic_param(tree, generics, decl);
-    Fragment pred(tree);
-    pred.node(lt).punct(":", s).lifetime(kFutureLifetime, s);
-    TRY(append_predicate(tree, sig, pred));
+    TRY(append_lifetime_outlives(tree, sig, lt));
   }
 
   // 8. The future's own lifetime, always last.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "syntax/parser.h"
 #include "tests/cpp/rewrite_support.h"
 
 namespace tamblet::testing {
