@@ -1,6 +1,7 @@
 #include "src/lib.h"
 
 #include "src/args.h"
+#include "src/expand.h"
 #include "src/parse.h"
 #include "syntax/parser.h"
 
@@ -37,8 +38,13 @@ std::vector<uint32_t> tamblet(Tree& tree, TokenRange args_range, TokenRange item
     render_error(tree, item.error(), out);
     return out;
   }
-  // The item expansion goes here: expand(tree, *item, args->local), whose
-  // (internal) error is rendered like the others.
+  // The expansion fails only on an internal error, which is rendered like the
+  // others: one compile error at the call site, and no item.
+  Status expanded = expand(tree, *item, args->local);
+  if (!expanded.ok()) {
+    render_error(tree, expanded.error(), out);
+    return out;
+  }
   print_item(tree, *item, out);
   return out;
 }

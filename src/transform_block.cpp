@@ -216,11 +216,11 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     NodeId cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
     static const Template kTyped(
-        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> {"
-        "  #[allow(unreachable_code)] return __ret;"
-        "}"
-        "$rebind"
-        "let __ret: $ret = $block;"
+        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
+        "    #[allow(unreachable_code)] return __ret; "
+        "} "
+        "$rebind "
+        "let __ret: $ret = $block; "
         "#[allow(unreachable_code)] __ret");
     inner = kTyped.instantiate(tree, {{"ret", Fill::node(cleaned)},
                                       {"rebind", Fill::tokens(std::move(rebind))},

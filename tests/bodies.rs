@@ -105,9 +105,8 @@ fn assert_inside_the_body_still_fires() {
 trait Parse {
     async fn parse(&self, text: &str) -> Result<u32, ParseIntError>;
     async fn parse_or_zero(&self, text: &str) -> u32 {
-        match self.parse(text).await {
-            Ok(n) => return n,
-            Err(_) => {}
+        if let Ok(n) = self.parse(text).await {
+            return n;
         }
         0
     }
@@ -151,14 +150,14 @@ fn early_return_and_question_mark() {
 
 #[tamblet]
 trait Sum {
-    async fn sum(&self, a: u64, #[cfg(all())] b: u64, #[cfg(any())] c: std::convert::Infallible) -> u64;
+    async fn sum(&self, a: u64, #[cfg(test)] b: u64, #[cfg(not(test))] c: std::convert::Infallible) -> u64;
 }
 
 struct Adder;
 
 #[tamblet]
 impl Sum for Adder {
-    async fn sum(&self, a: u64, #[cfg(all())] b: u64, #[cfg(any())] c: std::convert::Infallible) -> u64 {
+    async fn sum(&self, a: u64, #[cfg(test)] b: u64, #[cfg(not(test))] c: std::convert::Infallible) -> u64 {
         a + b
     }
 }

@@ -160,7 +160,8 @@ impl Journal for RcJournal {
         let lines = Rc::clone(&self.lines);
         yield_now().await;
         lines.borrow_mut().push(line.to_owned());
-        lines.borrow().len()
+        let n = lines.borrow().len();
+        n
     }
 }
 

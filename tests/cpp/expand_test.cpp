@@ -98,7 +98,7 @@ TEST_P(UnchangedTable, ComesOutAsItWentIn) {
   Rewrite r(GetParam().item);
   ASSERT_TRUE(r.ok()) << r.error();
   // The very input tokens, in input order.
-  EXPECT_EQ(r.printed(), token_range(0, r.src.size())) << render(r.tree(), r.printed());
+  EXPECT_EQ(r.printed(), token_range(0, r.input_size)) << render(r.tree(), r.printed());
 }
 
 INSTANTIATE_TEST_SUITE_P(

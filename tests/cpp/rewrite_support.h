@@ -57,7 +57,7 @@ inline ::testing::AssertionResult same_tokens(const Tree& tree, const std::vecto
 
 class Rewrite {
  public:
-  explicit Rewrite(std::string_view text, bool is_local = false) : src(text) {
+  explicit Rewrite(std::string_view text, bool is_local = false) : src(text), input_size(src.size()) {
     Result<Item> item = parse_annotated_item(src.tree, 0, src.size());
     if (!item.ok()) {
       error_ = "parse: " + src.describe(item.error());
@@ -73,6 +73,7 @@ class Rewrite {
   }
 
   Source src;
+  const uint32_t input_size;  // the input's tokens are [0, input_size)
 
   Tree& tree() { return src.tree; }
   bool ok() const { return parsed_; }

@@ -154,8 +154,8 @@ TEST(TransformBlock, RebindingSpans) {
   EXPECT_EQ(r.span(r.find(body, "=")), kCall);
   // `let mut y = y;`
   EXPECT_EQ(r.span(r.find(body, "mut", 1)), s.span_of("mut", 1));
-  EXPECT_EQ(r.span(r.find(body, "y", 0)), s.span_of("y"));
-  EXPECT_EQ(r.span(r.find(body, "y", 1)), s.span_of("y"));
+  EXPECT_EQ(r.span(r.find(body, "y", 0)), s.span_of("y", 1));  // 0 is in `async`
+  EXPECT_EQ(r.span(r.find(body, "y", 1)), s.span_of("y", 1));
   // `let (a, b) = { let __arg2 = __arg2; __arg2 };`
   EXPECT_EQ(r.span(r.find(body, "a")), s.span_of("a", 1));
   const SpanId arg = r.span(r.find(body, "__arg2"));
