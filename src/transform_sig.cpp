@@ -279,9 +279,13 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
 }
 
 NodeId where_clause_or_default(Tree& tree, NodeId sig) {
-  NodeId clause = tree.find(sig, NodeKind::WhereClause);
-  if (clause.valid()) return clause;
-  clause = tree.new_node(NodeKind::WhereClause);
+  // The where clause is the signature's last part: looking there keeps the
+  // appending of many predicates linear.
+  const auto& kids = tree.node(sig).children;
+  if (!kids.empty() && kids.back().is_node() && tree.kind(kids.back().as_node()) == NodeKind::WhereClause) {
+    return kids.back().as_node();
+  }
+  NodeId clause = tree.new_node(NodeKind::WhereClause);
   tree.node(clause).children.push_back(Child::token(tree.new_ident("where", call_site())));
   // The where clause is the signature's last part.
   tree.node(sig).children.push_back(Child::node(clause));
@@ -301,6 +305,10 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
   fn_at = child_token_index(tree, sig, "fn");
+  if (fn_at < 0 || static_cast<size_t>(fn_at) + 1 >= tree.node(sig).children.size() ||
+      !tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token()) {
+    return Error::at(cs, "internal error: a signature without a name");
+  }
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written.
@@ -413,6 +421,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     const auto& kids = tree.node(sig).children;
     size_t at = static_cast<size_t>(open) + 1;
     while (at < kids.size() && !(kids[at].is_token() && kids[at].index == close)) ++at;
+    if (at >= kids.size()) return Error::at(cs, "internal error: an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};
