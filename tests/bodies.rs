@@ -209,3 +209,33 @@ fn a_module_without_prelude_that_imports_alloc_box() {
     let n = without_prelude::object();
     assert_eq!(block_on(n.loud()), "fixed!");
 }
+
+// ---- recursion: the futures are boxed, so a method may await itself ----
+
+#[tamblet]
+trait Tree {
+    fn children(&self) -> &[Node];
+    async fn size(&self) -> usize {
+        let mut total = 1;
+        for child in self.children() {
+            total += child.size().await;
+        }
+        total
+    }
+}
+
+struct Node(Vec<Node>);
+
+#[tamblet]
+impl Tree for Node {
+    fn children(&self) -> &[Node] {
+        &self.0
+    }
+}
+
+#[test]
+fn recursive_default_method() {
+    let tree = Node(vec![Node(vec![]), Node(vec![Node(vec![]), Node(vec![])])]);
+    let as_dyn: &(dyn Tree + Sync) = &tree;
+    assert_eq!(block_on(as_dyn.size()), 5);
+}
