@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "tools/expand_items.h"
 #include "tools/parsed_source.h"
 #include "tools/source_file.h"
 #include "tools/source_text.h"
@@ -13,15 +14,20 @@ namespace tamblet {
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: tamblet-expand --reprint FILE\n";
+constexpr std::string_view kUsage = "usage: tamblet-expand [--all | --reprint] FILE\n";
 constexpr std::string_view kHelp =
-    "usage: tamblet-expand --reprint FILE\n"
+    "usage: tamblet-expand [--all | --reprint] FILE\n"
     "\n"
+    "  (no option) print FILE with every item annotated #[tamblet], #[tamblet(?Send)]\n"
+    "              or #[tamblet::tamblet...] replaced by what the attribute makes of it\n"
+    "  --all       the same, treating every trait definition and trait impl (not\n"
+    "              inherent impls), at any depth, as annotated #[tamblet]\n"
     "  --reprint   parse FILE as a Rust source file and print it back through the\n"
     "              syntax tree (comments dropped, layout normalised)\n"
     "  -           as FILE: read standard input\n"
     "\n"
-    "exit status: 0 done, 1 FILE unreadable or not valid Rust syntax, 2 usage error\n";
+    "exit status: 0 done, 1 FILE unreadable, not valid Rust syntax or refused by the\n"
+    "attribute, 2 usage error\n";
 
 struct ParsedArgs {
   enum class Outcome { Run, Help, Usage } outcome = Outcome::Usage;
@@ -48,9 +54,9 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       } else if (a == "-h" || a == "--help") {
         r.outcome = ParsedArgs::Outcome::Help;
         return r;
-      } else if (a == "--reprint") {
+      } else if (a == "--reprint" || a == "--all") {
         if (have_mode) return usage_error("more than one mode given");
-        r.options.mode = ExpandMode::Reprint;
+        r.options.mode = a == "--all" ? ExpandMode::All : ExpandMode::Reprint;
         have_mode = true;
       } else {
         return usage_error("unknown option `" + std::string(a) + "`");
@@ -62,7 +68,6 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
     have_path = true;
   }
   if (!have_path) return usage_error("no FILE given");
-  if (!have_mode) return usage_error("no mode given (this build has --reprint only)");
   r.outcome = ParsedArgs::Outcome::Run;
   return r;
 }
@@ -93,6 +98,17 @@ int run_reprint(std::string_view display_path, std::string_view text, std::FILE*
   return emit(out, err, to_source_text(parsed.source->tree, print_file(*parsed.source)));
 }
 
+int run_expand(std::string_view display_path, std::string_view text, ExpandScope scope,
+               std::FILE* out, std::FILE* err) {
+  ParseOutcome parsed = lex_and_parse(text);
+  Status st = parsed.status.ok() ? expand_items(*parsed.source, scope) : std::move(parsed.status);
+  if (!st.ok()) {
+    write_text(err, format_error(display_path, *parsed.source, st.error()) + "\n");
+    return kExitInputError;
+  }
+  return emit(out, err, to_source_text(parsed.source->tree, print_file(*parsed.source)));
+}
+
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   ParsedArgs args = parse_args(argc, argv);
   switch (args.outcome) {
@@ -116,6 +132,10 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   switch (opt.mode) {
     case ExpandMode::Reprint:
       return run_reprint(display_path, src.text, out, err);
+    case ExpandMode::Annotated:
+      return run_expand(display_path, src.text, ExpandScope::Annotated, out, err);
+    case ExpandMode::All:
+      return run_expand(display_path, src.text, ExpandScope::AllTraitsAndImpls, out, err);
   }
   return kExitUsage;
 }

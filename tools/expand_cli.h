@@ -1,5 +1,7 @@
 // The command line of tamblet-expand.
 //
+//   tamblet-expand FILE             FILE with every `#[tamblet]` item expanded
+//   tamblet-expand --all FILE       also every other trait and trait impl
 //   tamblet-expand --reprint FILE   parse FILE as a source file, print it back
 //
 // Arguments are read first, then the file is loaded, then the mode runs on
@@ -11,16 +13,19 @@
 namespace tamblet {
 
 enum class ExpandMode {
-  Reprint,  // the file printed back through the syntax tree, unchanged
+  Annotated,  // items annotated with the attribute replaced by its output
+  All,        // every trait definition and trait impl as if annotated
+  Reprint,    // the file printed back through the syntax tree, unchanged
 };
 
 struct ExpandOptions {
-  ExpandMode mode = ExpandMode::Reprint;
+  ExpandMode mode = ExpandMode::Annotated;
   std::string path;
 };
 
 // Exit codes: 0 done, 1 the input was refused (unreadable, or a lex/parse error
-// reported as "FILE:LINE:COL: message"), 2 a usage error.
+// or an error of the attribute, reported as "FILE:LINE:COL: message"), 2 a
+// usage error.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitInputError = 1;
 inline constexpr int kExitUsage = 2;

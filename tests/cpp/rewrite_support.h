@@ -24,7 +24,7 @@
 namespace tamblet::testing {
 
 // The text of each token (delimiters as their characters), spacing ignored.
-inline std::vector<std::string> token_texts(const Tree& tree, const std::vector<uint32_t>& tokens) {
+inline std::vector<std::string> token_text_list(const Tree& tree, const std::vector<uint32_t>& tokens) {
   std::vector<std::string> out;
   for (uint32_t i : tokens) {
     const Token& t = tree.tok(i);
@@ -44,8 +44,8 @@ inline std::vector<std::string> token_texts(const Tree& tree, const std::vector<
 inline ::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
                                               std::string_view expected) {
   Source want(expected);
-  std::vector<std::string> a = token_texts(tree, tokens);
-  std::vector<std::string> b = token_texts(want.tree, token_range(0, want.size()));
+  std::vector<std::string> a = token_text_list(tree, tokens);
+  std::vector<std::string> b = token_text_list(want.tree, token_range(0, want.size()));
   if (a == b) return ::testing::AssertionSuccess();
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;

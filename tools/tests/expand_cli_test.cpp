@@ -71,7 +71,7 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"--reprint"},
-      {f},  // no mode
+      {"--all", "--reprint", f},
       {"--bogus", f},
       {"--reprint", f, f},
       {"--reprint", "--reprint", f},
@@ -79,7 +79,7 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
   for (const auto& args : cases) {
     ToolRun r = run_tool(args);
     EXPECT_EQ(r.status, kExitUsage) << (args.empty() ? "(no arguments)" : args.back());
-    EXPECT_NE(r.err.find("usage: tamblet-expand --reprint FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tamblet-expand [--all | --reprint] FILE\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }

@@ -1,0 +1,149 @@
+#include "tools/expand_items.h"
+
+#include <vector>
+
+#include "src/args.h"
+#include "src/expand.h"
+#include "src/method_parts.h"
+#include "src/parse.h"
+#include "syntax/parser.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "syntax/walk.h"
+
+namespace tamblet {
+
+namespace {
+
+// An item to rewrite, with the attribute that asked for it (if any).
+struct Candidate {
+  NodeId item;
+  int attr_index = -1;  // child index of the tamblet attribute, or -1
+};
+
+// `tamblet` or `tamblet::tamblet` (a leading `::` allowed), without
+// generic arguments.
+bool is_tamblet_path(const Tree& tree, NodeId path) {
+  if (path_is_ident(tree, path, "tamblet")) return true;
+  std::vector<NodeId> segments = path_segments(tree, path);
+  if (segments.size() != 2) return false;
+  for (NodeId s : segments) {
+    if (tree.node(s).children.size() != 1 || segment_name(tree, s) != "tamblet") return false;
+  }
+  return true;
+}
+
+int tamblet_attr(const Tree& tree, NodeId item) {
+  size_t attrs = leading_attr_count(tree, item);
+  for (size_t i = 0; i < attrs; ++i) {
+    NodeId attr = tree.node(item).children[i].as_node();
+    if (is_inner_attr(tree, attr)) continue;
+    NodeId path = tree.find(attr, NodeKind::Path);
+    if (path.valid() && tree.find_token(attr, "unsafe") < 0 && is_tamblet_path(tree, path)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+bool is_trait_impl(const Tree& tree, NodeId impl) {
+  return tree.kind(impl) == NodeKind::Impl && tree.find_token(impl, "for") >= 0;
+}
+
+// Collects the items in scope, nested ones before the items around them.
+class FindItems : public VisitMut {
+ public:
+  FindItems(Tree& tree, ExpandScope scope) : VisitMut(tree), scope_(scope) {}
+
+  std::vector<Candidate> found;
+
+#define TAMBLET_ITEM(Name)           \
+  void visit_##Name(NodeId n) override { \
+    walk_children(n);                \
+    consider(n);                     \
+  }
+  TAMBLET_ITEM(Fn) TAMBLET_ITEM(Trait) TAMBLET_ITEM(Impl) TAMBLET_ITEM(Const) TAMBLET_ITEM(Static)
+  TAMBLET_ITEM(TypeAlias) TAMBLET_ITEM(Struct) TAMBLET_ITEM(Union) TAMBLET_ITEM(Enum) TAMBLET_ITEM(Mod)
+  TAMBLET_ITEM(Use) TAMBLET_ITEM(ExternCrate) TAMBLET_ITEM(ForeignMod) TAMBLET_ITEM(MacroItem)
+#undef TAMBLET_ITEM
+
+ private:
+  void consider(NodeId n) {
+    int attr = tamblet_attr(tree_, n);
+    bool in_scope = attr >= 0 || (scope_ == ExpandScope::AllTraitsAndImpls &&
+                                  (tree_.kind(n) == NodeKind::Trait || is_trait_impl(tree_, n)));
+    if (in_scope) found.push_back(Candidate{n, attr});
+  }
+
+  ExpandScope scope_;
+};
+
+// Errors at the call site stand at `at`.
+Error locate(Error e, SpanId at) {
+  if (e.start == SpanId::call_site()) e.start = at;
+  if (e.end == SpanId::call_site()) e.end = at;
+  return e;
+}
+
+Status expand_one(Tree& tree, const Candidate& c) {
+  const uint32_t first = tree.first_token(c.item);
+  SpanId call_site = first == kNoOrigin ? SpanId::call_site() : tree.tok(first).span;
+
+  // The arguments: the contents of the attribute's parentheses, if any.
+  Result<Args> args = Args{};
+  if (c.attr_index >= 0) {
+    NodeId attr = tree.node(c.item).children[static_cast<size_t>(c.attr_index)].as_node();
+    call_site = tree.tok(tree.first_token(attr)).span;
+    // `#` `[` Path tree* `]`: the raw trees after the path.
+    std::vector<uint32_t> after_path;
+    bool past_path = false;
+    const auto& kids = tree.node(attr).children;
+    for (size_t i = 0; i + 1 < kids.size(); ++i) {
+      if (kids[i].is_node()) {
+        past_path = true;
+        continue;
+      }
+      if (past_path && kids[i].is_tree()) after_path.push_back(kids[i].index);
+    }
+    uint32_t begin = 0;
+    uint32_t end = 0;  // the empty argument stream
+    if (after_path.size() == 1 && tree.tok(after_path[0]).kind == TokKind::Open &&
+        tree.tok(after_path[0]).delim == Delim::Paren) {
+      begin = after_path[0] + 1;
+      end = tree.tok(after_path[0]).match;
+    } else if (!after_path.empty()) {
+      // `#[tamblet = …]` or `#[tamblet[…]]`: no argument list the attribute takes.
+      return locate(error(), call_site);
+    }
+    args = parse_whole(tree, begin, end, SpanId::call_site(), [](Parser& p) { return Args::parse(p); });
+    if (!args.ok()) return locate(args.take_error(), call_site);
+    auto& item_kids = tree.node(c.item).children;
+    item_kids.erase(item_kids.begin() + c.attr_index);
+  }
+
+  // The item as the attribute receives it: its tokens without the attribute,
+  // as one run.
+  std::vector<uint32_t> printed;
+  print_node(tree, c.item, printed);
+  static const Template kItem("$item");
+  std::vector<uint32_t> run = kItem.instantiate(tree, {{"item", Fill::tokens(std::move(printed))}});
+  if (run.empty()) return Error::at(call_site, "expected one of: `unsafe`, `pub`, `trait`, `impl`");
+  Result<Item> item = parse_annotated_item(tree, run.front(), run.back() + 1);
+  if (!item.ok()) return locate(item.take_error(), call_site);
+  Status expanded = expand(tree, *item, args->local);
+  if (!expanded.ok()) return locate(expanded.take_error(), call_site);
+  tree.node(c.item) = tree.node(item->node);
+  return {};
+}
+
+}  // namespace
+
+Status expand_items(ParsedSource& src, ExpandScope scope) {
+  if (!src.file.valid()) return {};
+  FindItems finder(src.tree, scope);
+  finder.visit(src.file);
+  for (const Candidate& c : finder.found) TRY(expand_one(src.tree, c));
+  return {};
+}
+
+}  // namespace tamblet
