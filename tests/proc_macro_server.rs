@@ -680,7 +680,6 @@ const WITH_BODY_LINTS: &str = "#[allow(elided_named_lifetimes, clippy::async_yie
     clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]";
 
 #[test]
-#[ignore = "the item rewriting has not landed yet"]
 fn expands_trait_and_impl_methods_through_the_server() {
     let (mut server, library) = match setup() {
         Some(found) => found,
@@ -766,7 +765,6 @@ fn reports_errors_through_the_server() {
 }
 
 #[test]
-#[ignore = "the item rewriting has not landed yet"]
 fn expansion_keeps_the_spans_of_the_input() {
     let (mut server, library) = match setup() {
         Some(found) => found,
