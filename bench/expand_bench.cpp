@@ -1,0 +1,181 @@
+// The core alone: every annotated item of the given files goes through the C
+// entry point exactly as the host would send it (load, parse, expand, print,
+// encode), repeatedly, and the best pass is reported. Also counts what the
+// output is made of: how much comes back as the compiler's own objects (REUSE
+// of a token or of a whole group) and how much the host must build.
+//
+// usage: tamblet_expand_bench [--min-time SECONDS] FILE...
+// Each FILE holds items only (bench/gen_crate.py --items-only). One line per
+// file, fields separated by spaces:
+//   file tokens items best_ns median_ns reuse_tokens reuse_groups
+//   reused_input_tokens new_tokens new_groups
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/source_map.h"
+#include "syntax/tree.h"
+#include "tamblet_abi.h"
+
+using namespace tamblet;
+
+namespace {
+
+// One item as the host would flatten it: its records and its own text.
+struct ItemStream {
+  std::vector<tb_record> records;
+  std::string text;
+  tb_stream stream() const {
+    return tb_stream{records.data(), static_cast<uint32_t>(records.size()), text.data(),
+                     static_cast<uint32_t>(text.size()), span_count};
+  }
+  uint32_t span_count = 0;
+};
+
+ItemStream flatten(const Tree& tree, uint32_t begin, uint32_t end, uint32_t span_count) {
+  ItemStream s;
+  s.span_count = span_count;
+  for (uint32_t k = begin; k < end; ++k) {
+    const Token& t = tree.tok(k);
+    tb_record r{};
+    r.kind = static_cast<uint8_t>(t.kind);
+    r.delim = static_cast<uint8_t>(t.delim);
+    r.spacing = static_cast<uint8_t>(t.spacing);
+    r.raw = t.raw ? 1 : 0;
+    std::string_view text = tree.text_of(k);
+    r.text_off = static_cast<uint32_t>(s.text.size());
+    r.text_len = static_cast<uint32_t>(text.size());
+    s.text += text;
+    r.span = t.span.raw;
+    if (t.kind == TokKind::Open || t.kind == TokKind::Close) {
+      r.aux = t.delim_span.raw;
+      r.match = t.match - begin;
+    }
+    s.records.push_back(r);
+  }
+  return s;
+}
+
+// The items of a file: each runs up to and including a top-level brace group
+// or `;` (the generator writes traits and impls only).
+std::vector<ItemStream> split_items(const Tree& tree, uint32_t span_count) {
+  std::vector<ItemStream> items;
+  uint32_t begin = 0;
+  const uint32_t n = static_cast<uint32_t>(tree.tokens.size());
+  for (uint32_t i = 0; i < n; i = tree.tree_end(i)) {
+    const Token& t = tree.tok(i);
+    bool ends = (t.kind == TokKind::Open && t.delim == Delim::Brace) ||
+                (t.kind == TokKind::Punct && tree.text_of(i) == ";");
+    if (!ends) continue;
+    items.push_back(flatten(tree, begin, tree.tree_end(i), span_count));
+    begin = tree.tree_end(i);
+  }
+  return items;
+}
+
+struct Counts {
+  uint64_t reuse_tokens = 0, reuse_groups = 0, reused_input = 0, new_tokens = 0, new_groups = 0;
+};
+
+void count(const tb_output& out, const ItemStream& in, Counts& c) {
+  for (uint32_t i = 0; i < out.count; ++i) {
+    const tb_record& r = out.records[i];
+    switch (r.kind) {
+      case TB_REUSE: {
+        const tb_record& src = in.records[r.aux];
+        if (src.kind == TB_OPEN) {
+          ++c.reuse_groups;
+          c.reused_input += src.match - r.aux + 1;
+        } else {
+          ++c.reuse_tokens;
+          ++c.reused_input;
+        }
+        break;
+      }
+      case TB_OPEN: ++c.new_groups; break;
+      case TB_CLOSE: break;
+      default: ++c.new_tokens; break;
+    }
+  }
+}
+
+// One pass over every item; returns its time in nanoseconds.
+uint64_t pass(const std::vector<ItemStream>& items, Counts* counts) {
+  const tb_stream args{nullptr, 0, nullptr, 0, 0};
+  auto start = std::chrono::steady_clock::now();
+  for (const ItemStream& item : items) {
+    tb_stream in = item.stream();
+    tb_stream a = args;
+    a.span_count = in.span_count;
+    tb_output out{};
+    if (tamblet_expand(&a, &in, &out) != 0) {
+      std::fprintf(stderr, "the core produced no output\n");
+      std::exit(1);
+    }
+    if (counts) count(out, item, *counts);
+    tamblet_free_output(&out);
+  }
+  auto end = std::chrono::steady_clock::now();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double min_time = 0.5;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--min-time" && i + 1 < argc) {
+      min_time = std::atof(argv[++i]);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: tamblet_expand_bench [--min-time SECONDS] FILE...\n");
+    return 2;
+  }
+  for (const std::string& file : files) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      return 1;
+    }
+    std::stringstream buf;
+    buf << f.rdbuf();
+    const std::string source = buf.str();
+    Tree tree;
+    SourceMap map;
+    if (!lex(source, tree, map).ok()) {
+      std::fprintf(stderr, "%s does not lex\n", file.c_str());
+      return 1;
+    }
+    const auto span_count = static_cast<uint32_t>(map.size());
+    std::vector<ItemStream> items = split_items(tree, span_count);
+
+    Counts counts;
+    std::vector<uint64_t> times{pass(items, &counts)};
+    uint64_t total = times.back();
+    while (total < static_cast<uint64_t>(min_time * 1e9) || times.size() < 5) {
+      times.push_back(pass(items, nullptr));
+      total += times.back();
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s %zu %zu %llu %llu %llu %llu %llu %llu %llu\n", file.c_str(), tree.tokens.size(),
+                items.size(), static_cast<unsigned long long>(times.front()),
+                static_cast<unsigned long long>(times[times.size() / 2]),
+                static_cast<unsigned long long>(counts.reuse_tokens),
+                static_cast<unsigned long long>(counts.reuse_groups),
+                static_cast<unsigned long long>(counts.reused_input),
+                static_cast<unsigned long long>(counts.new_tokens),
+                static_cast<unsigned long long>(counts.new_groups));
+  }
+  return 0;
+}

@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""The performance table of tamblet, in one command:
+
+    python3 bench/run.py            # everything (a few minutes)
+    python3 bench/run.py --quick    # fewer runs, for a first look
+
+1. Expansion inside rustc: `macro_expand_crate` of generated crates (about
+   1 000 and 10 000 `async fn` members) with tamblet, with the floors of
+   bench/floor (`identity` returns the item; `copy` rebuilds every token) and
+   with no macro at all. Min and median of several runs, interleaved, so the
+   ratios compare runs made under the same load.
+2. The core alone: bench/expand_bench.cpp over the same items (tokens/s), and
+   the growth of one invocation from 1x to 16x its size.
+3. Clean builds of the crate (`cargo build`, `cargo build --release`) with all
+   cores and on two (`taskset -c 0,1`); build.rs at -O0/-O1/-O2; the heaviest
+   translation units.
+4. Bridge share: instructions (callgrind) of one rustc run on the 1 000-member
+   crate, split into the host's conversions, the core and the compiler.
+
+Every figure is also given as a ratio to a floor measured in the same run.
+Work files go to target/bench/ (the crate and the floors are built there with
+Cargo's default dev profile, as a user's build compiles a proc macro).
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.join(ROOT, "bench")
+WORK = os.path.join(ROOT, "target", "bench")
+GEN = os.path.join(BENCH, "gen_crate.py")
+
+
+def sh(cmd, **kw):
+    return subprocess.run(cmd, check=True, text=True, capture_output=True, **kw)
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def cargo_build_dylib(manifest_dir, target_dir, name):
+    """Builds a proc-macro crate (dev profile) and returns its library."""
+    out = sh(["cargo", "build", "--offline", "--message-format=json"], cwd=manifest_dir,
+             env=dict(os.environ, CARGO_TARGET_DIR=target_dir)).stdout
+    for line in out.splitlines():
+        msg = json.loads(line)
+        if msg.get("reason") == "compiler-artifact" and msg["target"]["name"] == name:
+            for f in msg["filenames"]:
+                if f.endswith((".so", ".dylib", ".dll")):
+                    return f
+    sys.exit(f"no library built for {name}")
+
+
+def rustc_path():
+    sysroot = sh(["rustc", "--print", "sysroot"]).stdout.strip()
+    return os.path.join(sysroot, "bin", "rustc")  # the real one, not a proxy
+
+
+def generate(path, *args):
+    sh([sys.executable, GEN, *args, path])
+
+
+# --------------------------------------------------------------------------
+# 1. Expansion inside rustc
+
+
+VARIANTS = [
+    # name, --use path for gen_crate.py (None: no macro), which library
+    ("none", None, None),
+    ("identity", "tamblet_floor::identity", "floor"),
+    ("copy", "tamblet_floor::copy", "floor"),
+    ("tamblet", "tamblet::tamblet", "tamblet"),
+]
+
+
+def rustc_cmd(rustc, src, lib, libs):
+    cmd = [rustc, "--edition", "2021", "--crate-type", "lib", "--emit=metadata",
+           "-o", os.path.join(WORK, "out.rmeta"), src, "-Z", "no-analysis"]
+    if lib == "floor":
+        cmd += ["--extern", f"tamblet_floor={libs['floor']}"]
+    elif lib == "tamblet":
+        cmd += ["--extern", f"tamblet={libs['tamblet']}"]
+    return cmd
+
+
+def expand_time(cmd):
+    out = subprocess.run(cmd + ["-Z", "time-passes", "-Z", "time-passes-format=json"],
+                         text=True, capture_output=True, env=dict(os.environ, RUSTC_BOOTSTRAP="1"))
+    if out.returncode != 0:
+        sys.exit(f"rustc failed: {' '.join(cmd)}\n{out.stderr[-3000:]}")
+    for line in out.stderr.splitlines():
+        if line.startswith("time: {") and '"macro_expand_crate"' in line:
+            return json.loads(line[len("time: "):])["time"]
+    sys.exit("no macro_expand_crate in rustc's -Z time-passes output")
+
+
+def bench_rustc(sizes, runs, libs, rustc):
+    rows = []
+    for members in sizes:
+        srcs = {}
+        for name, use, lib in VARIANTS:
+            src = os.path.join(WORK, f"crate_{members}_{name}.rs")
+            generate(src, "--members", str(members), *(["--use", use] if use else ["--no-macro"]))
+            srcs[name] = rustc_cmd(rustc, src, lib, libs)
+        for name, cmd in srcs.items():  # warm-up: page cache, libraries
+            expand_time(cmd)
+        times = {name: [] for name in srcs}
+        for _ in range(runs):
+            for name, cmd in srcs.items():
+                times[name].append(expand_time(cmd))
+        rows.append((members, times))
+    return rows
+
+
+def print_rustc(rows, runs):
+    print(f"\n## 1. Expansion inside rustc (`macro_expand_crate`, {runs} runs each, interleaved)\n")
+    print("| crate | macro | min ms | median ms | min / identity | median / identity | min / no macro |")
+    print("|---|---|---|---|---|---|---|")
+    for members, times in rows:
+        base = min(times["identity"])
+        base_med = statistics.median(times["identity"])
+        none = min(times["none"])
+        for name, _, _ in VARIANTS:
+            t = times[name]
+            print(f"| {members} members | {name} | {min(t) * 1e3:.1f} | {statistics.median(t) * 1e3:.1f} | "
+                  f"{min(t) / base:.2f} | {statistics.median(t) / base_med:.2f} | {min(t) / none:.2f} |")
+
+
+# --------------------------------------------------------------------------
+# 2. The core alone
+
+
+def shipped_opt():
+    with open(os.path.join(ROOT, "build.rs")) as f:
+        m = re.search(r'const DEFAULT_OPT: &str = "(-O\w*)"', f.read())
+    return m.group(1) if m else "-O1"
+
+
+def build_core_bench():
+    build = os.path.join(WORK, "cmake")
+    sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={shipped_opt()}"])
+    sh(["cmake", "--build", build, "--target", "tamblet_expand_bench", "-j4"])
+    return os.path.join(build, "bench", "tamblet_expand_bench")
+
+
+def run_core_bench(exe, files, min_time):
+    out = sh([exe, "--min-time", str(min_time), *files]).stdout
+    rows = []
+    for line in out.splitlines():
+        f = line.split()
+        rows.append(dict(file=f[0], tokens=int(f[1]), items=int(f[2]), best=int(f[3]) / 1e9,
+                         median=int(f[4]) / 1e9, reuse_tokens=int(f[5]), reuse_groups=int(f[6]),
+                         reused_input=int(f[7]), new_tokens=int(f[8]), new_groups=int(f[9])))
+    return rows
+
+
+def bench_core(sizes, min_time):
+    exe = build_core_bench()
+    files = []
+    for members in sizes:
+        path = os.path.join(WORK, f"items_{members}.rs")
+        generate(path, "--members", str(members), "--no-macro", "--items-only")
+        files.append(path)
+    crates = run_core_bench(exe, files, min_time)
+    # Growth of one invocation: one trait and one impl whose member list grows.
+    growth_files = []
+    for k in (1, 2, 4, 8, 16):
+        path = os.path.join(WORK, f"growth_{k}.rs")
+        generate(path, "--pairs", "1", "--per-trait", str(4 * k), "--no-macro", "--items-only")
+        growth_files.append(path)
+    growth = run_core_bench(exe, growth_files, min_time)
+    return sizes, crates, growth
+
+
+def print_core(core):
+    sizes, crates, growth = core
+    print(f"\n## 2. The core alone (load + parse + expand + print + encode, C++ at {shipped_opt()})\n")
+    print("| input | tokens | invocations | best ms | median ms | Mtokens/s | output: REUSE tokens | "
+          "REUSE groups | input tokens handed back as compiler objects | new tokens | new groups |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for members, r in zip(sizes, crates):
+        print(f"| {members} members | {r['tokens']} | {r['items']} | {r['best'] * 1e3:.2f} | "
+              f"{r['median'] * 1e3:.2f} | {r['tokens'] / r['best'] / 1e6:.1f} | {r['reuse_tokens']} | "
+              f"{r['reuse_groups']} | {r['reused_input']} ({100 * r['reused_input'] / r['tokens']:.0f} %) | "
+              f"{r['new_tokens']} | {r['new_groups']} |")
+    print("\nGrowth of one invocation (one trait + its impl):\n")
+    print("| size | tokens | best ms | time / 1x time | tokens / 1x tokens |")
+    print("|---|---|---|---|---|")
+    g0 = growth[0]
+    for k, r in zip((1, 2, 4, 8, 16), growth):
+        print(f"| {k}x | {r['tokens']} | {r['best'] * 1e3:.3f} | {r['best'] / g0['best']:.2f} | "
+              f"{r['tokens'] / g0['tokens']:.2f} |")
+
+
+# --------------------------------------------------------------------------
+# 3. Clean builds
+
+
+def clean_build(manifest_dir, release, two_cores, extra_env=None):
+    target = os.path.join(WORK, "clean-build")
+    shutil.rmtree(target, ignore_errors=True)
+    cmd = ["cargo", "build", "--offline", "-q"] + (["--release"] if release else [])
+    if two_cores:
+        cmd = ["taskset", "-c", "0,1"] + cmd
+    env = dict(os.environ, CARGO_TARGET_DIR=target, **(extra_env or {}))
+    start = time.monotonic()
+    sh(cmd, cwd=manifest_dir, env=env)
+    return time.monotonic() - start
+
+
+def cpp_sources():
+    srcs = []
+    for d in ("src", "syntax"):
+        for f in sorted(os.listdir(os.path.join(ROOT, d))):
+            if f.endswith(".cpp"):
+                srcs.append(os.path.join(d, f))
+    return srcs
+
+
+def tu_times(opt):
+    """Compile time of each translation unit alone, one at a time."""
+    cxx = os.environ.get("CXX", "c++")
+    out = os.path.join(WORK, "tu.o")
+    times = []
+    for src in cpp_sources():
+        start = time.monotonic()
+        sh([cxx, "-std=c++20", "-fPIC", "-Wall", "-Wextra", opt, "-I", ROOT, "-I",
+            os.path.join(ROOT, "include"), "-c", os.path.join(ROOT, src), "-o", out])
+        times.append((time.monotonic() - start, src))
+    return times
+
+
+def bench_builds(runs):
+    floor_dir = os.path.join(BENCH, "floor")
+    rows = []
+    for release in (False, True):
+        for two in (False, True):
+            t = [clean_build(ROOT, release, two) for _ in range(runs)]
+            f = [clean_build(floor_dir, release, two) for _ in range(runs)]
+            rows.append((release, two, t, f))
+    levels = []
+    for opt in ("-O0", "-O1", "-O2"):
+        t = [clean_build(ROOT, False, True, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)]
+        levels.append((opt, t))
+    tus = {opt: tu_times(opt) for opt in ("-O0", shipped_opt())}
+    return rows, levels, tus
+
+
+def print_builds(builds):
+    rows, levels, tus = builds
+    cores = os.cpu_count()
+    print("\n## 3. Clean build of the crate (empty target directory, wall time, min of runs)\n")
+    print("| command | cores | tamblet s | floor crate s (a proc macro of 70 lines) |")
+    print("|---|---|---|---|")
+    for release, two, t, f in rows:
+        cmd = "cargo build --release" if release else "cargo build"
+        print(f"| `{cmd}` | {'2 (taskset -c 0,1)' if two else cores} | {min(t):.2f} | {min(f):.2f} |")
+    print("\n`cargo build` on 2 cores by C++ optimisation level (`TAMBLET_CXX_OPT`; "
+          f"shipped: {shipped_opt()}):\n")
+    print("| level | s |")
+    print("|---|---|")
+    for opt, t in levels:
+        print(f"| {opt} | {min(t):.2f} |")
+    shipped = shipped_opt()
+    total = sum(t for t, _ in tus[shipped])
+    print(f"\nTranslation units one at a time at {shipped} (sum {total:.1f} s; -O0 sum "
+          f"{sum(t for t, _ in tus['-O0']):.1f} s), heaviest first:\n")
+    print(f"| file | s at {shipped} | s at -O0 |")
+    print("|---|---|---|")
+    o0 = {src: t for t, src in tus["-O0"]}
+    for t, src in sorted(tus[shipped], reverse=True)[:8]:
+        print(f"| {src} | {t:.2f} | {o0[src]:.2f} |")
+
+
+# --------------------------------------------------------------------------
+# 4. Bridge share
+
+
+def inclusive(annotated, pattern):
+    """Largest inclusive instruction count of a function matching `pattern`."""
+    best = 0
+    rx = re.compile(pattern)
+    for line in annotated.splitlines():
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(.*)", line)
+        if m and rx.search(m.group(2)):
+            best = max(best, int(m.group(1).replace(",", "")))
+    return best
+
+
+def callgrind(cmd, name):
+    out = os.path.join(WORK, f"callgrind.{name}")
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + cmd, check=True,
+                   capture_output=True, env=dict(os.environ, RUSTC_BOOTSTRAP="1"))
+    return sh(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out]).stdout
+
+
+EXPAND = r"MacroExpander>::fully_expand_fragment \["
+MACRO_CALL = r"AttrProcMacro as rustc_expand::base::AttrProcMacro>::expand \["
+
+
+def bench_share(members, libs, rustc):
+    if shutil.which("valgrind") is None:
+        return None
+    res = {}
+    for name, use, lib in VARIANTS:
+        src = os.path.join(WORK, f"crate_{members}_{name}.rs")
+        generate(src, "--members", str(members), *(["--use", use] if use else ["--no-macro"]))
+        ann = callgrind(rustc_cmd(rustc, src, lib, libs), name)
+        res[name] = dict(
+            expand=inclusive(ann, EXPAND),
+            call=inclusive(ann, MACRO_CALL),
+            flatten=inclusive(ann, r"host/lib\.rs:tamblet::Flat::new \["),
+            into_iter=inclusive(ann, r"lib\.rs:<proc_macro::TokenStream as core::iter::traits::collect::IntoIterator>::into_iter \[.*libtamblet"),
+            core=inclusive(ann, r"\?\?\?:tamblet_expand \["),
+            rebuild=inclusive(ann, r"host/lib\.rs:tamblet::rebuild \["),
+            handler=inclusive(ann, r"host/lib\.rs:tamblet::tamblet \["),
+        )
+    return members, res
+
+
+def print_share(share):
+    if share is None:
+        print("\n## 4. Bridge share: valgrind not found, skipped")
+        return
+    members, r = share
+    t = r["tamblet"]
+    m = lambda x: f"{x / 1e6:.1f}"
+    print(f"\n## 4. Bridge share (callgrind, instructions, one rustc run, {members}-member crate)\n")
+    print("| macro_expand (fully_expand_fragment) | M instructions | / identity | / no macro |")
+    print("|---|---|---|---|")
+    for name, _, _ in VARIANTS:
+        e = r[name]["expand"]
+        print(f"| {name} | {m(e)} | {e / r['identity']['expand']:.2f} | {e / r['none']['expand']:.2f} |")
+    call = t["call"]
+    host_own = t["flatten"] - t["into_iter"] + t["rebuild"]
+    rest = call - t["flatten"] - t["core"] - t["rebuild"]
+    print("\nOne tamblet expansion (the compiler's call of the macro, all invocations together):\n")
+    print("| part | M instructions | share of the macro call | share of macro_expand |")
+    print("|---|---|---|---|")
+    parts = [
+        ("whole macro call (compiler calls tamblet)", call),
+        ("host: flatten the input (host/lib.rs Flat::new), compiler's into_iter included", t["flatten"]),
+        ("  of which the compiler's bridge: TokenStream::into_iter", t["into_iter"]),
+        ("host: rebuild the output (host/lib.rs rebuild)", t["rebuild"]),
+        ("host/lib.rs own work (flatten + rebuild - into_iter)", host_own),
+        ("core (tamblet_expand: load, parse, expand, print, encode)", t["core"]),
+        ("rest of the call (compiler's bridge: arguments, result, drops)", rest),
+    ]
+    for label, v in parts:
+        print(f"| {label} | {m(v)} | {100 * v / call:.0f} % | {100 * v / t['expand']:.0f} % |")
+
+
+# --------------------------------------------------------------------------
+
+
+def main():
+    ap = argparse.ArgumentParser(description="tamblet's performance table")
+    ap.add_argument("--quick", action="store_true", help="fewer runs")
+    ap.add_argument("--runs", type=int, help="rustc runs per variant and size (default 9, quick 3)")
+    ap.add_argument("--only", default="1234", help="sections to run, e.g. 12")
+    a = ap.parse_args()
+    runs = a.runs or (3 if a.quick else 9)
+    os.makedirs(WORK, exist_ok=True)
+    sizes = [1000, 10000]
+
+    libs, rustc = {}, None
+    if set(a.only) & set("14"):
+        log("building the crate and the floors (dev profile) ...")
+        libs["tamblet"] = cargo_build_dylib(ROOT, os.path.join(WORK, "target"), "tamblet")
+        libs["floor"] = cargo_build_dylib(os.path.join(BENCH, "floor"), os.path.join(WORK, "target"),
+                                          "tamblet_floor")
+        rustc = rustc_path()
+    print(f"# tamblet performance ({os.cpu_count()} cores, {time.strftime('%Y-%m-%d %H:%M')})")
+    if "1" in a.only:
+        log("1. rustc expansion ...")
+        print_rustc(bench_rustc(sizes, runs, libs, rustc), runs)
+    if "2" in a.only:
+        log("2. the core alone ...")
+        print_core(bench_core(sizes, 0.2 if a.quick else 1.0))
+    if "3" in a.only:
+        log("3. clean builds ...")
+        print_builds(bench_builds(1 if a.quick else 2))
+    if "4" in a.only:
+        log("4. bridge share (callgrind) ...")
+        print_share(bench_share(1000, libs, rustc))
+
+
+if __name__ == "__main__":
+    main()
