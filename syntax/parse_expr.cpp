@@ -99,13 +99,13 @@ bool at_range_end(const Parser& p, ExprCtx ctx) {
   return !(ctx.no_struct && p.peek_group(Delim::Brace));
 }
 
-// Keywords that never begin an expression.
+// Keywords that never begin an expression. (`dyn` and `await` are names in
+// edition 2015 code.)
 bool is_non_expr_keyword(std::string_view s) {
   static constexpr std::string_view kWords[] = {
-      "as",     "else",  "enum",  "extern",   "fn",   "impl",   "in",      "mod",     "mut",
-      "pub",    "ref",   "struct", "trait",   "type", "use",    "where",   "dyn",     "await",
-      "abstract", "final", "macro", "override", "priv", "typeof", "unsized", "virtual", "_",
-      "box"};
+      "as",       "else",  "enum",  "extern",   "fn",   "impl",   "in",      "mod",     "mut",
+      "pub",      "ref",   "struct", "trait",   "type", "use",    "where",   "abstract", "final",
+      "macro",    "override", "priv", "typeof", "unsized", "virtual", "_",   "box"};
   for (std::string_view w : kWords) {
     if (s == w) return true;
   }

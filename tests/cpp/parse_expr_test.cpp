@@ -95,6 +95,8 @@ TEST(ExprGrammar, PrintsBackEveryExpressionForm) {
       "x.await", "x.await?.y", "v[i][j]", "f(a)(b)", "S::<T>::f()", "<T>::f()",
       "<T as Tr>::C", "<Vec<T> as IntoIterator>::IntoIter::new()", "::std::mem::swap(a, b)",
       "crate::f()", "self.x", "Self::new()", "super::x",
+      // names that later editions reserve
+      "async + dyn * await", "try!(x)", "async::f(gen)", "union.x", "default | auto | safe | raw",
       // ranges
       "..", "a..", "..b", "a..b", "..=b", "a..=b", "x = a..b", "(a..)..(..b)", "f(..)",
       "[..][..]", "a..-b", "..a || b",
