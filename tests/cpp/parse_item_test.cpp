@@ -106,6 +106,25 @@ TEST(ParseItem, OtherItemsPrintBackExactly) {
   for (const char* c : cases) expect_round_trip(c, item_production());
 }
 
+// Words that are keywords only in some editions or places are names
+// everywhere else.
+TEST(ParseItem, ContextualWordsAsNames) {
+  const char* cases[] = {
+      "trait T { fn f(union: u8, auto: u8, default: u8, safe: u8, raw: u8, macro_rules: u8); }",
+      "trait T { fn f(gen: u8, try: u8, async: u8, await: u8, dyn: u8) -> dyn; }",
+      "trait T { fn union() -> union::U; fn auto() -> auto; fn default() -> default::D; }",
+      "trait T { fn gen() -> gen::G; fn r#try() -> try::X; fn safe(&self) -> safe; }",
+      "impl union for auto { fn default(&self, dyn: dyn) -> dyn::D<dyn> {} }",
+      "trait T { fn f(u8, dyn::X, default::D); }",
+      "impl T for S { default!(); union! { } safe!(); }",
+  };
+  for (const char* c : cases) expect_round_trip(c, item_production());
+  EXPECT_NE(dump_of("trait T { fn f(default: u8); }", item_production()).find("PatIdent `default`"),
+            std::string::npos);
+  EXPECT_NE(dump_of("trait T { default fn f(); }", item_production()).find("Fn `default`"),
+            std::string::npos);
+}
+
 // Macro fragments arrive in invisible groups (`__open` … `__close` here).
 TEST(ParseItem, MacroFragmentsPrintBackExactly) {
   const char* cases[] = {
