@@ -1,12 +1,14 @@
-//! `#[tamblet]`: lets `async fn` stand in traits that are used through trait
-//! objects. Every `async fn` of the annotated trait or trait impl becomes a
-//! plain `fn` returning a pinned, boxed future.
-//!
-//! The rewriting is done by the C++ core (`src/`, `syntax/`). This file only
-//! registers the attribute and moves the two token streams across the C ABI of
-//! `include/tamblet_abi.h` and the result back. It never panics: anything the
-//! core hands back that cannot be rebuilt becomes one `compile_error!` at the
-//! call site.
+#![doc = include_str!("doc.md")]
+
+// `#[tamblet]`: lets `async fn` stand in traits that are used through trait
+// objects. Every `async fn` of the annotated trait or trait impl becomes a
+// plain `fn` returning a pinned, boxed future.
+//
+// The rewriting is done by the C++ core (`src/`, `syntax/`). This file only
+// registers the attribute and moves the two token streams across the C ABI of
+// `include/tamblet_abi.h` and the result back. It never panics: anything the
+// core hands back that cannot be rebuilt becomes one `compile_error!` at the
+// call site.
 
 use std::ffi::c_void;
 use std::panic::{catch_unwind, AssertUnwindSafe};
