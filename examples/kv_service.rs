@@ -3,7 +3,7 @@
 //! requests from a channel, and client threads that check every answer.
 //!
 //! Run with `cargo run --example kv_service`. It needs nothing but `std`: the
-//! executor is the twenty lines of `block_on` below.
+//! executor is the `block_on` function below.
 
 use std::collections::{BTreeMap, HashMap};
 use std::fs::{File, OpenOptions};
