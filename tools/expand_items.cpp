@@ -129,7 +129,12 @@ Status expand_one(Tree& tree, const Candidate& c) {
   std::vector<uint32_t> run = kItem.instantiate(tree, {{"item", Fill::tokens(std::move(printed))}});
   if (run.empty()) return Error::at(call_site, "expected one of: `unsafe`, `pub`, `trait`, `impl`");
   Result<Item> item = parse_annotated_item(tree, run.front(), run.back() + 1);
-  if (!item.ok()) return locate(item.take_error(), call_site);
+  if (!item.ok()) {
+    // Under --all, a trait or impl that the attribute refuses by design
+    // (`const trait`, `default impl`, `auto trait`) is left as written.
+    if (c.attr_index < 0) return {};
+    return locate(item.take_error(), call_site);
+  }
   Status expanded = expand(tree, *item, args->local);
   if (!expanded.ok()) return locate(expanded.take_error(), call_site);
   tree.node(c.item) = tree.node(item->node);

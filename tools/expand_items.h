@@ -10,7 +10,8 @@ enum class ExpandScope : uint8_t {
   // Items annotated `#[tamblet]`, `#[tamblet(…)]` or `#[tamblet::tamblet…]`.
   Annotated,
   // Those, and every other trait definition and trait impl (not inherent
-  // impls), as if annotated `#[tamblet]`.
+  // impls), as if annotated `#[tamblet]`; of these, the forms the attribute
+  // refuses (`const trait`, `default impl`, `auto trait`) are left as written.
   AllTraitsAndImpls,
 };
 

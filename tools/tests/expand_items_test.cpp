@@ -139,6 +139,23 @@ TEST(ExpandItems, ErrorsStandWhereTheAttributeWouldReportThem) {
   }
 }
 
+TEST(ExpandItems, AllLeavesTheFormsTheAttributeRefuses) {
+  const char* source =
+      "const trait C { fn f(&self); }\n"
+      "default impl<T> Tr for T { async fn f(&self) {} }\n"
+      "unsafe auto trait A {}\n"
+      "trait T { async fn g(&self); }\n";
+  Expanded e = run(source, ExpandScope::AllTraitsAndImpls);
+  ASSERT_TRUE(e.status.ok()) << e.error_at;
+  EXPECT_TRUE(has(e, "const trait C { fn f(&self); }"));
+  EXPECT_TRUE(has(e, "default impl<T> Tr for T { async fn f(&self) {} }"));
+  EXPECT_TRUE(has(e, "unsafe auto trait A {}"));
+  EXPECT_FALSE(has(e, "async fn g")) << e.text;
+  // Annotated, the same forms are refused.
+  Expanded refused = run("#[tamblet] const trait C {}\n", ExpandScope::AllTraitsAndImpls);
+  EXPECT_EQ(refused.error_at, "1:12: expected one of: `unsafe`, `pub`, `trait`, `impl`");
+}
+
 TEST(ExpandItems, NothingAnnotatedPrintsTheFileBack) {
   const char* source = "pub trait T { async fn f(&self); }\nimpl T for S { async fn f(&self) {} }\n";
   Expanded e = run(source, ExpandScope::Annotated);
