@@ -11,17 +11,26 @@ namespace expr_grammar {
 namespace {
 
 // What a statement starts with, looking past its outer attributes.
-enum class StmtStart { Let, Item, Other };
+enum class StmtStart { Let, Item, Fragment, Other };
 
 StmtStart classify_stmt(const Parser& p) {
   Parser look = p;
-  while (look.peek_punct('#') && look.peek_group(Delim::Bracket, 1)) {
-    look.bump_tree();
-    look.bump_tree();
+  bool in_fragment = false;
+  for (;;) {
+    uint32_t start = look.pos();
+    while (look.peek_punct('#') && look.peek_group(Delim::Bracket, 1)) {
+      look.bump_tree();
+      look.bump_tree();
+    }
+    if (look.peek_keyword("let")) return in_fragment ? StmtStart::Fragment : StmtStart::Let;
+    if (look.peek_item_start()) return in_fragment ? StmtStart::Fragment : StmtStart::Item;
+    // A `$s:stmt` or `$i:item` fragment of macro_rules! arrives as an invisible
+    // group; one holding a `let` or an item is kept whole, as raw tokens (one
+    // holding an expression is an ExprGroup).
+    if (look.pos() != start || !look.peek_group(Delim::None)) return StmtStart::Other;
+    look = look.peek_into_group();
+    in_fragment = true;
   }
-  if (look.peek_keyword("let")) return StmtStart::Let;
-  if (look.peek_item_start()) return StmtStart::Item;
-  return StmtStart::Other;
 }
 
 bool peek_single(const Parser& p, char c, char not_next) {
@@ -145,6 +154,10 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
       NODE_OR_RETURN(stmt, p.parse_item());
       break;
     }
+    case StmtStart::Fragment:
+      stmt = p.tree().new_node(NodeKind::Verbatim);
+      p.bump_tree_into(stmt);
+      break;
     case StmtStart::Other: {
       if (at_stmt_macro(p)) {
         NODE_OR_RETURN(stmt, parse_stmt_macro(p));

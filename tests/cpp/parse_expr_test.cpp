@@ -4,43 +4,23 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
-#include "tests/cpp/test_support.h"
+#include "tests/cpp/grammar_support.h"
 
-namespace tamblet {
+namespace tamblet::testing {
 namespace {
 
-using testing::Source;
-using testing::token_range;
-
-using Production = std::function<Result<NodeId>(Parser&)>;
 const Production kExpr = [](Parser& p) { return p.parse_expr(); };
 const Production kBlock = [](Parser& p) { return p.parse_block(); };
 
-Result<NodeId> parse_all(Source& src, const Production& step) {
-  return parse_whole(src.tree, 0, src.size(), SpanId::call_site(), step);
-}
-
-// The printed token indices are the input's, in order: same text, spacing and spans.
-void expect_round_trip(std::string_view text, const Production& step) {
-  Source src(text);
-  ASSERT_TRUE(src.ok) << text;
-  Result<NodeId> r = parse_all(src, step);
-  ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
-  std::vector<uint32_t> out;
-  print_node(src.tree, *r, out);
-  EXPECT_EQ(out, token_range(0, src.size())) << text << "\n  printed: " << render(src.tree, out);
-}
-
 // A compact tree: `(Kind child …)` with the `Expr` prefix dropped, adjacent
-// tokens rendered together, and paths, literals (unless attributed), types
-// and patterns as text.
+// tokens rendered together, invisible delimiters as « », and paths, literals
+// (unless attributed), types and patterns as text.
 std::string shape(Tree& t, NodeId n) {
   NodeKind k = t.kind(n);
   const auto& first = t.node(n).children;
@@ -60,6 +40,13 @@ std::string shape(Tree& t, NodeId n) {
   };
   const std::vector<Child> kids = t.node(n).children;
   for (const Child& c : kids) {
+    const Token& tok = t.tok(c.index);
+    if (c.is_token() && tok.kind != TokKind::Punct && tok.kind != TokKind::Ident &&
+        tok.kind != TokKind::Literal && tok.delim == Delim::None) {
+      flush();
+      s += tok.kind == TokKind::Open ? " «" : " »";
+      continue;
+    }
     if (c.is_token()) {
       run.push_back(c.index);
       continue;
@@ -77,7 +64,8 @@ std::string shape(Tree& t, NodeId n) {
 
 std::string shape_of(std::string_view text, const Production& step) {
   Source src(text);
-  Result<NodeId> r = parse_all(src, step);
+  make_invisible_groups(src.tree);
+  Result<NodeId> r = parse_source(src, step);
   if (!r.ok()) return "error: " + src.describe(r.error());
   return shape(src.tree, *r);
 }
@@ -290,7 +278,7 @@ TEST(ExprGrammar, BlockLikeExpressionsEndStatements) {
 TEST(ExprGrammar, NestedItemsInBlocksAreItems) {
   Source src("{ #[inline] fn f() -> u8 { 1 } struct S; impl S {} let s = S; f() }");
   ASSERT_TRUE(src.ok);
-  Result<NodeId> r = parse_all(src, kBlock);
+  Result<NodeId> r = parse_source(src, kBlock);
   ASSERT_TRUE(r.ok()) << src.describe(r.error());
   std::vector<std::string> kinds;
   for (const Child& c : src.tree.node(*r).children) {
@@ -301,47 +289,29 @@ TEST(ExprGrammar, NestedItemsInBlocksAreItems) {
   EXPECT_EQ(src.tree.kind(src.tree.node(fn).children[0].as_node()), NodeKind::Attr);
 }
 
-// Fragments that macro_rules! hands on (`$e:expr`) arrive in invisible
-// groups: the group keeps its contents together whatever operators surround it.
+// Fragments that macro_rules! hands on (`$e:expr`, `$b:block`) arrive in
+// invisible groups (written `__open … __close` here): the group keeps its
+// contents together whatever operators surround it.
 TEST(ExprGrammar, InvisibleGroupsKeepTheirGrouping) {
-  Tree t;
-  SpanId s = SpanId::call_site();
-  uint32_t open = t.new_open(Delim::None, s);
-  t.new_ident("a", s);
-  t.new_punct('+', Spacing::Alone, s);
-  t.new_ident("b", s);
-  t.new_close(Delim::None, s, open);
-  t.new_punct('*', Spacing::Alone, s);
-  t.new_ident("c", s);
-  uint32_t size = static_cast<uint32_t>(t.tokens.size());
-  Result<NodeId> r = parse_whole(t, 0, size, s, kExpr);
-  ASSERT_TRUE(r.ok()) << r.error().message;
-  EXPECT_EQ(t.kind(*r), NodeKind::ExprBinary);
-  NodeId lhs = t.node(*r).children[0].as_node();
-  ASSERT_EQ(t.kind(lhs), NodeKind::ExprGroup);
-  EXPECT_EQ(t.kind(t.node(lhs).children[1].as_node()), NodeKind::ExprBinary);
-  std::vector<uint32_t> out;
-  print_node(t, *r, out);
-  EXPECT_EQ(out, token_range(0, size));
+  const ShapeCase cases[] = {
+      {"__open a + b __close * c", "(Binary (Group « (Binary a + b) ») * c)"},
+      {"-__open a.b __close", "(Unary - (Group « (Field a . b) »))"},
+      {"__open x __close .f()", "(MethodCall (Group « x ») . f ( ))"},
+      {"if __open a __close { b }", "(If if (Group « a ») (Block { (StmtExpr b) }))"},
+  };
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(shape_of(c.input, kExpr), c.shape) << c.input;
+    expect_round_trip(c.input, kExpr);
+  }
+  expect_round_trip("{ __open f() __close; __open { x } __close }", kBlock);
+  // `$s:stmt` / `$i:item` fragments holding a `let` or an item stay whole
+  EXPECT_EQ(shape_of("{ __open let x = 1 __close; __open fn g() {} __close x }", kBlock),
+            "(Block { (Verbatim let x = 1 ) ; (Verbatim fn g ( ) { } ) (StmtExpr x) })");
+  expect_round_trip("{ __open let x = 1 __close; __open #[a] fn g() {} __close }", kBlock);
+  expect_round_trip("{ __open __open let x = 1 __close __close; }", kBlock);
 }
 
 // ---- errors ----
-
-struct ErrorCase {
-  const char* input;
-  const char* message;
-  const char* at;      // the n-th occurrence of this text; "" for the end of input
-  int occurrence;
-};
-
-void expect_error(const ErrorCase& c, const Production& step) {
-  Source src(c.input);
-  ASSERT_TRUE(src.ok) << c.input;
-  Result<NodeId> r = parse_all(src, step);
-  ASSERT_FALSE(r.ok()) << c.input << " parsed as " << shape(src.tree, *r);
-  SpanId want = *c.at ? src.span_of(c.at, c.occurrence) : SpanId::call_site();
-  EXPECT_EQ(src.describe(r.error()), std::string(c.message) + " at " + src.describe(want)) << c.input;
-}
 
 TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
   const ErrorCase cases[] = {
@@ -434,7 +404,7 @@ TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
     bool required = &n - kNestings < 4;
     Source src(n.make(required ? 100000 : 10000));
     ASSERT_TRUE(src.ok) << n.name;
-    Result<NodeId> r = parse_all(src, kExpr);
+    Result<NodeId> r = parse_source(src, kExpr);
     ASSERT_FALSE(r.ok()) << n.name;
     EXPECT_EQ(r.error().message, message) << n.name;
   }
@@ -450,7 +420,7 @@ TEST(ExprGrammar, LongChainsCountAsNesting) {
   };
   for (const std::string& text : chains) {
     Source src(text);
-    Result<NodeId> r = parse_all(src, kExpr);
+    Result<NodeId> r = parse_source(src, kExpr);
     ASSERT_FALSE(r.ok()) << text.substr(0, 20);
     EXPECT_NE(r.error().message.find("nesting too deep"), std::string::npos);
   }
@@ -480,7 +450,7 @@ struct StackRun {
 void* parse_on_thread(void* arg) {
   auto* run = static_cast<StackRun*>(arg);
   Source src(run->text);
-  Result<NodeId> r = parse_all(src, kExpr);
+  Result<NodeId> r = parse_source(src, kExpr);
   run->ok = r.ok();
   return nullptr;
 }
@@ -500,7 +470,7 @@ bool parses_in_small_stack(const std::string& text) {
 
 bool parses(const std::string& text) {
   Source src(text);
-  return parse_all(src, kExpr).ok();
+  return parse_source(src, kExpr).ok();
 }
 
 TEST(ExprGrammar, DeepestAdmittedNestingFitsInFourMiBOfStack) {
@@ -517,4 +487,4 @@ TEST(ExprGrammar, DeepestAdmittedNestingFitsInFourMiBOfStack) {
 }
 
 }  // namespace
-}  // namespace tamblet
+}  // namespace tamblet::testing

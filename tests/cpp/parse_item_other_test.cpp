@@ -3,45 +3,19 @@
 // nodes.def, and errors at the offending token.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
-#include "tests/cpp/test_support.h"
+#include "tests/cpp/grammar_support.h"
 
-namespace tamblet {
+namespace tamblet::testing {
 namespace {
 
-using testing::Source;
-using testing::token_range;
-
-using Production = std::function<Result<NodeId>(Parser&)>;
-const Production kItem = [](Parser& p) { return p.parse_item(); };
+const Production kItem = item_production();
 const Production kFile = [](Parser& p) { return p.parse_file(); };
-
-Result<NodeId> parse_all(Source& src, const Production& step) {
-  return parse_whole(src.tree, 0, src.size(), SpanId::call_site(), step);
-}
-
-void expect_round_trip(std::string_view text, const Production& step) {
-  Source src(text);
-  ASSERT_TRUE(src.ok) << text;
-  Result<NodeId> r = parse_all(src, step);
-  ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
-  std::vector<uint32_t> out;
-  print_node(src.tree, *r, out);
-  EXPECT_EQ(out, token_range(0, src.size())) << text << "\n  printed: " << render(src.tree, out);
-}
-
-std::string dump_of(std::string_view text, const Production& step) {
-  Source src(text);
-  Result<NodeId> r = parse_all(src, step);
-  if (!r.ok()) return "error: " + src.describe(r.error());
-  return dump(src.tree, *r);
-}
 
 TEST(ItemGrammar, PrintsBackDataTypesModulesImportsAndStatics) {
   const char* cases[] = {
@@ -156,13 +130,6 @@ TEST(ItemGrammar, BuildsTheLayoutsOfNodesDef) {
             "    Block `{` `}`\n");
 }
 
-struct ErrorCase {
-  const char* input;
-  const char* message;
-  const char* at;
-  int occurrence;
-};
-
 TEST(ItemGrammar, ReportsWhatWasExpectedWhere) {
   const ErrorCase cases[] = {
       {"struct S", "unexpected end of input, expected `;`", "", 0},
@@ -181,14 +148,7 @@ TEST(ItemGrammar, ReportsWhatWasExpectedWhere) {
       {"static X: u8 = 1", "unexpected end of input, expected `;`", "", 0},
       {"extern \"C\" fn", "unexpected end of input, expected identifier", "", 0},
   };
-  for (const ErrorCase& c : cases) {
-    Source src(c.input);
-    ASSERT_TRUE(src.ok) << c.input;
-    Result<NodeId> r = parse_all(src, kItem);
-    ASSERT_FALSE(r.ok()) << c.input << "\n" << dump(src.tree, *r);
-    SpanId want = *c.at ? src.span_of(c.at, c.occurrence) : SpanId::call_site();
-    EXPECT_EQ(src.describe(r.error()), std::string(c.message) + " at " + src.describe(want)) << c.input;
-  }
+  for (const ErrorCase& c : cases) expect_error(c, kItem);
 }
 
 TEST(ItemGrammar, UseTreesNestBoundedly) {
@@ -197,7 +157,7 @@ TEST(ItemGrammar, UseTreesNestBoundedly) {
   deep += std::string(10000, '}') + ";";
   Source src(deep);
   ASSERT_TRUE(src.ok);
-  Result<NodeId> r = parse_all(src, kItem);
+  Result<NodeId> r = parse_source(src, kItem);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().message.find("nesting too deep"), std::string::npos);
 }
@@ -425,7 +385,7 @@ TEST(FileGrammar, PrintsBackWholeFiles) {
 TEST(FileGrammar, HoldsInnerAttributesThenItems) {
   Source src("#![a] #![b] fn f() {} struct S;");
   ASSERT_TRUE(src.ok);
-  Result<NodeId> r = parse_all(src, kFile);
+  Result<NodeId> r = parse_source(src, kFile);
   ASSERT_TRUE(r.ok()) << src.describe(r.error());
   std::vector<std::string> kinds;
   for (const Child& c : src.tree.node(*r).children) kinds.emplace_back(node_kind_name(src.tree.kind(c.as_node())));
@@ -435,10 +395,10 @@ TEST(FileGrammar, HoldsInnerAttributesThenItems) {
 TEST(FileGrammar, ReportsTheFirstErrorOfAFile) {
   Source src("fn f() { let x = ; }\nfn g() {}");
   ASSERT_TRUE(src.ok);
-  Result<NodeId> r = parse_all(src, kFile);
+  Result<NodeId> r = parse_source(src, kFile);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(src.describe(r.error()), "expected expression at " + src.describe(src.span_of(";", 0)));
 }
 
 }  // namespace
-}  // namespace tamblet
+}  // namespace tamblet::testing
