@@ -43,7 +43,7 @@ impl Lending for Bytes {
 #[test]
 fn generic_associated_types() {
     let b = Bytes(vec![1, 2, 3]);
-    assert_eq!(block_on(b.view(1)).as_ref(), &[2, 3]);
+    assert_eq!(block_on(b.view(1)), &[2, 3]);
 }
 
 // ---- const generics, defaults, const arguments ----
@@ -128,7 +128,7 @@ struct Plain;
 #[tamblet]
 unsafe impl Raw for Plain {
     async fn r#try(&self, #[allow(unused_variables)] r#type: u8, (a, b): (u8, u8)) -> u8 {
-        a + b + r#type * 0
+        a + b + r#type
     }
 }
 
