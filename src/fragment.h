@@ -33,4 +33,24 @@ Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, F st
   return r;
 }
 
+// Splicing nodes that were parsed once into syntax built around them.
+//
+// A template puts a placeholder identifier where an existing node goes (a
+// method body, a return type); after the parse, the placeholder's path node
+// takes that node's place. The user's code is then not parsed a second time:
+// it keeps its nodes, costs nothing, and nests no deeper in the parser than
+// it did the first time.
+inline constexpr std::string_view kBodyPlaceholder = "__tamblet_body";
+inline constexpr std::string_view kTypePlaceholder = "__tamblet_type";
+
+// The last node under `root` (in source order) of kind `kind` (ExprPath or
+// TypePath) whose path is just the identifier `name`; invalid when none.
+// Placeholders stand after any user tokens that a template copies, so the
+// last one is the template's own.
+NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
+// Every such node, in source order.
+std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
+// The first node of kind `kind` under `root` (root included), or invalid.
+NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind);
+
 }  // namespace tamblet

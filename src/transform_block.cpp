@@ -7,7 +7,6 @@
 #include "src/fragment.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
-#include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/walk.h"
 
@@ -128,29 +127,6 @@ bool is_inner_attr_child(const Tree& tree, const Child& c) {
   return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && is_inner_attr(tree, c.as_node());
 }
 
-// The block with its braces, without inner attributes (which stay on the
-// function body).
-std::vector<uint32_t> block_tokens(Tree& tree, NodeId block) {
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
-    Child c = tree.node(block).children[i];
-    if (!is_inner_attr_child(tree, c)) print_child(tree, c, out);
-  }
-  return out;
-}
-
-// The block's statements, without braces and inner attributes.
-std::vector<uint32_t> statement_tokens(Tree& tree, NodeId block) {
-  std::vector<uint32_t> out;
-  const size_t n = tree.node(block).children.size();
-  for (size_t i = 0; i < n; ++i) {
-    Child c = tree.node(block).children[i];
-    if (c.is_token() && (i == 0 || i + 1 == n)) continue;  // the braces
-    if (!is_inner_attr_child(tree, c)) print_child(tree, c, out);
-  }
-  return out;
-}
-
 }  // namespace
 
 void replace_impl_trait_with_infer(Tree& tree, NodeId type) {
@@ -188,6 +164,18 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     replace.visit(block);
   }
 
+  // The user's block as the future runs it: its braces and statements. Its
+  // inner attributes stay on the function body.
+  NodeId user_block = tree.new_node(NodeKind::Block);
+  std::vector<Child> inner_attrs;
+  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
+    Child c = tree.node(block).children[i];
+    (is_inner_attr_child(tree, c) ? inner_attrs : tree.node(user_block).children).push_back(c);
+  }
+  // Placeholders for the nodes spliced in after the parse.
+  auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
+  auto type_mark = [&] { return Fill::ident(tree.new_ident(kTypePlaceholder, cs)); };
+
   // 3. What the future runs.
   std::vector<uint32_t> inner;
   NodeId ret_type;
@@ -196,55 +184,86 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
       if (c.is_node()) ret_type = c.as_node();
     }
   }
+  enum class Form { Unit, Statements, Block, Typed } form;
+  NodeId cleaned;
   if (!ret_type.valid()) {
     // (A) No return type: the body's value must be `()`.
+    form = Form::Unit;
     static const Template kUnit("$rebind let _: () = $block;");
-    inner = kUnit.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))},
-                                     {"block", Fill::tokens(block_tokens(tree, block))}});
+    inner = kUnit.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}, {"block", body_mark()}});
   } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     // The output type cannot be written down: the body's value is the output.
     if (args.empty()) {
-      inner = statement_tokens(tree, block);  // (B)
+      form = Form::Statements;  // (B): the statements go in as they are
     } else {
-      inner = std::move(rebind);  // (C)
-      std::vector<uint32_t> whole = block_tokens(tree, block);
-      inner.insert(inner.end(), whole.begin(), whole.end());
+      form = Form::Block;  // (C)
+      static const Template kThen("$rebind $block");
+      inner = kThen.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}, {"block", body_mark()}});
     }
   } else {
     // (D) The unreachable `return` fixes the future's output type before any
     // user statement runs, so a `return` in the body checks against it.
-    NodeId cleaned = tree.clone(ret_type);
+    form = Form::Typed;
+    cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
     static const Template kTyped(
         "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
         "    #[allow(unreachable_code)] return __ret; "
         "} "
         "$rebind "
-        "let __ret: $ret = $block; "
+        "let __ret: $ret2 = $block; "
         "#[allow(unreachable_code)] __ret");
-    inner = kTyped.instantiate(tree, {{"ret", Fill::node(cleaned)},
+    inner = kTyped.instantiate(tree, {{"ret", type_mark()},
                                       {"rebind", Fill::tokens(std::move(rebind))},
-                                      {"block", Fill::tokens(block_tokens(tree, block))}});
+                                      {"ret2", type_mark()},
+                                      {"block", body_mark()}});
   }
 
-  // 4. The wrapper, resolved where the method stands, inside the body's own
-  // braces after its inner attributes.
-  static const Template kWrapper("Box::pin(async move { $inner })");
-  std::vector<uint32_t> wrapper = kWrapper.instantiate(tree, async_span, {{"inner", Fill::tokens(std::move(inner))}});
-  std::vector<uint32_t> body;
-  body.push_back(tree.node(block).children.front().index);
-  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
-    Child c = tree.node(block).children[i];
-    if (is_inner_attr_child(tree, c)) print_child(tree, c, body);
-  }
-  body.insert(body.end(), wrapper.begin(), wrapper.end());
-  body.push_back(tree.node(block).children.back().index);
-  static const Template kBody("$body");
-  std::vector<uint32_t> run = kBody.instantiate(tree, {{"body", Fill::tokens(std::move(body))}});
+  // 4. The wrapper, resolved where the method stands.
+  static const Template kWrapper("{ Box::pin(async move { $inner }) }");
+  std::vector<uint32_t> run = kWrapper.instantiate(tree, async_span, {{"inner", Fill::tokens(std::move(inner))}});
+  ASSIGN_OR_RETURN(NodeId wrapper, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
 
-  // 5. The new statement list, inside the body's own braces.
-  ASSIGN_OR_RETURN(NodeId parsed, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-  tree.node(block).children = tree.node(parsed).children;
+  // The user's nodes go where the placeholders stand.
+  switch (form) {
+    case Form::Statements: {
+      NodeId future = first_of_kind(tree, wrapper, NodeKind::ExprAsync);
+      NodeId inner_block = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
+      if (!inner_block.valid()) return internal_error("the future's block is missing");
+      auto& kids = tree.node(inner_block).children;
+      const auto& stmts = tree.node(user_block).children;
+      kids.insert(kids.end() - 1, stmts.begin() + 1, stmts.end() - 1);  // inside the braces
+      break;
+    }
+    case Form::Typed: {
+      std::vector<NodeId> types = placeholders(tree, wrapper, NodeKind::TypePath, kTypePlaceholder);
+      if (types.size() < 2) return internal_error("the output type placeholders are missing");
+      // The first stands before any copied user token, the last after all.
+      NodeId copy = tree.clone(cleaned);
+      tree.node(types.front()) = tree.node(copy);
+      tree.node(types.back()) = tree.node(cleaned);
+      [[fallthrough]];
+    }
+    case Form::Unit:
+    case Form::Block: {
+      NodeId mark = last_placeholder(tree, wrapper, NodeKind::ExprPath, kBodyPlaceholder);
+      if (!mark.valid()) return internal_error("the body placeholder is missing");
+      Node& expr = tree.node(mark);
+      expr.kind = NodeKind::ExprBlock;
+      expr.children = {Child::node(user_block)};
+      break;
+    }
+  }
+
+  // 5. The body keeps its braces and inner attributes; the wrapper is its
+  // statement list.
+  std::vector<Child> body;
+  body.push_back(tree.node(block).children.front());
+  body.insert(body.end(), inner_attrs.begin(), inner_attrs.end());
+  const auto& stmts = tree.node(wrapper).children;
+  body.insert(body.end(), stmts.begin() + 1, stmts.end() - 1);
+  body.push_back(tree.node(block).children.back());
+  tree.node(block).children = std::move(body);
   return {};
 }
 

@@ -256,16 +256,28 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // ---- step 11: the return type ------------------------------------------------
 
-Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow,
-                                        std::vector<uint32_t> ret, bool is_local) {
+// The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
+// with the written arrow, and the written type T moved in (or `()`).
+Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
+                                        bool is_local) {
   static const Template kSendFuture(
       "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + ::core::marker::Send + "
       "'tamblet>>");
   static const Template kLocalFuture("$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>");
+  static const Template kUnit("()");
+  Fill output = ret.valid() ? Fill::ident(tree.new_ident(kTypePlaceholder, call_site()))
+                            : Fill::tokens(kUnit.instantiate(tree, {}));
   std::vector<uint32_t> run = (is_local ? kLocalFuture : kSendFuture)
                                   .instantiate(tree, {{"arrow", Fill::tokens(std::move(ret_arrow))},
-                                                      {"ret", Fill::tokens(std::move(ret))}});
-  return parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); });
+                                                      {"ret", std::move(output)}});
+  ASSIGN_OR_RETURN(NodeId parsed, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
+  if (ret.valid()) {
+    // The written type, parsed once, takes the placeholder's place.
+    NodeId mark = last_placeholder(tree, parsed, NodeKind::TypePath, kTypePlaceholder);
+    if (!mark.valid()) return internal_error("the output type placeholder is missing");
+    tree.node(mark) = tree.node(ret);
+  }
+  return parsed;
 }
 
 }  // namespace
@@ -311,15 +323,15 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   }
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
-  // 2. The return type as written.
+  // 2. The return type as written: its arrow and its type, or a call-site
+  // arrow and `()`.
   std::vector<uint32_t> ret_arrow;
-  std::vector<uint32_t> ret;
+  NodeId ret;
   NodeId old_ret = tree.find(sig, NodeKind::ReturnType);
   if (old_ret.valid()) {
-    const auto& kids = tree.node(old_ret).children;
-    for (const Child& c : kids) {
+    for (const Child& c : tree.node(old_ret).children) {
       if (c.is_node()) {
-        print_node(tree, c.as_node(), ret);
+        ret = c.as_node();
       } else {
         ret_arrow.push_back(c.index);
       }
@@ -327,9 +339,6 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   } else {
     ret_arrow.push_back(tree.new_punct('-', Spacing::Joint, cs));
     ret_arrow.push_back(tree.new_punct('>', Spacing::Alone, cs));
-    uint32_t open = tree.new_open(Delim::Paren, cs);
-    ret.push_back(open);
-    ret.push_back(tree.new_close(Delim::Paren, cs, open));
   }
 
   // 3. Name the elided lifetimes of the receiver and argument types.
@@ -410,7 +419,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   }
 
   // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, ret_arrow, ret, is_local));
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
   if (old_ret.valid()) {
     int at = child_index(tree, sig, old_ret);
     tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);

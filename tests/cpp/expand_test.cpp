@@ -2,6 +2,8 @@
 // the two invocations of a store trait and its impl from start to end.
 #include <gtest/gtest.h>
 
+#include "src/lib.h"
+#include "syntax/parser.h"
 #include "tests/cpp/rewrite_support.h"
 
 namespace tamblet::testing {
@@ -198,6 +200,49 @@ TEST(LintSuppress, ListsInOrder) {
     bool first_of_path_sep = tree.text_of(a[i]) == ":" && i + 1 < a.size() && tree.text_of(a[i + 1]) == ":";
     EXPECT_EQ(t.spacing == Spacing::Joint, first_of_path_sep) << i;
   }
+}
+
+// Nesting depth of `(`…`)` around `inner`.
+std::string nested(int depth, std::string_view inner) {
+  return std::string(static_cast<size_t>(depth), '(') + std::string(inner) +
+         std::string(static_cast<size_t>(depth), ')');
+}
+
+TEST(Expand, ABodyNestedNearTheLimitIsNotParsedAgain) {
+  // The body is spliced into the future, not parsed a second time, so a body
+  // that parsed once is never refused for the few levels the wrapper adds.
+  int accepted = 0;
+  for (int depth = kMaxNestingDepth - 12; depth <= kMaxNestingDepth; ++depth) {
+    std::string item = "impl T for S { async fn f(&self) -> u8 { " + nested(depth, "self.x") + " } }";
+    Source src(item);
+    Result<Item> parsed = parse_annotated_item(src.tree, 0, src.size());
+    if (!parsed.ok()) continue;  // too deep for the grammar itself
+    ++accepted;
+    Status st = expand(src.tree, *parsed, false);
+    EXPECT_TRUE(st.ok()) << depth << ": " << st.error().message;
+  }
+  EXPECT_GT(accepted, 0);
+}
+
+TEST(Handler, AnInternalErrorIsOneCompileErrorAtTheCallSite) {
+  // A destructuring argument nested close to the limit: its rebinding in the
+  // future nests deeper than the grammar allows, which only the rewriting can
+  // run into. The handler answers with one error, never with a broken item.
+  int internal = 0;
+  for (int depth = kMaxNestingDepth - 12; depth <= kMaxNestingDepth; ++depth) {
+    Source src("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
+    std::vector<uint32_t> out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
+    std::vector<std::string> texts = token_text_list(src.tree, out);
+    ASSERT_FALSE(texts.empty());
+    if (texts[0] != ":") continue;  // expanded (or refused by the grammar) as usual
+    ASSERT_EQ(texts.size(), 10u) << render(src.tree, out);
+    EXPECT_EQ(texts[5], "compile_error");
+    const std::string& message = texts[8];
+    if (message.rfind("\"internal error:", 0) != 0) continue;  // a grammar error of the input
+    ++internal;
+    for (uint32_t t : out) EXPECT_EQ(src.tree.tok(t).span, SpanId::call_site());
+  }
+  EXPECT_GT(internal, 0);
 }
 
 }  // namespace
