@@ -337,6 +337,9 @@ TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
       {"unsafe x", "expected expression", "unsafe", 0},
       {"else", "expected expression", "else", 0},
       {"a = = b", "expected expression", "=", 1},
+      // after `as` a `<` opens the type's generic arguments, as in rustc
+      {"a as usize < b", "unexpected end of input, expected `,` or `>`", "", 0},
+      {"a as usize < b > c", "unexpected token", "c", 0},
       {"a == b == c", "comparison operators cannot be chained", "=", 2},
       {"a < b > c", "comparison operators cannot be chained", ">", 0},
       {"..=", "inclusive range with no end", ".", 0},
