@@ -316,7 +316,7 @@ def bench_share(members, libs, rustc):
         res[name] = dict(
             expand=inclusive(ann, EXPAND),
             call=inclusive(ann, MACRO_CALL),
-            flatten=inclusive(ann, r"host/lib\.rs:tamblet::Flat::new \["),
+            flatten=inclusive(ann, r"host/lib\.rs:tamblet::Input::new \["),
             into_iter=inclusive(ann, r"lib\.rs:<proc_macro::TokenStream as core::iter::traits::collect::IntoIterator>::into_iter \[.*libtamblet"),
             core=inclusive(ann, r"\?\?\?:tamblet_expand \["),
             rebuild=inclusive(ann, r"host/lib\.rs:tamblet::rebuild \["),
@@ -346,7 +346,7 @@ def print_share(share):
     print("|---|---|---|---|")
     parts = [
         ("whole macro call (compiler calls tamblet)", call),
-        ("host: flatten the input (host/lib.rs Flat::new), compiler's into_iter included", t["flatten"]),
+        ("host: flatten the input (host/lib.rs Input::new), compiler's into_iter included", t["flatten"]),
         ("  of which the compiler's bridge: TokenStream::into_iter", t["into_iter"]),
         ("host: rebuild the output (host/lib.rs rebuild)", t["rebuild"]),
         ("host/lib.rs own work (flatten + rebuild - into_iter)", host_own),

@@ -11,6 +11,7 @@
 // call site.
 
 use std::ffi::c_void;
+use std::fmt::{self, Write};
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -20,10 +21,7 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 /// bound off the returned futures.
 #[proc_macro_attribute]
 pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut spans = Vec::new();
-    let args = Flat::new(args, &mut spans);
-    let item = Flat::new(item, &mut spans);
-    expand(&args, &item, &spans).unwrap_or_else(|message| compile_error(&format!("internal error: {message}")))
+    expand(args, item).unwrap_or_else(|message| compile_error(&format!("internal error: {message}")))
 }
 
 /// The C ABI, mirrored from include/tamblet_abi.h.
@@ -91,119 +89,132 @@ mod abi {
         pub owner: *mut c_void,
     }
 
+    /// The core's builder of the input streams (opaque).
+    #[repr(C)]
+    pub struct Builder {
+        _private: [u8; 0],
+    }
+
     extern "C" {
         pub fn tamblet_expand(args: *const Stream, item: *const Stream, out: *mut Output) -> i32;
         pub fn tamblet_free_output(out: *mut Output);
+        pub fn tamblet_builder_new() -> *mut Builder;
+        pub fn tamblet_builder_free(b: *mut Builder);
+        pub fn tamblet_builder_text(b: *mut Builder, text: *const u8, len: usize);
+        pub fn tamblet_builder_ident(b: *mut Builder);
+        pub fn tamblet_builder_literal(b: *mut Builder);
+        pub fn tamblet_builder_punct(b: *mut Builder, ch: u32, spacing: u8);
+        pub fn tamblet_builder_open(b: *mut Builder, delim: u8);
+        pub fn tamblet_builder_close(b: *mut Builder);
+        pub fn tamblet_builder_next_stream(b: *mut Builder);
+        pub fn tamblet_builder_streams(b: *const Builder, args: *mut Stream, item: *mut Stream) -> i32;
     }
 }
 
-/// A token stream flattened into ABI records, with the compiler's own object
-/// for every token (the whole `Group` for an OPEN) so that the ones the core
-/// returns unchanged are handed back as they came.
-#[derive(Default)]
-struct Flat {
-    records: Vec<abi::Record>,
-    text: String,
+/// The two input streams, built token by token by the core's builder (see
+/// `tamblet_builder_*` in the ABI header: this crate is compiled without
+/// optimisation in a user's build, so the per-token work is done in C++).
+/// `objects` holds the compiler's own object of every token of both streams
+/// in the builder's order (the whole `Group` for an OPEN, nothing for a
+/// CLOSE): handed back for the core's REUSE records, and the source of every
+/// input span handle.
+struct Input {
+    builder: *mut abi::Builder,
     objects: Vec<Option<TokenTree>>,
+    args_len: usize,
 }
 
-impl Flat {
+impl Drop for Input {
+    fn drop(&mut self) {
+        // SAFETY: the builder came from tamblet_builder_new and is freed once.
+        unsafe { abi::tamblet_builder_free(self.builder) }
+    }
+}
+
+/// Token text goes straight into the builder.
+struct TextSink(*mut abi::Builder);
+
+impl fmt::Write for TextSink {
+    fn write_str(&mut self, s: &str) -> fmt::Result {
+        // SAFETY: the builder is alive while the Input that owns it is.
+        unsafe { abi::tamblet_builder_text(self.0, s.as_ptr(), s.len()) };
+        Ok(())
+    }
+}
+
+impl Input {
+    fn new(args: TokenStream, item: TokenStream) -> Result<Input, String> {
+        // SAFETY: plain constructor; null is checked.
+        let builder = unsafe { abi::tamblet_builder_new() };
+        if builder.is_null() {
+            return Err("out of memory".to_string());
+        }
+        let mut input = Input { builder, objects: Vec::new(), args_len: 0 };
+        input.add(args);
+        input.args_len = input.objects.len();
+        // SAFETY: the builder is alive (owned by `input`).
+        unsafe { abi::tamblet_builder_next_stream(builder) };
+        input.add(item);
+        Ok(input)
+    }
+
     /// One pass over the stream; nested groups are followed with an explicit
     /// stack, so no nesting depth can exhaust the call stack.
-    fn new(stream: TokenStream, spans: &mut Vec<Span>) -> Flat {
-        let mut flat = Flat::default();
-        let mut parents: Vec<(token_stream::IntoIter, usize)> = Vec::new();
+    fn add(&mut self, stream: TokenStream) {
+        let b = self.builder;
+        let mut sink = TextSink(b);
+        let mut parents: Vec<token_stream::IntoIter> = Vec::new();
         let mut iter = stream.into_iter();
+        // SAFETY (every call below): the builder is alive while `self` is.
         loop {
             let Some(tree) = iter.next() else {
-                let Some((parent, open)) = parents.pop() else { break };
+                let Some(parent) = parents.pop() else { break };
                 iter = parent;
-                flat.close_group(open, spans);
+                unsafe { abi::tamblet_builder_close(b) };
+                self.objects.push(None);
                 continue;
             };
-            match tree {
+            match &tree {
                 TokenTree::Group(group) => {
-                    let open = flat.records.len();
-                    let span = push_span(spans, group.span());
-                    let aux = push_span(spans, group.span_open());
-                    flat.records.push(abi::Record {
-                        kind: abi::OPEN,
-                        delim: delimiter_code(group.delimiter()),
-                        span,
-                        aux,
-                        ..Default::default()
-                    });
+                    unsafe { abi::tamblet_builder_open(b, delimiter_code(group.delimiter())) };
                     let inner = group.stream().into_iter();
-                    flat.objects.push(Some(TokenTree::Group(group)));
-                    parents.push((std::mem::replace(&mut iter, inner), open));
+                    parents.push(std::mem::replace(&mut iter, inner));
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let (raw, name) = match text.strip_prefix("r#") {
-                        Some(name) => (1, name),
-                        None => (0, text.as_str()),
-                    };
-                    let (text_off, text_len) = flat.push_text(name);
-                    let span = push_span(spans, ident.span());
-                    flat.records.push(abi::Record { kind: abi::IDENT, raw, text_off, text_len, span, ..Default::default() });
-                    flat.objects.push(Some(TokenTree::Ident(ident)));
+                    let _ = write!(sink, "{ident}");
+                    unsafe { abi::tamblet_builder_ident(b) };
                 }
                 TokenTree::Punct(punct) => {
-                    let (text_off, text_len) = flat.push_text(punct.as_char().encode_utf8(&mut [0; 4]));
                     let spacing = match punct.spacing() {
                         Spacing::Joint => abi::JOINT,
                         _ => abi::ALONE,
                     };
-                    let span = push_span(spans, punct.span());
-                    flat.records.push(abi::Record { kind: abi::PUNCT, spacing, text_off, text_len, span, ..Default::default() });
-                    flat.objects.push(Some(TokenTree::Punct(punct)));
+                    unsafe { abi::tamblet_builder_punct(b, punct.as_char() as u32, spacing) };
                 }
                 TokenTree::Literal(literal) => {
-                    let (text_off, text_len) = flat.push_text(&literal.to_string());
-                    let span = push_span(spans, literal.span());
-                    flat.records.push(abi::Record { kind: abi::LITERAL, text_off, text_len, span, ..Default::default() });
-                    flat.objects.push(Some(TokenTree::Literal(literal)));
+                    let _ = write!(sink, "{literal}");
+                    unsafe { abi::tamblet_builder_literal(b) };
                 }
             }
+            self.objects.push(Some(tree));
         }
-        flat
     }
 
-    fn close_group(&mut self, open: usize, spans: &mut Vec<Span>) {
-        let close = self.records.len();
-        let (delim, span) = match self.records.get_mut(open) {
-            Some(record) => {
-                record.match_ = close as u32;
-                (record.delim, record.span)
-            }
-            None => (abi::NONE, 0),
-        };
-        let aux = match self.objects.get(open) {
-            Some(Some(TokenTree::Group(group))) => push_span(spans, group.span_close()),
-            _ => span,
-        };
-        self.records.push(abi::Record { kind: abi::CLOSE, delim, span, aux, match_: open as u32, ..Default::default() });
-        self.objects.push(None);
+    /// The compiler's span behind an input span handle (see the ABI header).
+    fn span(&self, handle: u32) -> Option<Span> {
+        let object = self.objects.get((handle / 3) as usize)?.as_ref()?;
+        match (handle % 3, object) {
+            (0, tree) => Some(tree.span()),
+            (1, TokenTree::Group(group)) => Some(group.span_open()),
+            (2, TokenTree::Group(group)) => Some(group.span_close()),
+            _ => None,
+        }
     }
 
-    /// Offsets are cut to 32 bits here; `stream` refuses a flat stream whose
-    /// sizes do not fit, so a cut offset never reaches the core.
-    fn push_text(&mut self, s: &str) -> (u32, u32) {
-        let off = self.text.len() as u32;
-        self.text.push_str(s);
-        (off, s.len() as u32)
+    /// The object of item record `index`, for a REUSE.
+    fn item_object(&self, index: u32) -> Option<TokenTree> {
+        self.objects.get(self.args_len.checked_add(index as usize)?)?.clone()
     }
-
-    fn stream(&self, span_count: u32) -> Result<abi::Stream, String> {
-        let count = u32::try_from(self.records.len()).map_err(|_| "too many tokens".to_string())?;
-        let text_len = u32::try_from(self.text.len()).map_err(|_| "token text too large".to_string())?;
-        Ok(abi::Stream { records: self.records.as_ptr(), count, text: self.text.as_ptr(), text_len, span_count })
-    }
-}
-
-fn push_span(spans: &mut Vec<Span>, span: Span) -> u32 {
-    spans.push(span);
-    (spans.len() - 1) as u32
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -226,13 +237,15 @@ impl Drop for OutputGuard {
     }
 }
 
-fn expand(args: &Flat, item: &Flat, spans: &[Span]) -> Result<TokenStream, String> {
-    let span_count = u32::try_from(spans.len())
-        .ok()
-        .filter(|&n| n < abi::SPAN_DERIVED_BIT)
-        .ok_or_else(|| "too many spans".to_string())?;
-    let args_stream = args.stream(span_count)?;
-    let item_stream = item.stream(span_count)?;
+fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
+    let input = Input::new(args, item)?;
+    let empty = || abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
+    let (mut args_stream, mut item_stream) = (empty(), empty());
+    // SAFETY: the builder is alive; the views stay valid until it is freed,
+    // when `input` drops, after the core's last use of them.
+    if unsafe { abi::tamblet_builder_streams(input.builder, &mut args_stream, &mut item_stream) } != 0 {
+        return Err("the input could not be passed to the core".to_string());
+    }
     let mut out = OutputGuard(abi::Output {
         records: std::ptr::null_mut(),
         count: 0,
@@ -242,13 +255,13 @@ fn expand(args: &Flat, item: &Flat, spans: &[Span]) -> Result<TokenStream, Strin
         derivation_count: 0,
         owner: std::ptr::null_mut(),
     });
-    // SAFETY: both streams point into `args` and `item`, which outlive the
-    // call; the core only reads them and writes `out`.
+    // SAFETY: both streams point into the builder, which outlives the call;
+    // the core only reads them and writes `out`.
     let status = unsafe { abi::tamblet_expand(&args_stream, &item_stream, &mut out.0) };
     if status != 0 {
         return Err("the core could not produce a result".to_string());
     }
-    rebuild(&out.0, item, spans)
+    rebuild(&out.0, &input)
 }
 
 /// A view of `len` elements at `ptr` of the core's output.
@@ -267,7 +280,7 @@ unsafe fn view<'a, T>(ptr: *const T, len: u32) -> Result<&'a [T], String> {
 }
 
 /// Turns the core's output records back into a token stream.
-fn rebuild(out: &abi::Output, item: &Flat, spans: &[Span]) -> Result<TokenStream, String> {
+fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     // SAFETY: the core's output stays alive until the OutputGuard drops, after
     // this function returns, and the core no longer touches it.
     let (records, text, derivations) = unsafe {
@@ -280,26 +293,30 @@ fn rebuild(out: &abi::Output, item: &Flat, spans: &[Span]) -> Result<TokenStream
     let mut derived: Vec<Span> = Vec::with_capacity(derivations.len());
     for d in derivations {
         // Each entry builds only on the entries before it.
-        let location = resolve_span(d.location, spans, &derived)?;
-        let resolution = resolve_span(d.resolution, spans, &derived)?;
+        let location = resolve_span(d.location, input, &derived)?;
+        let resolution = resolve_span(d.resolution, input, &derived)?;
         derived.push(location.resolved_at(resolution));
     }
 
+    // New tokens by shape: each shape is built (and checked) once.
+    let mut shapes: Vec<Option<TokenTree>> = Vec::new();
     let mut open_groups: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
     let mut current: Vec<TokenTree> = Vec::with_capacity(records.len());
     for record in records {
         let tree = match record.kind {
-            abi::IDENT => {
-                let span = resolve_span(record.span, spans, &derived)?;
-                TokenTree::Ident(make_ident(text_of(text, record)?, record.raw != 0, span)?)
-            }
-            abi::PUNCT => {
-                let span = resolve_span(record.span, spans, &derived)?;
-                TokenTree::Punct(make_punct(text_of(text, record)?, record.spacing, span)?)
-            }
-            abi::LITERAL => {
-                let span = resolve_span(record.span, spans, &derived)?;
-                TokenTree::Literal(make_literal(text_of(text, record)?, record.raw, span)?)
+            abi::IDENT | abi::PUNCT | abi::LITERAL => {
+                let shape = record.aux as usize;
+                if shape > shapes.len() {
+                    return Err(format!("token shape {shape} out of order in the output"));
+                }
+                match shapes.get(shape) {
+                    Some(Some(tree)) => tree.clone(),
+                    _ => {
+                        let tree = make_token(record, text, input, &derived)?;
+                        shapes.push(Some(tree.clone()));
+                        tree
+                    }
+                }
             }
             abi::OPEN => {
                 let delimiter = match record.delim {
@@ -309,7 +326,7 @@ fn rebuild(out: &abi::Output, item: &Flat, spans: &[Span]) -> Result<TokenStream
                     abi::NONE => Delimiter::None,
                     other => return Err(format!("bad delimiter {other} in the output")),
                 };
-                let span = resolve_span(record.span, spans, &derived)?;
+                let span = resolve_span(record.span, input, &derived)?;
                 open_groups.push((delimiter, span, std::mem::take(&mut current)));
                 continue;
             }
@@ -321,10 +338,8 @@ fn rebuild(out: &abi::Output, item: &Flat, spans: &[Span]) -> Result<TokenStream
                 group.set_span(span);
                 TokenTree::Group(group)
             }
-            abi::REUSE => item
-                .objects
-                .get(record.aux as usize)
-                .and_then(Option::clone)
+            abi::REUSE => input
+                .item_object(record.aux)
                 .ok_or_else(|| format!("the output reuses a token that does not exist ({})", record.aux))?,
             other => return Err(format!("bad token kind {other} in the output")),
         };
@@ -336,12 +351,23 @@ fn rebuild(out: &abi::Output, item: &Flat, spans: &[Span]) -> Result<TokenStream
     Ok(current.into_iter().collect())
 }
 
-fn resolve_span(handle: u32, spans: &[Span], derived: &[Span]) -> Result<Span, String> {
+/// A new identifier, punctuation or literal of the output.
+fn make_token(record: &abi::Record, text: &[u8], input: &Input, derived: &[Span]) -> Result<TokenTree, String> {
+    let span = resolve_span(record.span, input, derived)?;
+    let text = text_of(text, record)?;
+    Ok(match record.kind {
+        abi::IDENT => TokenTree::Ident(make_ident(text, record.raw != 0, span)?),
+        abi::PUNCT => TokenTree::Punct(make_punct(text, record.spacing, span)?),
+        _ => TokenTree::Literal(make_literal(text, record.raw, span)?),
+    })
+}
+
+fn resolve_span(handle: u32, input: &Input, derived: &[Span]) -> Result<Span, String> {
     let span = match handle {
         abi::SPAN_CALL_SITE => Some(Span::call_site()),
         abi::SPAN_MIXED_SITE => Some(Span::mixed_site()),
         h if h & abi::SPAN_DERIVED_BIT != 0 => derived.get((h & !abi::SPAN_DERIVED_BIT) as usize).copied(),
-        h => spans.get(h as usize).copied(),
+        h => input.span(h),
     };
     span.ok_or_else(|| format!("bad span handle {handle:#x} in the output"))
 }

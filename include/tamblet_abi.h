@@ -8,6 +8,7 @@
 #ifndef TAMBLET_ABI_H
 #define TAMBLET_ABI_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -53,7 +54,11 @@ typedef struct tb_record {
   uint32_t text_off; /* into the stream's text buffer */
   uint32_t text_len;
   uint32_t span;
-  uint32_t aux;
+  uint32_t aux; /* OPEN / CLOSE: the delimiter's span; REUSE: the input index;
+                   output IDENT / PUNCT / LITERAL: the token's shape, a number
+                   shared by exactly the output tokens equal in every field
+                   (text, raw, spacing, span), dense from 0, so the host builds
+                   each shape once and copies it for the others */
   uint32_t match; /* OPEN / CLOSE: index of the partner record */
 } tb_record;
 
@@ -91,6 +96,33 @@ int32_t tamblet_expand(const tb_stream* args, const tb_stream* item, tb_output* 
 
 /* Releases what tamblet_expand allocated into `out` and empties it. */
 void tamblet_free_output(tb_output* out) TB_NOEXCEPT;
+
+/* Building the two input streams, one token at a time, on the core's side:
+ * the host's own code is compiled without optimisation in a user's build, so
+ * the per-token work (records, text, span handles) is done here. The tokens
+ * of the argument stream come first, then tamblet_builder_next_stream, then
+ * the item's. Every token gets span handles from its position g among all
+ * tokens of both streams: 3g is its span (a group's whole span), 3g + 1 the
+ * opening and 3g + 2 the closing delimiter's span of a group opened at g.
+ * The host keeps its own table in the same order. A builder that ran out of
+ * memory or got an unbalanced or oversized stream is failed: it ignores
+ * further calls and tamblet_builder_streams reports it. */
+typedef struct tb_builder tb_builder;
+
+tb_builder* tamblet_builder_new(void) TB_NOEXCEPT; /* null when out of memory */
+void tamblet_builder_free(tb_builder* b) TB_NOEXCEPT;
+/* Appends to the text of the next IDENT or LITERAL (text may come in pieces). */
+void tamblet_builder_text(tb_builder* b, const char* text, size_t len) TB_NOEXCEPT;
+/* The text so far is an identifier; `r#name` becomes `name` with raw = 1. */
+void tamblet_builder_ident(tb_builder* b) TB_NOEXCEPT;
+void tamblet_builder_literal(tb_builder* b) TB_NOEXCEPT;
+void tamblet_builder_punct(tb_builder* b, uint32_t ch, uint8_t spacing) TB_NOEXCEPT;
+void tamblet_builder_open(tb_builder* b, uint8_t delim) TB_NOEXCEPT;
+void tamblet_builder_close(tb_builder* b) TB_NOEXCEPT;
+void tamblet_builder_next_stream(tb_builder* b) TB_NOEXCEPT;
+/* Views of the finished streams (valid until the builder is freed); nonzero
+ * when the builder failed or a group is still open. */
+int32_t tamblet_builder_streams(const tb_builder* b, tb_stream* args, tb_stream* item) TB_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include "syntax/bridge.h"
 
+#include <functional>
 #include <string_view>
 
 namespace tamblet {
@@ -94,6 +95,66 @@ bool simple_string_value(std::string_view lit, std::string& value) {
   }
   return true;
 }
+
+// Numbers the new tokens of the output by shape: equal records (kind, raw,
+// spacing, span, text) get one number and share one text slice, so the host
+// builds each shape once. Open addressing over the records' indices; the
+// table doubles before it is half full, so a lookup stays constant time.
+class ShapeTable {
+ public:
+  // The shape of new record `r` whose text is `text`: an earlier record's
+  // shape (and its text slice) when one is equal, else a new number with
+  // `text` appended to the output text.
+  void assign(tb_record& r, std::string_view text, EncodedOutput& out) {
+    if (2 * (count_ + 1) > slots_.size()) grow(out);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(r, text) & mask;; i = (i + 1) & mask) {
+      const uint32_t at = slots_[i];
+      if (at == kEmpty) {
+        r.text_off = static_cast<uint32_t>(out.text.size());
+        r.text_len = static_cast<uint32_t>(text.size());
+        out.text += text;
+        r.aux = count_++;
+        slots_[i] = static_cast<uint32_t>(out.records.size());  // where r goes
+        return;
+      }
+      const tb_record& e = out.records[at];
+      if (e.kind == r.kind && e.raw == r.raw && e.spacing == r.spacing && e.span == r.span &&
+          std::string_view(out.text).substr(e.text_off, e.text_len) == text) {
+        r.text_off = e.text_off;
+        r.text_len = e.text_len;
+        r.aux = e.aux;
+        return;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+  static size_t hash(const tb_record& r, std::string_view text) {
+    size_t h = std::hash<std::string_view>{}(text);
+    h ^= (static_cast<size_t>(r.span) << 11) ^ (static_cast<size_t>(r.kind) << 3) ^
+         (static_cast<size_t>(r.raw) << 1) ^ r.spacing;
+    return h * 0x9E3779B97F4A7C15ull;
+  }
+
+  void grow(const EncodedOutput& out) {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t at : old) {
+      if (at == kEmpty) continue;
+      const tb_record& e = out.records[at];
+      size_t i = hash(e, std::string_view(out.text).substr(e.text_off, e.text_len)) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = at;
+    }
+  }
+
+  std::vector<uint32_t> slots_;
+  uint32_t count_ = 0;
+};
 
 // An open group of the printed sequence while its contents are encoded.
 struct OpenGroup {
@@ -198,6 +259,8 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
 
   out.records.reserve(printed.size());
   std::vector<OpenGroup> stack;
+  ShapeTable shapes;
+  std::string value;
   auto reuse = [&](uint32_t origin) {
     tb_record r{};
     r.kind = TB_REUSE;
@@ -300,25 +363,18 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
         break;
       case TokKind::Literal: {
         if (text.empty()) return bad_output("empty literal");
-        std::string value;
         if (simple_string_value(text, value)) {
           r.raw = TB_LITERAL_STRING_VALUE;
-          r.text_off = static_cast<uint32_t>(out.text.size());
-          r.text_len = static_cast<uint32_t>(value.size());
-          out.text += value;
-          if (out.text.size() > kMaxCount) return bad_output("output text too large");
-          out.records.push_back(r);
-          continue;
+          text = value;
+        } else {
+          r.raw = TB_LITERAL_SOURCE;
         }
-        r.raw = TB_LITERAL_SOURCE;
         break;
       }
       default:
         break;
     }
-    r.text_off = static_cast<uint32_t>(out.text.size());
-    r.text_len = static_cast<uint32_t>(text.size());
-    out.text += text;
+    shapes.assign(r, text, out);
     if (out.text.size() > kMaxCount) return bad_output("output text too large");
     out.records.push_back(r);
   }

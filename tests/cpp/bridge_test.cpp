@@ -227,6 +227,52 @@ TEST(Bridge, NewLiteralsAndDerivedSpans) {
   EXPECT_EQ(out.records[3].span, twice.raw);
 }
 
+TEST(Bridge, EqualNewTokensShareOneShapeAndOneTextSlice) {
+  Loaded in("x");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  const SpanId x = SpanId::input(0);
+  std::vector<uint32_t> printed{
+      t.new_ident("core", cs),                  // 0: shape 0
+      t.new_punct(':', Spacing::Joint, cs),     // 1: shape 1
+      t.new_punct(':', Spacing::Alone, cs),     // 2: shape 2 (spacing differs)
+      t.new_ident("core", cs),                  // 3: shape 0 again
+      t.new_ident("core", x),                   // 4: shape 3 (span differs)
+      t.new_ident("core", cs, /*raw=*/true),    // 5: shape 4 (raw differs)
+      t.new_punct(':', Spacing::Joint, cs),     // 6: shape 1 again
+      t.new_string_literal("v", cs),            // 7: shape 5
+      t.new_literal("\"v\"", cs),               // 8: the same string value: shape 5
+      t.new_literal("1u8", cs),                 // 9: shape 6
+      t.new_ident("cor", cs),                   // 10: shape 7 (text differs)
+  };
+  EncodedOutput out = in.encode(printed);
+  ASSERT_EQ(out.records.size(), printed.size());
+  const uint32_t expected[] = {0, 1, 2, 0, 3, 4, 1, 5, 5, 6, 7};
+  for (size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(out.records[i].aux, expected[i]) << i;
+  EXPECT_EQ(out.records[3].text_off, out.records[0].text_off);
+  EXPECT_EQ(out.records[6].text_off, out.records[1].text_off);
+  // One text slice per shape, in order of first use.
+  EXPECT_EQ(out.text, "core::corecorev1u8cor");
+  EXPECT_EQ(describe(out),
+            "ident core\npunct : joint\npunct :\nident core\nident core\nident r#core\n"
+            "punct : joint\nstring v\nstring v\nliteral 1u8\nident cor\n");
+}
+
+TEST(Bridge, ShapesStayDistinctPastTheTableGrowing) {
+  Loaded in("x");
+  Tree& t = in.tree;
+  std::vector<uint32_t> printed;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 500; ++i) printed.push_back(t.new_ident("n" + std::to_string(i), SpanId::call_site()));
+  }
+  EncodedOutput out = in.encode(printed);
+  ASSERT_EQ(out.records.size(), 1000u);
+  for (uint32_t i = 0; i < 500; ++i) {
+    EXPECT_EQ(out.records[i].aux, i);
+    EXPECT_EQ(out.records[500 + i].aux, i);
+  }
+}
+
 TEST(Bridge, MalformedInputIsAnInternalError) {
   struct Case {
     const char* name;
