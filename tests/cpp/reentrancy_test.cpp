@@ -27,6 +27,16 @@ struct Snapshot {
   std::vector<tb_record> records;
   std::string text;
   std::vector<tb_derivation> derivations;
+
+  // The text of the new tokens in output order (equal tokens share one slice
+  // of `text`).
+  std::string joined() const {
+    std::string j;
+    for (const tb_record& r : records) {
+      if (r.kind != TB_REUSE && r.text_off <= text.size()) j += text.substr(r.text_off, r.text_len);
+    }
+    return j;
+  }
 };
 
 bool same_records(const std::vector<tb_record>& a, const std::vector<tb_record>& b) {
@@ -143,7 +153,8 @@ TEST(Reentrancy, ConcurrentExpansionsMatchSequentialOnes) {
     EXPECT_EQ(alone[c].status, 0) << kCases[c][1];
     // Rewritten or rejected, as each case should be: the comparison below
     // means something only if the outputs differ from case to case.
-    EXPECT_NE(alone[c].text.find(kCases[c][2]), std::string::npos) << kCases[c][1] << "\n" << alone[c].text;
+    EXPECT_NE(alone[c].joined().find(kCases[c][2]), std::string::npos) << kCases[c][1] << "\n"
+                                                                      << alone[c].joined();
   }
   for (int t = 0; t < kThreads; ++t) {
     for (size_t n = 0; n < seen[t].size(); ++n) {
