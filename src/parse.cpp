@@ -21,7 +21,9 @@ Result<Item> parse_item_at(Parser& p) {
   if (is_unsafe) after_unsafe.bump();
   Lookahead look_after_unsafe(after_unsafe);
   Lookahead& choice = is_unsafe ? look_after_unsafe : look;
-  if (choice.keyword("pub") || choice.keyword("trait")) {
+  const Parser& at = is_unsafe ? after_unsafe : p;
+  // A visibility that a macro's `$vis` fragment made counts as `pub`.
+  if (choice.ask(at.peek_vis(), "`pub`") || choice.keyword("trait")) {
     ASSIGN_OR_RETURN(NodeId trait, p.parse_trait(node));
     return Item{Item::Kind::Trait, trait};
   }

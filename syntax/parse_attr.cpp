@@ -64,35 +64,52 @@ Result<NodeId> Parser::parse_attr() {
   return attr;
 }
 
-bool Parser::peek_vis() const { return peek_keyword("pub"); }
+namespace {
+
+// `pub` and its restriction, into the Vis node.
+Status parse_pub(Parser& p, NodeId vis) {
+  TRY(p.expect_keyword(vis, "pub"));
+  // `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. Any other group
+  // after `pub` belongs to what follows (a tuple field's type `pub (u8, u8)`).
+  if (!p.peek_group(Delim::Paren)) return {};
+  Parser look = p.peek_into_group();
+  bool restricted = look.peek_keyword("in") ||
+                    ((look.peek_keyword("crate") || look.peek_keyword("self") ||
+                      look.peek_keyword("super")) &&
+                     look.peek_index(1) == kNoOrigin);
+  if (!restricted) return {};
+  ASSIGN_OR_RETURN(Parser in, p.open_group(vis, Delim::Paren));
+  if (in.peek_keyword("in")) {
+    in.bump_into(vis);
+    ASSIGN_OR_RETURN(NodeId path, in.parse_path(Parser::PathStyle::Mod));
+    p.add_node(vis, path);
+  } else {
+    in.bump_into(vis);
+  }
+  p.close_group(vis, in);
+  return {};
+}
+
+}  // namespace
+
+bool Parser::peek_vis() const {
+  if (peek_keyword("pub")) return true;
+  // A macro's `$vis` fragment: an invisible group, empty when the
+  // visibility was.
+  if (!peek_group(Delim::None)) return false;
+  Parser in = peek_into_group();
+  return in.at_end() || in.peek_keyword("pub");
+}
 
 Status Parser::parse_vis(NodeId owner) {
   if (!peek_vis()) return {};
   NodeId vis = tree().new_node(NodeKind::Vis);
-  bump_into(vis);
-  // `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. Any other group
-  // after `pub` belongs to what follows (a tuple field's type `pub (u8, u8)`).
-  if (peek_group(Delim::Paren)) {
-    Parser look = peek_into_group();
-    bool restricted = false;
-    if (look.peek_keyword("in")) {
-      restricted = true;
-    } else if ((look.peek_keyword("crate") || look.peek_keyword("self") ||
-                look.peek_keyword("super")) &&
-               look.peek_index(1) == kNoOrigin) {
-      restricted = true;
-    }
-    if (restricted) {
-      ASSIGN_OR_RETURN(Parser in, open_group(vis, Delim::Paren));
-      if (in.peek_keyword("in")) {
-        in.bump_into(vis);
-        ASSIGN_OR_RETURN(NodeId path, in.parse_path(PathStyle::Mod));
-        add_node(vis, path);
-      } else {
-        in.bump_into(vis);
-      }
-      close_group(vis, in);
-    }
+  if (peek_group(Delim::None)) {
+    ASSIGN_OR_RETURN(Parser in, open_group(vis, Delim::None));
+    if (!in.at_end()) TRY(parse_pub(in, vis));
+    close_group(vis, in);
+  } else {
+    TRY(parse_pub(*this, vis));
   }
   add_node(owner, vis);
   return {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "syntax/print.h"
+#include "tests/cpp/grammar_support.h"
 #include "tests/cpp/test_support.h"
 
 namespace tamblet::testing {
@@ -48,6 +49,31 @@ TEST(AnnotatedItem, AcceptsTraitsAndTraitImpls) {
     print_item(src.tree, *item, out);
     EXPECT_EQ(out, token_range(0, src.size())) << c.input << "\n" << render(src.tree, out);
   }
+}
+
+// A macro's `$vis` fragment (an invisible group, `__open` … `__close` here,
+// empty when the visibility was) chooses the trait grammar like `pub`.
+TEST(AnnotatedItem, VisibilityFragmentsOfMacros) {
+  const char* cases[] = {
+      "__open __close trait T {}",
+      "#[a] __open pub(crate) __close unsafe trait T { __open pub __close fn f(&self); }",
+  };
+  for (const char* c : cases) {
+    Source src(c);
+    make_invisible_groups(src.tree);
+    Result<Item> item = parse_annotated_item(src.tree, 0, static_cast<uint32_t>(src.tree.tokens.size()));
+    ASSERT_TRUE(item.ok()) << c << ": " << src.describe(item.error());
+    EXPECT_EQ(item->kind, Item::Kind::Trait);
+    EXPECT_TRUE(src.tree.find(item->node, NodeKind::Vis).valid()) << c;
+    std::vector<uint32_t> out;
+    print_item(src.tree, *item, out);
+    EXPECT_EQ(out, token_range(0, static_cast<uint32_t>(src.tree.tokens.size()))) << c;
+  }
+  Source impl("__open __close impl T for S {}");
+  make_invisible_groups(impl.tree);
+  Result<Item> item = parse_annotated_item(impl.tree, 0, static_cast<uint32_t>(impl.tree.tokens.size()));
+  ASSERT_FALSE(item.ok());
+  EXPECT_EQ(impl.describe(item.error()), "expected `trait` at " + impl.describe(impl.span_of("impl")));
 }
 
 TEST(AnnotatedItem, OuterAttributesComeFirstInOrder) {

@@ -132,6 +132,7 @@ TEST(ParseItem, MacroFragmentsPrintBackExactly) {
       "impl<T> __open a::Tr<T> __close for T where T: __open Send __close + __open b::C __close {}",
       "trait T: __open Clone __close { #[__open doc = \"x\" __close] fn f(x: __open u8 __close); }",
       "trait T { fn f(__open x __close: u8); }",
+      "impl T for S { __open pub(crate) __close fn f() {} __open __close const X: u8 = 1; }",
   };
   for (const char* c : cases) expect_round_trip(c, item_production());
 }
