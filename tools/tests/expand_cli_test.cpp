@@ -108,6 +108,31 @@ TEST_F(ExpandCli, ReprintWritesTextThatLexesToTheSameTokens) {
   EXPECT_FALSE(m.found) << m.message << "\n" << r.out;
 }
 
+TEST_F(ExpandCli, ExpandsAnnotatedItemsByDefaultAndEveryTraitWithAll) {
+  const char* source =
+      "#[tamblet]\ntrait A { async fn f(&self); }\n"
+      "trait B { async fn g(&self); }\n";
+  std::string f = write("t.rs", source);
+  ToolRun r = run_tool({f});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("fn f<"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("async fn g"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("#[tamblet]"), std::string::npos) << r.out;
+  r = run_tool({"--all", f});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("fn g<"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("async fn"), std::string::npos) << r.out;
+}
+
+TEST_F(ExpandCli, AttributeErrorsExitOneAtTheirLineAndColumn) {
+  std::string f = write("s.rs", "struct A;\n#[tamblet(?Sync)]\ntrait T {}\n");
+  ToolRun r = run_tool({f});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_EQ(r.err, f + ":2:1: expected #[tamblet] or #[tamblet(?Send)]\n");
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(ExpandCli, EmptyFileGivesEmptyOutput) {
   ToolRun r = run_tool({"--reprint", write("empty.rs", "")});
   EXPECT_EQ(r.status, kExitOk) << r.err;
