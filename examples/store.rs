@@ -1,5 +1,6 @@
-//! A key-value store trait with an `async fn`, implemented for an in-memory
-//! map and driven to completion by a minimal executor (std only).
+//! A key-value store trait with an `async fn`, used through `dyn Store`:
+//! two implementations behind one trait object type, their futures polled by
+//! a minimal executor (std only), one of them on another thread.
 
 use std::collections::HashMap;
 use std::future::Future;
@@ -19,6 +20,9 @@ struct Memory {
     values: HashMap<String, u32>,
 }
 
+/// Answers every key with its length.
+struct Lengths;
+
 #[tamblet]
 impl Store for Memory {
     async fn get(&self, key: &str) -> Option<u32> {
@@ -27,6 +31,17 @@ impl Store for Memory {
 
     fn name(&self) -> &'static str {
         "memory"
+    }
+}
+
+#[tamblet]
+impl Store for Lengths {
+    async fn get(&self, key: &str) -> Option<u32> {
+        u32::try_from(key.len()).ok()
+    }
+
+    fn name(&self) -> &'static str {
+        "lengths"
     }
 }
 
@@ -49,7 +64,7 @@ fn block_on<F: Future>(future: F) -> F::Output {
     }
 }
 
-async fn lookup<S: Store>(store: &S, key: &str) -> String {
+async fn lookup(store: &dyn Store, key: &str) -> String {
     match store.get(key).await {
         Some(v) => format!("{}: {key} = {v}", store.name()),
         None => format!("{}: {key} is missing", store.name()),
@@ -57,7 +72,16 @@ async fn lookup<S: Store>(store: &S, key: &str) -> String {
 }
 
 fn main() {
-    let store = Memory { values: HashMap::from([("answer".to_string(), 42)]) };
-    println!("{}", block_on(lookup(&store, "answer")));
-    println!("{}", block_on(lookup(&store, "question")));
+    let stores: Vec<Box<dyn Store + Send + Sync>> = vec![
+        Box::new(Memory { values: HashMap::from([("answer".to_string(), 42)]) }),
+        Box::new(Lengths),
+    ];
+    for store in &stores {
+        println!("{}", block_on(lookup(store.as_ref(), "answer")));
+        println!("{}", block_on(lookup(store.as_ref(), "question")));
+    }
+    // The futures are `Send`: this one is polled on another thread.
+    let store = stores.into_iter().next().expect("a store");
+    let answer = std::thread::spawn(move || block_on(store.get("answer"))).join().expect("the thread");
+    println!("from another thread: {answer:?}");
 }
