@@ -2,11 +2,13 @@
 // scripts/corpus-fetch (the directory in TAMBLET_CORPUS_DIR, default
 // ~/.cache/tamblet-corpus), and parse time against input size.
 //
-// Only files that parse take part, so every run measures the same work.
+// Only files that parse take part, so every run measures the same work. Each
+// benchmark times only its own step (lexing; parsing and printing; parsing),
+// leaving out the setup around it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,8 +70,12 @@ const Corpus& corpus() {
   return c;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The timed parts are measured in this thread's CPU time: the machine is
+// shared, and time spent waiting for a core is not the parser's.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void report(benchmark::State& state, uint64_t tokens, uint64_t bytes) {
@@ -84,11 +90,15 @@ void BM_CorpusLex(benchmark::State& state) {
   const Corpus& c = corpus();
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
   for (auto _ : state) {
+    double elapsed = 0;
     for (const std::string& text : c.texts) {
       ParsedSource src;
+      double t0 = thread_seconds();
       Status st = lex_source(text, src);
+      elapsed += thread_seconds() - t0;
       benchmark::DoNotOptimize(st.ok());
     }
+    state.SetIterationTime(elapsed);
   }
   report(state, c.tokens, c.bytes);
 }
@@ -103,10 +113,10 @@ void BM_CorpusParsePrint(benchmark::State& state) {
     for (const std::string& text : c.texts) {
       ParsedSource src;
       if (!lex_source(text, src).ok()) return state.SkipWithError("a file stopped lexing");
-      auto t0 = std::chrono::steady_clock::now();
+      double t0 = thread_seconds();
       Status st = parse_source_file(src);
       std::vector<uint32_t> printed = print_file(src);
-      elapsed += seconds_since(t0);
+      elapsed += thread_seconds() - t0;
       benchmark::DoNotOptimize(printed.data());
       if (!st.ok()) return state.SkipWithError("a file stopped parsing");
     }
@@ -129,9 +139,9 @@ void BM_ParseRepeatedFile(benchmark::State& state) {
     ParsedSource src;
     if (!lex_source(text, src).ok()) return state.SkipWithError("the repeated file does not lex");
     tokens = src.token_count;
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = thread_seconds();
     Status st = parse_source_file(src);
-    state.SetIterationTime(seconds_since(t0));
+    state.SetIterationTime(thread_seconds() - t0);
     if (!st.ok()) return state.SkipWithError("the repeated file does not parse");
   }
   state.SetComplexityN(static_cast<int64_t>(tokens));
@@ -139,7 +149,7 @@ void BM_ParseRepeatedFile(benchmark::State& state) {
   report(state, tokens, text.size());
 }
 
-BENCHMARK(BM_CorpusLex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusLex)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorpusParsePrint)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRepeatedFile)
     ->Arg(1)->Arg(4)->Arg(16)
