@@ -199,8 +199,11 @@ class SourceWriter {
     const Token& b = tok(n);
     if (a.kind == TokKind::Punct) {
       // An Alone punctuation character touching a punctuation character would
-      // become Joint; an Alone `'` would start a lifetime or a character.
-      return b.kind == TokKind::Punct || is_punct(p, '\'');
+      // become Joint; an Alone `'` would start a lifetime or a character; `#`
+      // against a `"…"` literal would read as a reserved `#"…"` string.
+      if (b.kind == TokKind::Punct || is_punct(p, '\'')) return true;
+      return is_punct(p, '#') && b.kind == TokKind::Literal && !text(n).empty() &&
+             text(n).front() == '"';
     }
     if (is_word(a) && is_word(b)) return true;  // `a b`, `r "x"`, `1 u8`
     // `r #x` (raw identifier), `a 'b'`, `1 .0` (float), `'a' '`.

@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         "r#match r # x r#\"raw\"# b 'x' b'x' br\"y\" c \"z\" c\"z\" cr#\"w\"#",
         "1 .0; x.0.1; 1.0.max(2); 1. ; 1e5; 1u8 .pow(2); 0x_FF_u8; 1_000.5_f32",
         "\"a\" \"b\"suffix 'c'suf x \"s\" 1 'a",
+        // `#` before a string: `#"…"` is a reserved form, not `#` and a string
+        "b\"bytes\"r# \";raw\"#",
+        "# \"x\" #! \"y\" #[a] # r\"z\" #\n\"w\"",
         // doc comments become attributes with the same tokens
         "/// outer\nfn f() {}\n//! inner\n/** block */ struct S; /*! inner block */",
         // layout: deep nesting, attributes, commas, statements
@@ -94,6 +97,7 @@ TEST(SourceText, KeepsSpacingThatChangesTokens) {
       {"x.. =y", "x.. = y\n"},
       {"r #x", "r #x\n"},
       {"1 .0", "1 .0\n"},
+      {"# \"x\"#", "# \"x\" #\n"},
       {"&'a T", "& 'a T\n"},
       {"a b 1 2", "a b 1 2\n"},
   };
