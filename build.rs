@@ -16,9 +16,11 @@ use std::thread;
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
 /// The level is fixed here; the README gives the measurements behind it.
 /// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
-const DEFAULT_OPT: &str = "-O1";
+const DEFAULT_OPT: &str = "-Og";
 
 const SOURCE_DIRS: [&str; 2] = ["src", "syntax"];
+/// Translation units at most, however many cores there are (see unity_jobs).
+const MAX_UNITS: usize = 8;
 const WATCHED_DIRS: [&str; 3] = ["src", "syntax", "include"];
 
 fn main() {
@@ -36,18 +38,7 @@ fn main() {
     // Objects of deleted sources must not linger in the archive.
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
-    let jobs: Vec<(PathBuf, PathBuf)> = sources
-        .iter()
-        .map(|src| {
-            let dir = src.parent().and_then(Path::file_name).unwrap_or_default();
-            let stem = src.file_stem().unwrap_or_default();
-            let mut name = OsString::from(dir);
-            name.push("_");
-            name.push(stem);
-            name.push(".o");
-            (src.clone(), obj_dir.join(name))
-        })
-        .collect();
+    let jobs = unity_jobs(&sources, &obj_dir, workers(sources.len()));
     compile_all(&cxx, &flags, &jobs);
 
     let lib = out_dir.join("libtamblet_core.a");
@@ -109,14 +100,46 @@ fn compile_flags(root: &Path) -> Vec<OsString> {
     flags
 }
 
-/// Compiles every (source, object) pair, as many at once as Cargo allows.
-fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) {
-    let workers = env::var("NUM_JOBS")
+/// How many compilers to run at once: what Cargo allows, at most `MAX_UNITS`.
+fn workers(sources: usize) -> usize {
+    env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
-        .clamp(1, jobs.len().max(1));
+        .clamp(1, MAX_UNITS.min(sources.max(1)))
+}
+
+/// The sources in `units` translation units of about equal size, each a
+/// generated file that includes its share of the sources in order. Every
+/// compiler run parses the standard headers again, and they cost as much as
+/// the sources themselves: one unit per compiler that runs at once makes the
+/// clean build several times faster than one unit per source. (The sources
+/// are written so that any run of them can share a unit.)
+fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<(PathBuf, PathBuf)> {
+    let sizes: Vec<u64> = sources.iter().map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1)).collect();
+    let total: u64 = sizes.iter().sum::<u64>().max(1);
+    let mut jobs = Vec::new();
+    let (mut text, mut filled, mut unit) = (String::new(), 0u64, 0usize);
+    for (i, (src, size)) in sources.iter().zip(&sizes).enumerate() {
+        text.push_str(&format!("#include \"{}\"\n", src.display().to_string().replace('\\', "/")));
+        filled += size;
+        let last = i + 1 == sources.len();
+        // Close the unit once it holds its share of the bytes.
+        if last || filled * units as u64 >= total * (unit as u64 + 1) {
+            let file = obj_dir.join(format!("unit{unit}.cpp"));
+            fs::write(&file, &text).expect("write a translation unit");
+            jobs.push((file, obj_dir.join(format!("unit{unit}.o"))));
+            text.clear();
+            unit += 1;
+        }
+    }
+    jobs
+}
+
+/// Compiles every (source, object) pair, all at once.
+fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) {
+    let workers = jobs.len().max(1);
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::<String>::new());
     thread::scope(|scope| {

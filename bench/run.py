@@ -23,6 +23,7 @@ Cargo's default dev profile, as a user's build compiles a proc macro).
 """
 import argparse
 import json
+import resource
 import os
 import re
 import shutil
@@ -143,9 +144,10 @@ def shipped_opt():
     return m.group(1) if m else "-O1"
 
 
-def build_core_bench():
-    build = os.path.join(WORK, "cmake")
-    sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={shipped_opt()}"])
+def build_core_bench(opt=None):
+    opt = opt or shipped_opt()
+    build = os.path.join(WORK, f"cmake{opt}")
+    sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={opt}"])
     sh(["cmake", "--build", build, "--target", "tamblet_expand_bench", "-j4"])
     return os.path.join(build, "bench", "tamblet_expand_bench")
 
@@ -204,15 +206,25 @@ def print_core(core):
 
 
 def clean_build(manifest_dir, release, two_cores, extra_env=None):
+    """Wall and CPU seconds (user + system, all processes) of a clean build."""
     target = os.path.join(WORK, "clean-build")
     shutil.rmtree(target, ignore_errors=True)
     cmd = ["cargo", "build", "--offline", "-q"] + (["--release"] if release else [])
     if two_cores:
         cmd = ["taskset", "-c", "0,1"] + cmd
     env = dict(os.environ, CARGO_TARGET_DIR=target, **(extra_env or {}))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     sh(cmd, cwd=manifest_dir, env=env)
-    return time.monotonic() - start
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def best(runs):
+    """The run with the least wall time."""
+    return min(runs)
 
 
 def cpp_sources():
@@ -237,18 +249,24 @@ def tu_times(opt):
     return times
 
 
-def bench_builds(runs):
+LEVELS = ("-O0", "-Og", "-O1", "-O2")
+
+
+def bench_builds(runs, min_time):
     floor_dir = os.path.join(BENCH, "floor")
     rows = []
     for release in (False, True):
         for two in (False, True):
-            t = [clean_build(ROOT, release, two) for _ in range(runs)]
-            f = [clean_build(floor_dir, release, two) for _ in range(runs)]
+            t = best([clean_build(ROOT, release, two) for _ in range(runs)])
+            f = best([clean_build(floor_dir, release, two) for _ in range(runs)])
             rows.append((release, two, t, f))
+    items = os.path.join(WORK, "items_1000.rs")
+    generate(items, "--members", "1000", "--no-macro", "--items-only")
     levels = []
-    for opt in ("-O0", "-O1", "-O2"):
-        t = [clean_build(ROOT, False, True, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)]
-        levels.append((opt, t))
+    for opt in LEVELS:
+        t = best([clean_build(ROOT, False, True, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)])
+        core = run_core_bench(build_core_bench(opt), [items], min_time)[0]["best"]
+        levels.append((opt, t, core))
     tus = {opt: tu_times(opt) for opt in ("-O0", shipped_opt())}
     return rows, levels, tus
 
@@ -256,18 +274,21 @@ def bench_builds(runs):
 def print_builds(builds):
     rows, levels, tus = builds
     cores = os.cpu_count()
-    print("\n## 3. Clean build of the crate (empty target directory, wall time, min of runs)\n")
-    print("| command | cores | tamblet s | floor crate s (a proc macro of 70 lines) |")
-    print("|---|---|---|---|")
+    print("\n## 3. Clean build of the crate (empty target directory; wall and CPU seconds, "
+          "best of runs)\n")
+    print("| command | cores | tamblet wall s | tamblet CPU s | floor crate wall s | floor CPU s |")
+    print("|---|---|---|---|---|---|")
     for release, two, t, f in rows:
         cmd = "cargo build --release" if release else "cargo build"
-        print(f"| `{cmd}` | {'2 (taskset -c 0,1)' if two else cores} | {min(t):.2f} | {min(f):.2f} |")
-    print("\n`cargo build` on 2 cores by C++ optimisation level (`TAMBLET_CXX_OPT`; "
-          f"shipped: {shipped_opt()}):\n")
-    print("| level | s |")
-    print("|---|---|")
-    for opt, t in levels:
-        print(f"| {opt} | {min(t):.2f} |")
+        print(f"| `{cmd}` | {'2 (taskset -c 0,1)' if two else cores} | {t[0]:.2f} | {t[1]:.2f} | "
+              f"{f[0]:.2f} | {f[1]:.2f} |")
+    print("\nBy C++ optimisation level (`TAMBLET_CXX_OPT`; shipped: "
+          f"{shipped_opt()}): `cargo build` on 2 cores, and the core alone on the 1000-member items:\n")
+    print("| level | clean build wall s | CPU s | core ms | core / shipped core |")
+    print("|---|---|---|---|---|")
+    shipped_core = next(c for o, _, c in levels if o == shipped_opt())
+    for opt, t, core in levels:
+        print(f"| {opt} | {t[0]:.2f} | {t[1]:.2f} | {core * 1e3:.1f} | {core / shipped_core:.2f} |")
     shipped = shipped_opt()
     total = sum(t for t, _ in tus[shipped])
     print(f"\nTranslation units one at a time at {shipped} (sum {total:.1f} s; -O0 sum "
@@ -386,7 +407,7 @@ def main():
         print_core(bench_core(sizes, 0.2 if a.quick else 1.0))
     if "3" in a.only:
         log("3. clean builds ...")
-        print_builds(bench_builds(1 if a.quick else 2))
+        print_builds(bench_builds(1 if a.quick else 2, 0.2 if a.quick else 1.0))
     if "4" in a.only:
         log("4. bridge share (callgrind) ...")
         print_share(bench_share(1000, libs, rustc))

@@ -14,15 +14,15 @@ namespace {
 // Span handles are 3g, 3g + 1, 3g + 2 and must stay below the derived bit.
 constexpr uint32_t kMaxTokens = 0x7FFFFFF0u / 3;
 
-struct Stream {
-  std::vector<tb_record> records;
-  std::string text;
-  size_t pending = 0;  // where the text of the next ident or literal starts
-};
-
 }  // namespace
 
 struct tb_builder {
+  struct Stream {
+    std::vector<tb_record> records;
+    std::string text;
+    size_t pending = 0;  // where the text of the next ident or literal starts
+  };
+
   Stream streams[2];
   int current = 0;
   uint32_t base = 0;          // tokens of the streams before the current one
@@ -107,7 +107,7 @@ extern "C" void tamblet_builder_punct(tb_builder* b, uint32_t ch, uint8_t spacin
       bb.failed = true;
       return;
     }
-    Stream& st = bb.s();
+    tb_builder::Stream& st = bb.s();
     tb_record r{};
     r.kind = TB_PUNCT;
     r.spacing = spacing;
@@ -125,7 +125,7 @@ extern "C" void tamblet_builder_open(tb_builder* b, uint8_t delim) noexcept {
       bb.failed = true;
       return;
     }
-    Stream& st = bb.s();
+    tb_builder::Stream& st = bb.s();
     tb_record r{};
     r.kind = TB_OPEN;
     r.delim = delim;
@@ -143,7 +143,7 @@ extern "C" void tamblet_builder_close(tb_builder* b) noexcept {
       bb.failed = true;
       return;
     }
-    Stream& st = bb.s();
+    tb_builder::Stream& st = bb.s();
     const uint32_t at = bb.open.back();
     const auto here = static_cast<uint32_t>(st.records.size());
     tb_record r{};
@@ -178,7 +178,7 @@ extern "C" int32_t tamblet_builder_streams(const tb_builder* b, tb_stream* args,
   const uint32_t total = b->base + static_cast<uint32_t>(b->streams[1].records.size());
   tb_stream* views[2] = {args, item};
   for (int i = 0; i < 2; ++i) {
-    const Stream& st = b->streams[i];
+    const tb_builder::Stream& st = b->streams[i];
     *views[i] = tb_stream{st.records.data(), static_cast<uint32_t>(st.records.size()),
                           st.text.data(), static_cast<uint32_t>(st.text.size()), 3 * total};
   }

@@ -43,7 +43,7 @@ bool macro_stream(const Tree& tree, NodeId call, uint32_t& begin, uint32_t& end)
   return true;
 }
 
-std::vector<NodeId> path_segments(const Tree& tree, NodeId path) {
+std::vector<NodeId> segments_of(const Tree& tree, NodeId path) {
   std::vector<NodeId> segments;
   for (const Child& c : tree.node(path).children) {
     if (c.is_node() && tree.kind(c.as_node()) == NodeKind::PathSegment) {
@@ -53,7 +53,7 @@ std::vector<NodeId> path_segments(const Tree& tree, NodeId path) {
   return segments;
 }
 
-bool segment_ident_is(const Tree& tree, NodeId segment, std::string_view text) {
+bool segment_is(const Tree& tree, NodeId segment, std::string_view text) {
   const auto& kids = tree.node(segment).children;
   return !kids.empty() && kids[0].is_token() && is_ident(tree, kids[0].index, text);
 }
@@ -64,7 +64,7 @@ bool starts_with_self_type(const Tree& tree, NodeId n) {
   if (!path.valid()) return false;
   for (const Child& c : tree.node(path).children) {
     if (c.is_node() && tree.kind(c.as_node()) == NodeKind::PathSegment) {
-      return segment_ident_is(tree, c.as_node(), "Self");
+      return segment_is(tree, c.as_node(), "Self");
     }
   }
   return false;
@@ -76,13 +76,13 @@ bool starts_with_self_type(const Tree& tree, NodeId n) {
 bool is_renamed_item_macro(const Tree& tree, NodeId call) {
   NodeId path = tree.find(call, NodeKind::Path);
   if (!path.valid()) return false;
-  std::vector<NodeId> segments = path_segments(tree, path);
+  std::vector<NodeId> segments = segments_of(tree, path);
   if (segments.empty()) return false;
   const auto& kids = tree.node(path).children;
   bool plain_single = segments.size() == 1 && kids.size() == 1 &&
                       tree.node(segments[0]).children.size() == 1;
-  if (plain_single && segment_ident_is(tree, segments[0], "macro_rules")) return true;
-  return segment_ident_is(tree, segments.back(), "select");
+  if (plain_single && segment_is(tree, segments[0], "macro_rules")) return true;
+  return segment_is(tree, segments.back(), "select");
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
 }
 
 void ReplaceSelf::visit_Path(NodeId n) {
-  std::vector<NodeId> segments = path_segments(tree_, n);
+  std::vector<NodeId> segments = segments_of(tree_, n);
   if (segments.size() == 1 && !tree_.node(segments[0]).children.empty() &&
       tree_.node(segments[0]).children[0].is_token()) {
     visit_ident(segments[0], 0);

@@ -14,8 +14,6 @@ namespace tamblet {
 
 namespace {
 
-SpanId call_site() { return SpanId::call_site(); }
-
 // Replaces every `impl Trait` type by `_` carrying the span of `impl`; its
 // bounds (and any `impl Trait` inside them) go with it.
 class ReplaceImplTraitWithInfer : public VisitMut {
@@ -24,7 +22,7 @@ class ReplaceImplTraitWithInfer : public VisitMut {
 
   void visit_TypeImpl(NodeId n) override {
     const auto& kids = tree_.node(n).children;
-    SpanId impl_span = !kids.empty() && kids[0].is_token() ? tree_.tok(kids[0].index).span : call_site();
+    SpanId impl_span = !kids.empty() && kids[0].is_token() ? tree_.tok(kids[0].index).span : SpanId::call_site();
     uint32_t infer = tree_.new_ident("_", impl_span);
     Node& node = tree_.node(n);
     node.kind = NodeKind::TypeInfer;
@@ -143,7 +141,7 @@ bool contains_associated_type_impl_trait(Tree& tree, Context context, NodeId typ
 }
 
 Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
-  const SpanId cs = call_site();
+  const SpanId cs = SpanId::call_site();
   int async_at = child_token_index(tree, sig, "async");
   if (async_at < 0) return Error::at(cs, "internal error: the body to rewrite is not `async`");
   const SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
