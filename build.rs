@@ -4,7 +4,7 @@
 //! CMakeLists.txt, so the two builds always compile the same files.
 
 use std::env;
-use std::ffi::OsString;
+use std::ffi::{OsStr, OsString};
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
@@ -64,7 +64,10 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
     for dir in WATCHED_DIRS {
         let dir_path = root.join(dir);
         println!("cargo:rerun-if-changed={}", dir_path.display());
-        let Ok(entries) = fs::read_dir(&dir_path) else { continue };
+        let entries = match fs::read_dir(&dir_path) {
+            Ok(entries) => entries,
+            Err(_) => continue,
+        };
         let mut files: Vec<PathBuf> = entries.filter_map(|e| e.ok().map(|e| e.path())).collect();
         files.sort();
         for file in files {
@@ -72,7 +75,7 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
                 continue;
             }
             println!("cargo:rerun-if-changed={}", file.display());
-            if SOURCE_DIRS.contains(&dir) && file.extension().is_some_and(|e| e == "cpp") {
+            if SOURCE_DIRS.contains(&dir) && file.extension() == Some(OsStr::new("cpp")) {
                 sources.push(file);
             }
         }
@@ -86,7 +89,7 @@ fn compile_flags(root: &Path) -> Vec<OsString> {
         .map(OsString::from)
         .collect();
     flags.push(env::var_os("TAMBLET_CXX_OPT").unwrap_or_else(|| OsString::from(DEFAULT_OPT)));
-    if env::var_os("TAMBLET_WERROR").is_some_and(|v| v == "1") {
+    if env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1")) {
         flags.push("-Werror".into());
     }
     flags.push(OsString::from("-I"));
@@ -146,7 +149,10 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) 
         for _ in 0..workers {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some((src, obj)) = jobs.get(i) else { break };
+                let (src, obj) = match jobs.get(i) {
+                    Some(job) => job,
+                    None => break,
+                };
                 let output = Command::new(cxx).args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
                 match output {
                     Ok(out) => {

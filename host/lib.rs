@@ -167,12 +167,17 @@ impl Input {
         let mut iter = stream.into_iter();
         // SAFETY (every call below): the builder is alive while `self` is.
         loop {
-            let Some(tree) = iter.next() else {
-                let Some(parent) = parents.pop() else { break };
-                iter = parent;
-                unsafe { abi::tamblet_builder_close(b) };
-                self.objects.push(None);
-                continue;
+            let tree = match iter.next() {
+                Some(tree) => tree,
+                None => {
+                    iter = match parents.pop() {
+                        Some(parent) => parent,
+                        None => break,
+                    };
+                    unsafe { abi::tamblet_builder_close(b) };
+                    self.objects.push(None);
+                    continue;
+                }
             };
             match &tree {
                 TokenTree::Group(group) => {
@@ -410,8 +415,9 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
 
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
     let mut chars = text.chars();
-    let (Some(c), None) = (chars.next(), chars.next()) else {
-        return Err(format!("punctuation `{text}` is not one character"));
+    let c = match (chars.next(), chars.next()) {
+        (Some(c), None) => c,
+        _ => return Err(format!("punctuation `{text}` is not one character")),
     };
     if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
         return Err(format!("`{c}` is not a punctuation character"));

@@ -92,7 +92,7 @@ fn macro_library() -> PathBuf {
         .filter(|p| {
             p.file_name()
                 .and_then(|n| n.to_str())
-                .is_some_and(|n| n.starts_with(&prefix) && n.ends_with(suffix))
+                .map_or(false, |n| n.starts_with(&prefix) && n.ends_with(suffix))
         })
         .filter_map(|p| Some((fs::metadata(&p).ok()?.modified().ok()?, p)))
         .collect();
@@ -169,7 +169,7 @@ fn compile_fail_fixtures() {
     let mut fixtures: Vec<PathBuf> = fs::read_dir(&dir)
         .expect("read tests/compile-fail")
         .filter_map(|e| e.ok().map(|e| e.path()))
-        .filter(|p| p.extension().is_some_and(|e| e == "rs"))
+        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
         .collect();
     fixtures.sort();
     assert!(!fixtures.is_empty(), "no fixtures in {}", dir.display());

@@ -140,7 +140,7 @@ struct JsonParser<'a> {
 
 impl JsonParser<'_> {
     fn skip_space(&mut self) {
-        while self.bytes.get(self.at).is_some_and(u8::is_ascii_whitespace) {
+        while self.bytes.get(self.at).map_or(false, u8::is_ascii_whitespace) {
             self.at += 1;
         }
     }
@@ -224,7 +224,7 @@ impl JsonParser<'_> {
                 while self
                     .bytes
                     .get(self.at)
-                    .is_some_and(|b| b.is_ascii_digit() || b"+-.eE".contains(b))
+                    .map_or(false, |b| b.is_ascii_digit() || b"+-.eE".contains(b))
                 {
                     self.at += 1;
                 }
@@ -371,7 +371,7 @@ fn lex(source: &str, next_span: &mut u32) -> Vec<Tree> {
             }
             top.push(Tree::Ident(chars[start..i].iter().collect(), s));
         } else {
-            let joint = chars.get(i + 1).is_some_and(|n| "=<>!&|+-*/%^.,;:#$?~@".contains(*n));
+            let joint = chars.get(i + 1).map_or(false, |n| "=<>!&|+-*/%^.,;:#$?~@".contains(*n));
             top.push(Tree::Punct(c, joint, span()));
             i += 1;
         }
