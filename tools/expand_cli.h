@@ -4,11 +4,17 @@
 //   tamblet-expand --all FILE       also every other trait and trait impl
 //   tamblet-expand --reprint FILE   parse FILE as a source file, print it back
 //
+// The expansion modes pass their output through rustfmt when it is on PATH
+// (--no-rustfmt: never); --reprint always prints the tool's own layout, which
+// lexes back to exactly the tokens it read.
+//
 // Arguments are read first, then the file is loaded, then the mode runs on
 // the loaded text; a new mode is one more enumerator and one more function.
 #pragma once
 #include <cstdio>
 #include <string>
+
+#include "tools/diagnostic.h"
 
 namespace tamblet {
 
@@ -21,11 +27,14 @@ enum class ExpandMode {
 struct ExpandOptions {
   ExpandMode mode = ExpandMode::Annotated;
   std::string path;
+  ErrorFormat error_format = ErrorFormat::Human;
+  bool rustfmt = true;            // format the expansion with rustfmt when on PATH
+  std::string edition = "2021";  // passed to rustfmt
 };
 
 // Exit codes: 0 done, 1 the input was refused (unreadable, or a lex/parse error
-// or an error of the attribute, reported as "FILE:LINE:COL: message"), 2 a
-// usage error.
+// or an error of the attribute, reported in the compiler's layout or, with
+// --error-format short, as "FILE:LINE:COL: error: message"), 2 a usage error.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitInputError = 1;
 inline constexpr int kExitUsage = 2;

@@ -75,11 +75,18 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
       {"--bogus", f},
       {"--reprint", f, f},
       {"--reprint", "--reprint", f},
+      {"--edition", "2019", f},
+      {"--edition=", f},
+      {f, "--edition"},
+      {"--error-format", "json", f},
+      {"--error-format"},
   };
   for (const auto& args : cases) {
     ToolRun r = run_tool(args);
     EXPECT_EQ(r.status, kExitUsage) << (args.empty() ? "(no arguments)" : args.back());
-    EXPECT_NE(r.err.find("usage: tamblet-expand [--all | --reprint] FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tamblet-expand [--all | --reprint] [--edition EDITION]"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
@@ -87,7 +94,10 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
 TEST_F(ExpandCli, HelpGoesToStdout) {
   ToolRun r = run_tool({"--help"});
   EXPECT_EQ(r.status, kExitOk);
-  EXPECT_EQ(r.out.rfind("usage: tamblet-expand", 0), 0u);
+  for (const char* part : {"usage: tamblet-expand", "--all", "--reprint", "--edition", "--no-rustfmt",
+                           "--error-format", "examples:", "exit status: 0"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
   EXPECT_EQ(r.err, "");
 }
 
@@ -129,8 +139,18 @@ TEST_F(ExpandCli, AttributeErrorsExitOneAtTheirLineAndColumn) {
   std::string f = write("s.rs", "struct A;\n#[tamblet(?Sync)]\ntrait T {}\n");
   ToolRun r = run_tool({f});
   EXPECT_EQ(r.status, kExitInputError);
-  EXPECT_EQ(r.err, f + ":2:1: expected #[tamblet] or #[tamblet(?Send)]\n");
+  EXPECT_EQ(r.err,
+            "error: expected #[tamblet] or #[tamblet(?Send)]\n"
+            " --> " + f + ":2:1\n"
+            "  |\n"
+            "2 | #[tamblet(?Sync)]\n"
+            "  | ^\n");
   EXPECT_EQ(r.out, "");
+  r = run_tool({"--error-format", "short", f});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_EQ(r.err, f + ":2:1: error: expected #[tamblet] or #[tamblet(?Send)]\n");
+  r = run_tool({"--error-format=human", f});
+  EXPECT_EQ(r.err.rfind("error: expected #[tamblet]", 0), 0u) << r.err;
 }
 
 TEST_F(ExpandCli, EmptyFileGivesEmptyOutput) {
@@ -141,10 +161,14 @@ TEST_F(ExpandCli, EmptyFileGivesEmptyOutput) {
 
 TEST_F(ExpandCli, ParseErrorIsReportedAtItsLineAndColumn) {
   std::string f = write("bad.rs", "struct A;\nstruct B;\nfn f(;) {}\n");
-  ToolRun r = run_tool({"--reprint", f});
+  ToolRun r = run_tool({"--reprint", "--error-format", "short", f});
   EXPECT_EQ(r.status, kExitInputError);
-  EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":3:[0-9]+: [^\n]+\n"))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":3:[0-9]+: error: [^\n]+\n"))) << r.err;
   EXPECT_EQ(r.out, "");
+  r = run_tool({"--reprint", f});
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("error: [^\n]+\n --> " + f + ":3:[0-9]+\n  \\|\n3 \\| fn f\\(;\\) \\{\\}\n  \\| +\\^+\n")))
+      << r.err;
 }
 
 TEST_F(ExpandCli, RefusedInputsExitOneAndNeverCrash) {
@@ -162,9 +186,9 @@ TEST_F(ExpandCli, RefusedInputsExitOneAndNeverCrash) {
   };
   for (const Case& c : cases) {
     std::string f = write(c.name, c.bytes);
-    ToolRun r = run_tool({"--reprint", f});
+    ToolRun r = run_tool({"--reprint", "--error-format=short", f});
     EXPECT_EQ(r.status, kExitInputError) << c.name;
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":[0-9]+:[0-9]+: [^\n]+\n"))) << c.name
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(f + ":[0-9]+:[0-9]+: error: [^\n]+\n"))) << c.name
                                                                                     << ": " << r.err;
     EXPECT_EQ(r.out, "");
   }
