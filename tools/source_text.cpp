@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "syntax/keywords.h"
+
 namespace tamblet {
 
 namespace {
@@ -10,6 +12,10 @@ namespace {
 // the number of tokens however deep the braces nest.
 constexpr int kMaxIndentLevels = 16;
 constexpr int kIndentWidth = 4;
+// A brace group inside parentheses or brackets (a closure's or an async
+// block's body, a struct literal argument) stays on one line unless it holds
+// a statement, a group laid out over lines, or more tokens than this.
+constexpr size_t kMaxInlineBraceTokens = 32;
 
 bool is_word(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::Literal; }
 bool is_invisible(const Token& t) {
@@ -37,6 +43,7 @@ class SourceWriter {
     for (uint32_t i : tokens) {
       if (!is_invisible(tree.tok(i))) visible_.push_back(i);
     }
+    find_block_groups();
   }
 
   std::string write() {
@@ -58,8 +65,41 @@ class SourceWriter {
   struct OpenGroup {
     Delim delim;
     bool attribute;     // the `[…]` of `#[…]` or `#![…]`
+    bool broken;        // a brace group laid out one member per line
+    bool outer_where;   // in_where_ outside the group
     int outer_angles;   // generic_angles_ outside the group
   };
+
+  // Marks the brace groups that are laid out over lines even where they stand
+  // inside parentheses: those holding a `;`, more than a few tokens, or such a
+  // group (through any parentheses in between). One pass, a stack of open
+  // groups each knowing its nearest brace group.
+  void find_block_groups() {
+    block_.assign(visible_.size(), 0);
+    struct Frame {
+      size_t open;
+      size_t nearest_brace;  // SIZE_MAX: none
+    };
+    std::vector<Frame> stack;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    auto mark_nearest = [&]() {
+      if (!stack.empty() && stack.back().nearest_brace != kNone) block_[stack.back().nearest_brace] = 1;
+    };
+    for (size_t k = 0; k < visible_.size(); ++k) {
+      const Token& t = tok(k);
+      if (t.kind == TokKind::Open) {
+        size_t nearest = t.delim == Delim::Brace ? k : stack.empty() ? kNone : stack.back().nearest_brace;
+        stack.push_back(Frame{k, nearest});
+      } else if (t.kind == TokKind::Close && !stack.empty()) {
+        size_t open = stack.back().open;
+        stack.pop_back();
+        if (tok(open).delim == Delim::Brace && k - open - 1 > kMaxInlineBraceTokens) block_[open] = 1;
+        if (block_[open]) mark_nearest();
+      } else if (is_punct(k, ';')) {
+        mark_nearest();
+      }
+    }
+  }
 
   const Token& tok(size_t k) const { return tree_.tok(visible_[k]); }
   std::string_view text(size_t k) const { return tree_.text_of(visible_[k]); }
@@ -74,7 +114,7 @@ class SourceWriter {
     return tok(k).kind == TokKind::Ident && !tok(k).raw && is_spaced_keyword(text(k));
   }
   // No `(` or `[` group is open: the layout breaks lines only here.
-  bool at_brace_level() const { return parens_open_ == 0; }
+  bool at_brace_level() const { return open_.empty() || open_.back().broken; }
   bool innermost_is_brace() const { return !open_.empty() && open_.back().delim == Delim::Brace; }
 
   void write_token(size_t k) {
@@ -83,19 +123,26 @@ class SourceWriter {
     last_pipe_ = PipeRole::None;
     switch (t.kind) {
       case TokKind::Open:
+      {
         out_ += delim_open_text(t.delim);
-        open_.push_back(
-            OpenGroup{t.delim, t.delim == Delim::Bracket && opens_attribute(k), generic_angles_});
-        if (t.delim == Delim::Brace) ++brace_depth_; else ++parens_open_;
+        // A `{` ends a where clause.
+        if (t.delim == Delim::Brace) in_where_ = false;
+        bool broken = t.delim == Delim::Brace && (at_brace_level() || block_[k]);
+        open_.push_back(OpenGroup{t.delim, t.delim == Delim::Bracket && opens_attribute(k), broken,
+                                  in_where_, generic_angles_});
+        if (broken) ++broken_depth_;
         generic_angles_ = 0;
+        in_where_ = false;
         closure_params_ = false;
         break;
+      }
       case TokKind::Close:
         out_ += delim_close_text(t.delim);
         closed_attribute_ = !open_.empty() && open_.back().attribute;
         if (!open_.empty()) {
-          if (open_.back().delim == Delim::Brace) --brace_depth_; else --parens_open_;
+          if (open_.back().broken) --broken_depth_;
           generic_angles_ = open_.back().outer_angles;
+          in_where_ = open_.back().outer_where;
           open_.pop_back();
         }
         closure_params_ = false;
@@ -103,6 +150,7 @@ class SourceWriter {
       case TokKind::Ident:
         if (t.raw) out_ += "r#";
         out_ += text(k);
+        if (is_where(k) && at_brace_level()) in_where_ = true;
         break;
       case TokKind::Punct:
       case TokKind::Literal:
@@ -119,6 +167,7 @@ class SourceWriter {
     if (is_punct(k, ';')) {
       generic_angles_ = 0;
       closure_params_ = false;
+      in_where_ = false;
     } else if (is_punct(k, '<') && opens_generics(k)) {
       ++generic_angles_;
       last_angle_ = AngleRole::Open;
@@ -134,6 +183,19 @@ class SourceWriter {
         last_pipe_ = PipeRole::Open;
       }
     }
+  }
+
+  // `'` `a`: a lifetime.
+  bool starts_lifetime(size_t k) const {
+    return is_punct(k, '\'') && is_joint_punct(k) && k + 1 < visible_.size() &&
+           tok(k + 1).kind == TokKind::Ident;
+  }
+  // `::` starting at k.
+  bool is_path_sep(size_t k) const {
+    return is_punct(k, ':') && is_joint_punct(k) && k + 1 < visible_.size() && is_punct(k + 1, ':');
+  }
+  bool is_where(size_t k) const {
+    return tok(k).kind == TokKind::Ident && !tok(k).raw && text(k) == "where";
   }
 
   // `=` of `..=`.
@@ -201,19 +263,44 @@ class SourceWriter {
       // An Alone punctuation character touching a punctuation character would
       // become Joint; an Alone `'` would start a lifetime or a character; `#`
       // against a `"…"` literal would read as a reserved `#"…"` string.
-      if (b.kind == TokKind::Punct || is_punct(p, '\'')) return true;
+      if (is_punct(p, '\'')) return true;
+      // A lifetime is one token to the lexer: nothing before it turns Joint.
+      if (b.kind == TokKind::Punct) return !starts_lifetime(n);
       return is_punct(p, '#') && b.kind == TokKind::Literal && !text(n).empty() &&
              text(n).front() == '"';
     }
     if (is_word(a) && is_word(b)) return true;  // `a b`, `r "x"`, `1 u8`
+    // Not a lexing matter but a parsing one: `dyn ::a::B`, `let ::a::B`
+    // written together read as the path `dyn::a::B`.
+    if (a.kind == TokKind::Ident && !a.raw && is_path_sep(n)) {
+      return is_reserved_word(text(p)) || text(p) == "dyn";
+    }
     // `r #x` (raw identifier), `a 'b'`, `1 .0` (float), `'a' '`.
     if (a.kind == TokKind::Ident) return is_punct(n, '#') || is_punct(n, '\'');
     if (a.kind == TokKind::Literal) return is_punct(n, '.') || is_punct(n, '\'');
     return false;
   }
 
+  // The indentation (in levels) of a line break between p and n, or -1 for
+  // none. A where clause at item level stands on lines of its own, one
+  // predicate each, indented one level deeper.
+  int newline_indent(size_t p, size_t n) const {
+    if (!at_brace_level()) return -1;
+    const Token& a = tok(p);
+    const Token& b = tok(n);
+    if (b.kind == TokKind::Close && b.delim == Delim::Brace) {
+      return a.kind == TokKind::Open && a.delim == Delim::Brace ? -1 : broken_depth_ - 1;
+    }
+    if (is_where(n) && generic_angles_ == 0) return broken_depth_;
+    if (in_where_) {
+      if (b.kind == TokKind::Open && b.delim == Delim::Brace) return broken_depth_;
+      if (is_where(p) || (is_punct(p, ',') && generic_angles_ == 0)) return broken_depth_ + 1;
+      return -1;
+    }
+    return wants_newline(p, n) ? broken_depth_ : -1;
+  }
+
   bool wants_newline(size_t p, size_t n) const {
-    if (!at_brace_level()) return false;
     const Token& a = tok(p);
     const Token& b = tok(n);
     if (b.kind == TokKind::Close && b.delim == Delim::Brace) {
@@ -246,7 +333,7 @@ class SourceWriter {
     if (a.kind == TokKind::Open) return a.delim != Delim::Brace || b.kind == TokKind::Close;
     if (b.kind == TokKind::Close) return b.delim != Delim::Brace;
     if (last_angle_ == AngleRole::Open || last_pipe_ == PipeRole::Open) return true;
-    if (b.kind == TokKind::Punct) {
+    if (b.kind == TokKind::Punct && !starts_lifetime(n)) {
       if (is_punct(n, ',') || is_punct(n, ';') || is_punct(n, '.') || is_punct(n, '?') ||
           is_punct(n, ':')) {
         return true;
@@ -306,9 +393,8 @@ class SourceWriter {
     size_t p = n - 1;
     if (is_joint_punct(p)) return;  // written against its successor, always
     bool space = would_fuse(p, n);
-    if (wants_newline(p, n)) {
-      int depth = brace_depth_;
-      if (tok(n).kind == TokKind::Close && tok(n).delim == Delim::Brace) --depth;
+    int depth = newline_indent(p, n);
+    if (depth >= 0) {
       if (depth > kMaxIndentLevels) depth = kMaxIndentLevels;
       out_ += '\n';
       if (depth > 0) out_.append(static_cast<size_t>(depth * kIndentWidth), ' ');
@@ -321,8 +407,9 @@ class SourceWriter {
   std::vector<uint32_t> visible_;
   std::string out_;
   std::vector<OpenGroup> open_;
-  int brace_depth_ = 0;
-  int parens_open_ = 0;
+  std::vector<uint8_t> block_;  // per token: a `{` laid out over lines wherever it stands
+  int broken_depth_ = 0;         // brace groups laid out over lines that are open
+  bool in_where_ = false;        // in a where clause of the innermost group
   bool closed_attribute_ = false;  // the last Close written ended an attribute
   size_t op_start_ = 0;            // first token of the last punctuation run
   int generic_angles_ = 0;         // generic lists open in the innermost group

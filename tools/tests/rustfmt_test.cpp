@@ -122,6 +122,9 @@ TEST_F(Rustfmt, WithoutRustfmtOnPathTheOwnLayoutIsPrintedSilently) {
   EXPECT_EQ(r.status, kExitOk);
   EXPECT_EQ(r.out, own);
   EXPECT_EQ(r.err, "");
+  EXPECT_NE(own.find("fn get<'life0, 'life1, 'tamblet>(&'life0 self, key: &'life1 str)"),
+            std::string::npos)
+      << own;
 }
 
 TEST_F(Rustfmt, TheFormatterGetsTheTextOnStdinAndTheEditionAsArguments) {
@@ -149,8 +152,9 @@ TEST_F(Rustfmt, AFailingFormatterFallsBackToTheOwnLayoutWithANote) {
        "tamblet-expand: note: rustfmt exited with status 3: error: expected item; printed in the "
        "tool's own layout\n"},
       {"kill -9 $$", "tamblet-expand: note: rustfmt was killed by signal 9; printed in the tool's own layout\n"},
-      // exits at once, reading nothing, printing nothing
-      {"exit 0", "tamblet-expand: note: rustfmt printed nothing; printed in the tool's own layout\n"},
+      // reads everything, prints nothing
+      {"cat >/dev/null; exit 0",
+       "tamblet-expand: note: rustfmt printed nothing; printed in the tool's own layout\n"},
   };
   use_fake_path();
   for (const Case& c : cases) {

@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         "r#match r # x r#\"raw\"# b 'x' b'x' br\"y\" c \"z\" c\"z\" cr#\"w\"#",
         "1 .0; x.0.1; 1.0.max(2); 1. ; 1e5; 1u8 .pow(2); 0x_FF_u8; 1_000.5_f32",
         "\"a\" \"b\"suffix 'c'suf x \"s\" 1 'a",
+        // lifetimes against punctuation, keywords before paths, where clauses
+        "fn f<'a>(x: &'a u8, y: &&'b u8) -> Box<dyn ::a::B + 'a> where T: 'a, { g(async { x; }) }",
+        "<'a>'b '\\'' &'a' &'a x",
         // `#` before a string: `#"…"` is a reserved form, not `#` and a string
         "b\"bytes\"r# \";raw\"#",
         "# \"x\" #! \"y\" #[a] # r\"z\" #\n\"w\"",
@@ -84,6 +87,31 @@ TEST(SourceText, LaysOutItemsAndStatements) {
             "}\n");
 }
 
+TEST(SourceText, LaysOutWhereClausesAndBlocksInsideCalls) {
+  Lexed in(
+      "trait A { fn g(&self) where Self: Sized; }\n"
+      "fn f<T>(x: T) -> u8 where T: Into<u8, X>, T: Copy { g(async move { let a = 1; a }); "
+      "h(S { a: 1, b: 2 }, |x| x); x.into() }");
+  EXPECT_EQ(to_source_text(in.tree, in.all),
+            "trait A {\n"
+            "    fn g(&self)\n"
+            "    where\n"
+            "        Self: Sized;\n"
+            "}\n"
+            "fn f<T>(x: T) -> u8\n"
+            "where\n"
+            "    T: Into<u8, X>,\n"
+            "    T: Copy\n"
+            "{\n"
+            "    g(async move {\n"
+            "        let a = 1;\n"
+            "        a\n"
+            "    });\n"
+            "    h(S { a: 1, b: 2 }, |x| x);\n"
+            "    x.into()\n"
+            "}\n");
+}
+
 TEST(SourceText, KeepsSpacingThatChangesTokens) {
   // `< -` must not become `<-`, nor `'a` lose its apostrophe's jointness, nor
   // `r #x` turn into a raw identifier.
@@ -98,7 +126,10 @@ TEST(SourceText, KeepsSpacingThatChangesTokens) {
       {"r #x", "r #x\n"},
       {"1 .0", "1 .0\n"},
       {"# \"x\"#", "# \"x\" #\n"},
-      {"&'a T", "& 'a T\n"},
+      {"&'a T", "&'a T\n"},
+      {"f::<'a>(x: & 'a u8, y: &&'b u8)", "f::<'a>(x: &'a u8, y: &&'b u8)\n"},
+      // a keyword against `::` would read as a path `dyn::a`, `let::a`
+      {"dyn ::a::B; let ::a = x as ::T; a ::b", "dyn ::a::B;\nlet ::a = x as ::T;\na::b\n"},
       {"a b 1 2", "a b 1 2\n"},
   };
   for (const Case& c : cases) {
