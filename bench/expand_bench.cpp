@@ -8,7 +8,7 @@
 // Each FILE holds items only (bench/gen_crate.py --items-only). One line per
 // file, fields separated by spaces:
 //   file tokens items best_ns median_ns reuse_tokens reuse_groups
-//   reused_input_tokens new_tokens new_groups
+//   reused_input_tokens new_tokens new_groups repeats
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,7 +80,8 @@ std::vector<ItemStream> split_items(const Tree& tree, uint32_t span_count) {
 }
 
 struct Counts {
-  uint64_t reuse_tokens = 0, reuse_groups = 0, reused_input = 0, new_tokens = 0, new_groups = 0;
+  uint64_t reuse_tokens = 0, reuse_groups = 0, reused_input = 0, new_tokens = 0, new_groups = 0,
+           repeats = 0;
 };
 
 void count(const tb_output& out, const ItemStream& in, Counts& c) {
@@ -99,6 +100,7 @@ void count(const tb_output& out, const ItemStream& in, Counts& c) {
         break;
       }
       case TB_OPEN: ++c.new_groups; break;
+      case TB_REPEAT: ++c.repeats; break;
       case TB_CLOSE: break;
       default: ++c.new_tokens; break;
     }
@@ -168,14 +170,15 @@ int main(int argc, char** argv) {
       total += times.back();
     }
     std::sort(times.begin(), times.end());
-    std::printf("%s %zu %zu %llu %llu %llu %llu %llu %llu %llu\n", file.c_str(), tree.tokens.size(),
+    std::printf("%s %zu %zu %llu %llu %llu %llu %llu %llu %llu %llu\n", file.c_str(), tree.tokens.size(),
                 items.size(), static_cast<unsigned long long>(times.front()),
                 static_cast<unsigned long long>(times[times.size() / 2]),
                 static_cast<unsigned long long>(counts.reuse_tokens),
                 static_cast<unsigned long long>(counts.reuse_groups),
                 static_cast<unsigned long long>(counts.reused_input),
                 static_cast<unsigned long long>(counts.new_tokens),
-                static_cast<unsigned long long>(counts.new_groups));
+                static_cast<unsigned long long>(counts.new_groups),
+                static_cast<unsigned long long>(counts.repeats));
   }
   return 0;
 }

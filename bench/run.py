@@ -159,7 +159,8 @@ def run_core_bench(exe, files, min_time):
         f = line.split()
         rows.append(dict(file=f[0], tokens=int(f[1]), items=int(f[2]), best=int(f[3]) / 1e9,
                          median=int(f[4]) / 1e9, reuse_tokens=int(f[5]), reuse_groups=int(f[6]),
-                         reused_input=int(f[7]), new_tokens=int(f[8]), new_groups=int(f[9])))
+                         reused_input=int(f[7]), new_tokens=int(f[8]), new_groups=int(f[9]),
+                         repeats=int(f[10])))
     return rows
 
 
@@ -185,13 +186,14 @@ def print_core(core):
     sizes, crates, growth = core
     print(f"\n## 2. The core alone (load + parse + expand + print + encode, C++ at {shipped_opt()})\n")
     print("| input | tokens | invocations | best ms | median ms | Mtokens/s | output: REUSE tokens | "
-          "REUSE groups | input tokens handed back as compiler objects | new tokens | new groups |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "REUSE groups | input tokens handed back as compiler objects | new tokens built | new groups "
+          "built | REPEAT of a built group |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for members, r in zip(sizes, crates):
         print(f"| {members} members | {r['tokens']} | {r['items']} | {r['best'] * 1e3:.2f} | "
               f"{r['median'] * 1e3:.2f} | {r['tokens'] / r['best'] / 1e6:.1f} | {r['reuse_tokens']} | "
               f"{r['reuse_groups']} | {r['reused_input']} ({100 * r['reused_input'] / r['tokens']:.0f} %) | "
-              f"{r['new_tokens']} | {r['new_groups']} |")
+              f"{r['new_tokens']} | {r['new_groups']} | {r['repeats']} |")
     print("\nGrowth of one invocation (one trait + its impl):\n")
     print("| size | tokens | best ms | time / 1x time | tokens / 1x tokens |")
     print("|---|---|---|---|---|")

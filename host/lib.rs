@@ -34,6 +34,7 @@ mod abi {
     pub const OPEN: u8 = 3;
     pub const CLOSE: u8 = 4;
     pub const REUSE: u8 = 5;
+    pub const REPEAT: u8 = 6;
 
     pub const PAREN: u8 = 0;
     pub const BRACE: u8 = 1;
@@ -305,9 +306,20 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
 
     // New tokens by shape: each shape is built (and checked) once.
     let mut shapes: Vec<Option<TokenTree>> = Vec::new();
-    let mut open_groups: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
-    let mut current: Vec<TokenTree> = Vec::with_capacity(records.len());
+    // The groups that come again later (by their OPEN record), kept once built.
+    let mut repeated: Vec<Option<TokenTree>> = vec![None; records.len()];
+    let mut wanted = vec![false; records.len()];
     for record in records {
+        if record.kind == abi::REPEAT {
+            match wanted.get_mut(record.aux as usize) {
+                Some(w) => *w = true,
+                None => return Err(format!("the output repeats a group that does not exist ({})", record.aux)),
+            }
+        }
+    }
+    let mut open_groups: Vec<(Delimiter, Span, Vec<TokenTree>, usize)> = Vec::new();
+    let mut current: Vec<TokenTree> = Vec::with_capacity(records.len());
+    for (index, record) in records.iter().enumerate() {
         let tree = match record.kind {
             abi::IDENT | abi::PUNCT | abi::LITERAL => {
                 let shape = record.aux as usize;
@@ -332,17 +344,24 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     other => return Err(format!("bad delimiter {other} in the output")),
                 };
                 let span = resolve_span(record.span, input, &derived)?;
-                open_groups.push((delimiter, span, std::mem::take(&mut current)));
+                open_groups.push((delimiter, span, std::mem::take(&mut current), index));
                 continue;
             }
             abi::CLOSE => {
-                let (delimiter, span, parent) =
+                let (delimiter, span, parent, open) =
                     open_groups.pop().ok_or_else(|| "closing delimiter without an opening one in the output".to_string())?;
                 let contents = std::mem::replace(&mut current, parent);
                 let mut group = Group::new(delimiter, contents.into_iter().collect());
                 group.set_span(span);
-                TokenTree::Group(group)
+                let tree = TokenTree::Group(group);
+                if wanted[open] {
+                    repeated[open] = Some(tree.clone());
+                }
+                tree
             }
+            abi::REPEAT => repeated[record.aux as usize]
+                .clone()
+                .ok_or_else(|| format!("the output repeats a group before it is complete ({})", record.aux))?,
             abi::REUSE => input
                 .item_object(record.aux)
                 .ok_or_else(|| format!("the output reuses a token that does not exist ({})", record.aux))?,

@@ -25,8 +25,11 @@ enum {
   TB_LITERAL = 2, /* text: the literal's source text, suffix included */
   TB_OPEN = 3,    /* span: the whole group; aux: the opening delimiter's span */
   TB_CLOSE = 4,   /* span: the whole group; aux: the closing delimiter's span */
-  TB_REUSE = 5    /* output only: aux = index of an item-stream input token whose
+  TB_REUSE = 5,   /* output only: aux = index of an item-stream input token whose
                      whole token tree (a whole group for an OPEN) comes back as is */
+  TB_REPEAT = 6   /* output only: aux = index of an earlier OPEN record of this
+                     output; the group it opens comes again here, equal in
+                     every token and span */
 };
 
 /* tb_record.delim (OPEN / CLOSE) */

@@ -1,5 +1,6 @@
 #include "syntax/bridge.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -156,6 +157,87 @@ class ShapeTable {
   uint32_t count_ = 0;
 };
 
+// Numbers the new groups of the output by content, so that a group equal to
+// an earlier one (same delimiter and spans, and children equal one by one: the
+// same token shapes, the same reused input, equal groups) goes out as one
+// REPEAT of the earlier group, which the host hands back again instead of
+// building it anew. Groups are numbered bottom-up (hash-consing): a group's
+// key holds its children's numbers, so comparing two groups is one look at
+// their direct children. Children of the open groups are collected on one
+// stack of atoms.
+class GroupTable {
+ public:
+  // Atoms: what a child of a group is, in 64 bits.
+  static uint64_t token_atom(uint32_t shape) { return (uint64_t{1} << 32) | shape; }
+  static uint64_t reuse_atom(uint32_t origin) { return (uint64_t{2} << 32) | origin; }
+  static uint64_t group_atom(uint32_t id) { return (uint64_t{3} << 32) | id; }
+
+  std::vector<uint64_t> atoms;  // children of the open groups, innermost last
+
+  struct Found {
+    uint32_t id;
+    bool earlier;        // an equal group came before
+    uint32_t first_open;  // output index of the first equal group's OPEN
+  };
+
+  // The number of the group whose children are atoms[start..], which then
+  // leave the stack; `first_open` is its OPEN record, kept if it is new.
+  Found close(uint64_t head_a, uint64_t head_b, size_t start, uint32_t first_open) {
+    const uint64_t* kids = atoms.data() + start;
+    const size_t n = atoms.size() - start;
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    const size_t h = hash(head_a, head_b, kids, n);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const uint32_t e = slots_[i];
+      if (e == kEmpty) {
+        const auto id = static_cast<uint32_t>(entries_.size());
+        entries_.push_back(Entry{head_a, head_b, static_cast<uint32_t>(pool_.size()),
+                                 static_cast<uint32_t>(n), first_open, h});
+        pool_.insert(pool_.end(), kids, kids + n);
+        slots_[i] = id;
+        atoms.resize(start);
+        return Found{id, false, first_open};
+      }
+      const Entry& en = entries_[e];
+      if (en.hash == h && en.head_a == head_a && en.head_b == head_b && en.len == n &&
+          std::equal(kids, kids + n, pool_.begin() + en.start)) {
+        atoms.resize(start);
+        return Found{e, true, en.first_open};
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Entry {
+    uint64_t head_a, head_b;
+    uint32_t start, len;  // children in pool_
+    uint32_t first_open;
+    size_t hash;
+  };
+
+  static size_t hash(uint64_t a, uint64_t b, const uint64_t* kids, size_t n) {
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b;
+    for (size_t k = 0; k < n; ++k) h = (h ^ kids[k]) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t e = 0; e < entries_.size(); ++e) {
+      size_t i = entries_[e].hash & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<uint64_t> pool_;
+  std::vector<uint32_t> slots_;
+};
+
 // An open group of the printed sequence while its contents are encoded.
 struct OpenGroup {
   uint32_t record;       // its OPEN record in the output
@@ -164,6 +246,7 @@ struct OpenGroup {
   uint32_t next_origin;  // input index the next pristine content token must have
   bool pristine;         // everything so far is the input group's contents in order
   bool in_place;         // the Open sat where the enclosing group expected it
+  size_t atoms_start;    // where its children start on GroupTable::atoms
 };
 
 }  // namespace
@@ -260,12 +343,14 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
   out.records.reserve(printed.size());
   std::vector<OpenGroup> stack;
   ShapeTable shapes;
+  GroupTable groups;
   std::string value;
   auto reuse = [&](uint32_t origin) {
     tb_record r{};
     r.kind = TB_REUSE;
     r.aux = origin;
     out.records.push_back(r);
+    if (!stack.empty()) groups.atoms.push_back(GroupTable::reuse_atom(origin));
   };
   // A lone token or a whole group at input index `origin` (or a new one, when
   // not pristine) has been emitted inside the innermost open group.
@@ -298,6 +383,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       g.in_place = !stack.empty() && stack.back().pristine && pristine &&
                    t.origin == stack.back().next_origin;
       if (!g.in_place && !stack.empty()) stack.back().pristine = false;
+      g.atoms_start = groups.atoms.size();
       tb_record r{};
       r.kind = TB_OPEN;
       r.delim = static_cast<uint8_t>(t.delim);
@@ -322,6 +408,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
         // The group came out exactly as it came in: one REUSE replaces its
         // OPEN and everything emitted for its contents.
         out.records.resize(g.record);
+        groups.atoms.resize(g.atoms_start);
         reuse(g.origin);
         if (!stack.empty() && g.in_place) {
           stack.back().next_origin = t.origin + 1;
@@ -331,6 +418,20 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
         continue;
       }
       if (!stack.empty()) stack.back().pristine = false;
+      const tb_record& open = out.records[g.record];
+      const GroupTable::Found found = groups.close(
+          (uint64_t{open.delim} << 32) | open.span, (uint64_t{open.aux} << 32) | t.delim_span.raw,
+          g.atoms_start, g.record);
+      if (!stack.empty()) groups.atoms.push_back(GroupTable::group_atom(found.id));
+      if (found.earlier) {
+        // Equal to a group sent before: its records give way to one REPEAT.
+        out.records.resize(g.record);
+        tb_record r{};
+        r.kind = TB_REPEAT;
+        r.aux = found.first_open;
+        out.records.push_back(r);
+        continue;
+      }
       tb_record r{};
       r.kind = TB_CLOSE;
       r.delim = static_cast<uint8_t>(g.delim);
@@ -377,6 +478,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     shapes.assign(r, text, out);
     if (out.text.size() > kMaxCount) return bad_output("output text too large");
     out.records.push_back(r);
+    if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
   }
   if (!stack.empty()) return bad_output("unclosed group");
   return {};

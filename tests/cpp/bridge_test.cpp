@@ -45,6 +45,7 @@ std::string describe(const EncodedOutput& out) {
     std::string_view text(out.text.data() + r.text_off, r.text_len);
     switch (r.kind) {
       case TB_REUSE: s += "reuse " + std::to_string(r.aux); break;
+      case TB_REPEAT: s += "repeat " + std::to_string(r.aux); break;
       case TB_IDENT: s += std::string(r.raw ? "ident r#" : "ident ") + std::string(text); break;
       case TB_PUNCT: s += std::string("punct ") + std::string(text) + (r.spacing ? " joint" : ""); break;
       case TB_LITERAL:
@@ -271,6 +272,65 @@ TEST(Bridge, ShapesStayDistinctPastTheTableGrowing) {
     EXPECT_EQ(out.records[i].aux, i);
     EXPECT_EQ(out.records[500 + i].aux, i);
   }
+}
+
+// `[ a ( b ) ]` as new tokens: a bracket group holding `a` and a paren group.
+std::vector<uint32_t> new_nested(Tree& t, SpanId span, std::string_view inner) {
+  uint32_t ob = t.new_open(Delim::Bracket, span);
+  uint32_t a = t.new_ident("a", span);
+  uint32_t op = t.new_open(Delim::Paren, span);
+  uint32_t b = t.new_ident(inner, span);
+  uint32_t cp = t.new_close(Delim::Paren, span, op);
+  uint32_t cb = t.new_close(Delim::Bracket, span, ob);
+  return {ob, a, op, b, cp, cb};
+}
+
+TEST(Bridge, AGroupEqualToAnEarlierOneIsOneRepeat) {
+  Loaded in("x ( y )");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  std::vector<uint32_t> printed = new_nested(t, cs, "b");  // records 0-5
+  for (uint32_t i : new_nested(t, cs, "b")) printed.push_back(i);  // equal: one repeat of 0
+  // The inner group alone, equal to the one at record 2.
+  std::vector<uint32_t> inner = new_nested(t, cs, "b");
+  printed.insert(printed.end(), inner.begin() + 2, inner.begin() + 5);
+  for (uint32_t i : new_nested(t, cs, "c")) printed.push_back(i);  // inner text differs
+  for (uint32_t i : new_nested(t, SpanId::input(0), "b")) printed.push_back(i);  // spans differ
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out),
+            "open [\nident a\nopen (\nident b\nclose )\nclose ]\n"
+            "repeat 0\n"
+            "repeat 2\n"
+            "open [\nident a\nopen (\nident c\nclose )\nclose ]\n"
+            "open [\nident a\nopen (\nident b\nclose )\nclose ]\n");
+  // The partners point into the final records.
+  EXPECT_EQ(out.records[8].match, 13u);
+  EXPECT_EQ(out.records[10].match, 12u);
+}
+
+TEST(Bridge, RepeatsCountReusedInputAndDelimiters) {
+  // Input: Open 0, y 1, Close 2, z 3.
+  Loaded in("( y ) z");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  auto group = [&](Delim d, std::vector<uint32_t> inside) {
+    uint32_t o = t.new_open(d, cs);
+    std::vector<uint32_t> seq{o};
+    seq.insert(seq.end(), inside.begin(), inside.end());
+    seq.push_back(t.new_close(d, cs, o));
+    return seq;
+  };
+  std::vector<uint32_t> printed;
+  for (auto seq : {group(Delim::Brace, {3, 0, 1, 2}), group(Delim::Brace, {3, 0, 1, 2}),
+                   group(Delim::Paren, {3, 0, 1, 2}), group(Delim::Brace, {3})}) {
+    printed.insert(printed.end(), seq.begin(), seq.end());
+  }
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out),
+            "open {\nreuse 3\nreuse 0\nclose }\n"
+            "repeat 0\n"
+            "open (\nreuse 3\nreuse 0\nclose )\n"
+            "open {\nreuse 3\nclose }\n");
 }
 
 TEST(Bridge, MalformedInputIsAnInternalError) {
