@@ -599,12 +599,6 @@ Result<NodeId> parse_assoc(Parser& p, ExprCtx ctx, int min_prec) {
 
 Result<NodeId> Parser::parse_expr() { return expr_grammar::parse_expr_in(*this, expr_grammar::ExprCtx{}); }
 
-Result<NodeId> Parser::parse_expr_no_struct() {
-  expr_grammar::ExprCtx ctx;
-  ctx.no_struct = true;
-  return expr_grammar::parse_expr_in(*this, ctx);
-}
-
 Result<NodeId> Parser::parse_const_arg() {
   using namespace expr_grammar;
   Tree& t = tree();

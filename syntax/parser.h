@@ -201,7 +201,6 @@ class Parser {
 
   // ---- expressions, statements, blocks (parse_expr.cpp) ----
   Result<NodeId> parse_expr();             // full expression
-  Result<NodeId> parse_expr_no_struct();   // conditions and scrutinees
   Result<NodeId> parse_block();            // cursor at `{`
   Result<NodeId> parse_const_arg();        // const generic argument: literal, `-`lit, block, path
 

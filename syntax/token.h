@@ -39,8 +39,6 @@ struct Token {
   uint32_t origin = kNoOrigin;       // index of the host input token this copies, if any
 };
 
-inline bool is_group_open(const Token& t) { return t.kind == TokKind::Open; }
-
 // Opening and closing characters of a delimiter ("" for the invisible group).
 std::string_view delim_open_text(Delim d);
 std::string_view delim_close_text(Delim d);

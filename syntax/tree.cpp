@@ -78,19 +78,6 @@ bool is_pat(NodeKind k) {
   }
 }
 
-bool is_item(NodeKind k) {
-  switch (k) {
-    case NodeKind::Fn: case NodeKind::Trait: case NodeKind::Impl: case NodeKind::Const:
-    case NodeKind::Static: case NodeKind::TypeAlias: case NodeKind::Struct:
-    case NodeKind::Union: case NodeKind::Enum: case NodeKind::Mod: case NodeKind::Use:
-    case NodeKind::ExternCrate: case NodeKind::ForeignMod: case NodeKind::MacroItem:
-    case NodeKind::Verbatim:
-      return true;
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 uint32_t push_token(Tree& t, Token tok, std::string_view text) {

@@ -1,7 +1,6 @@
 // Unicode character classes and UTF-8 decoding, for lexing Rust source text.
 #pragma once
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace tamblet {
@@ -22,6 +21,5 @@ bool is_printable(char32_t c);
 size_t find_invalid_utf8(std::string_view s);
 // The code point starting at s[i] of well-formed s; `len` receives its byte count.
 char32_t decode_utf8(std::string_view s, size_t i, size_t& len);
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace tamblet
