@@ -40,7 +40,9 @@ run() {
         "$bin/cargo" "$@" --offline --target-dir "$work/target"
 }
 echo "msrv: $("$rustc" --version), $("$bin/cargo" --version)"
-run build --quiet
+# Warnings denied for the crate and the example: the expansion's lint list
+# names lints this compiler does not know, and that must not show.
+RUSTFLAGS="-D warnings" run build --quiet
 run test --quiet --doc
-run run --quiet --example kv_service
+RUSTFLAGS="-D warnings" run run --quiet --example kv_service
 echo "msrv: ok"
