@@ -1,0 +1,25 @@
+// An impl that does not match its trait: written without the attribute, or
+// with `?Send` for a `Send` trait. The compiler rejects the method.
+use tamblet::tamblet;
+
+#[tamblet]
+pub trait Store {
+    async fn get(&self, key: &str) -> u8;
+}
+
+pub struct Plain;
+
+impl Store for Plain {
+    async fn get(&self, key: &str) -> u8 { //~ ERROR 17 lifetime parameters or bounds on method `get` do not match the trait declaration: lifetimes do not match method in trait
+        key.len() as u8
+    }
+}
+
+pub struct Local;
+
+#[tamblet(?Send)] //~ ERROR 1 method `get` has an incompatible type for trait: expected trait `Future<Output = u8> + Send`, found trait `Future<Output = u8>`
+impl Store for Local {
+    async fn get(&self, _key: &str) -> u8 {
+        1
+    }
+}
