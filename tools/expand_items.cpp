@@ -78,22 +78,29 @@ class FindItems : public VisitMut {
   ExpandScope scope_;
 };
 
-// Errors at the call site stand at `at`.
-Error locate(Error e, SpanId at) {
-  if (e.start == SpanId::call_site()) e.start = at;
-  if (e.end == SpanId::call_site()) e.end = at;
+// Where an error the attribute reports at its call site stands: the whole
+// attribute, or the item's first token.
+struct CallSite {
+  SpanId start = SpanId::call_site();
+  SpanId end = SpanId::call_site();
+};
+
+Error locate(Error e, CallSite at) {
+  if (e.start == SpanId::call_site()) e.start = at.start;
+  if (e.end == SpanId::call_site()) e.end = at.end;
   return e;
 }
 
 Status expand_one(Tree& tree, const Candidate& c) {
   const uint32_t first = tree.first_token(c.item);
-  SpanId call_site = first == kNoOrigin ? SpanId::call_site() : tree.tok(first).span;
+  CallSite call_site;
+  if (first != kNoOrigin) call_site = CallSite{tree.tok(first).span, tree.tok(first).span};
 
   // The arguments: the contents of the attribute's parentheses, if any.
   Result<Args> args = Args{};
   if (c.attr_index >= 0) {
     NodeId attr = tree.node(c.item).children[static_cast<size_t>(c.attr_index)].as_node();
-    call_site = tree.tok(tree.first_token(attr)).span;
+    call_site = CallSite{tree.tok(tree.first_token(attr)).span, tree.tok(tree.last_token(attr)).span};
     // `#` `[` Path tree* `]`: the raw trees after the path.
     std::vector<uint32_t> after_path;
     bool past_path = false;
@@ -127,7 +134,10 @@ Status expand_one(Tree& tree, const Candidate& c) {
   print_node(tree, c.item, printed);
   static const Template kItem("$item");
   std::vector<uint32_t> run = kItem.instantiate(tree, {{"item", Fill::tokens(std::move(printed))}});
-  if (run.empty()) return Error::at(call_site, "expected one of: `unsafe`, `pub`, `trait`, `impl`");
+  if (run.empty()) {
+    return locate(Error::at(SpanId::call_site(), "expected one of: `unsafe`, `pub`, `trait`, `impl`"),
+                  call_site);
+  }
   Result<Item> item = parse_annotated_item(tree, run.front(), run.back() + 1);
   if (!item.ok()) {
     // Under --all, a trait or impl that the attribute refuses by design

@@ -144,7 +144,7 @@ TEST_F(ExpandCli, AttributeErrorsExitOneAtTheirLineAndColumn) {
             " --> " + f + ":2:1\n"
             "  |\n"
             "2 | #[tamblet(?Sync)]\n"
-            "  | ^\n");
+            "  | ^^^^^^^^^^^^^^^^^\n");
   EXPECT_EQ(r.out, "");
   r = run_tool({"--error-format", "short", f});
   EXPECT_EQ(r.status, kExitInputError);
