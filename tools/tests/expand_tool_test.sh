@@ -38,6 +38,21 @@ cmp -s "$dir/out" "$dir/once.rs" || { echo "expand_tool_test: printing is not st
 expect 0 "standard input" --reprint - <"$dir/ok.rs"
 cmp -s "$dir/out" "$dir/once.rs" || { echo "expand_tool_test: stdin printed differently"; status=1; }
 
+# rustfmt: the output goes through it when it is on PATH; without it, the
+# tool's own layout, silently.
+printf '#[tamblet]\ntrait T { async fn f(&self, x: &u8) -> u8; }\n' >"$dir/t.rs"
+expect 0 "the own layout" --no-rustfmt "$dir/t.rs"
+cp "$dir/out" "$dir/own.rs"
+mkdir "$dir/empty"
+PATH="$dir/empty" expect 0 "no rustfmt on PATH" "$dir/t.rs"
+cmp -s "$dir/out" "$dir/own.rs" && [ ! -s "$dir/err" ] ||
+  { echo "expand_tool_test: without rustfmt, not the own layout silently"; status=1; }
+if command -v rustfmt >/dev/null && rustfmt --version >/dev/null 2>&1; then
+  expect 0 "through rustfmt" "$dir/t.rs"
+  grep -qx '    where' "$dir/out" && ! cmp -s "$dir/out" "$dir/own.rs" && [ ! -s "$dir/err" ] ||
+    { echo "expand_tool_test: rustfmt on PATH but the output is not its layout"; status=1; }
+fi
+
 # Nesting far past the parser's bound: an error, not a stack overflow.
 for open_close in '( )' '{ }' '[ ]'; do
   o=${open_close% *}; c=${open_close#* }
