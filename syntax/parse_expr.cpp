@@ -127,7 +127,7 @@ Result<NodeId> parse_prefix_range(Parser& p, ExprCtx ctx) {
   if (!at_range_end(p, ctx)) return len == 3 ? open_inclusive_range(p, dots) : n;
   ctx.stmt = false;
   NODE_OR_RETURN(NodeId end, parse_assoc(p, ctx, kPrecRange + 1));
-  push_node(t, n, end);
+  p.add_node(n, end);
   return n;
 }
 
@@ -136,7 +136,7 @@ Result<NodeId> parse_prefix_range(Parser& p, ExprCtx ctx) {
 NodeId start_binary(Parser& p, const BinOp& op, NodeId lhs) {
   Tree& t = p.tree();
   NodeId n = t.new_node(op.kind);
-  push_node(t, n, lhs);
+  p.add_node(n, lhs);
   for (int k = 0; k < op.len; ++k) p.bump_into(n);
   return n;
 }
@@ -152,7 +152,7 @@ Result<NodeId> finish_binary(Parser& p, ExprCtx ctx, const BinOp& op, NodeId n) 
   } else {
     NODE_OR_RETURN(rhs, parse_assoc(p, ctx, op.right ? op.prec : op.prec + 1));
   }
-  push_node(p.tree(), n, rhs);
+  p.add_node(n, rhs);
   return n;
 }
 
@@ -177,7 +177,7 @@ Result<NodeId> parse_assoc_rest(Parser& p, ExprCtx ctx, int min_prec, NodeId lhs
 Result<NodeId> parse_expr_list(Parser& inner, NodeId owner) {
   while (!inner.at_end()) {
     NODE_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
-    push_node(inner.tree(), owner, e);
+    inner.add_node(owner, e);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return fail(inner, "expected `,`");
     inner.bump_into(owner);
@@ -198,7 +198,7 @@ Result<NodeId> parse_args(Parser& p, NodeId n) {
 Result<NodeId> parse_dot_head(Parser& p, NodeId base) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprField);
-  push_node(t, n, base);
+  p.add_node(n, base);
   p.bump_into(n);  // `.`
   if (p.peek_keyword("await")) {
     t.node(n).kind = NodeKind::ExprAwait;
@@ -231,7 +231,7 @@ Result<NodeId> parse_dot_head(Parser& p, NodeId base) {
     p.bump_into(n);
     if (!p.peek_punct('<')) return fail(p, "expected `<`");
     NODE_OR_RETURN(NodeId args, p.parse_generic_args());
-    push_node(t, n, args);
+    p.add_node(n, args);
     if (!p.peek_group(Delim::Paren)) return fail(p, "expected `(`");
   }
   return n;
@@ -246,7 +246,7 @@ Result<NodeId> parse_postfix_op(Parser& p, NodeKind kind, NodeId e) {
     return parse_args(p, n);
   }
   NodeId n = t.new_node(kind);
-  push_node(t, n, e);
+  p.add_node(n, e);
   if (kind == NodeKind::ExprTry) {
     p.bump_into(n);
     return n;
@@ -254,7 +254,7 @@ Result<NodeId> parse_postfix_op(Parser& p, NodeKind kind, NodeId e) {
   if (kind == NodeKind::ExprCall) return parse_args(p, n);
   GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
   NODE_OR_RETURN(NodeId index, parse_expr_in(inner, ExprCtx{}));
-  push_node(t, n, index);
+  p.add_node(n, index);
   p.close_group(n, inner);
   return n;
 }
@@ -292,7 +292,7 @@ Result<NodeId> parse_paren_expr(Parser& p, ExprCtx ctx) {
     ExprCtx in;
     in.allow_let = ctx.allow_let;
     NODE_OR_RETURN(NodeId first, parse_expr_in(inner, in));
-    push_node(t, n, first);
+    p.add_node(n, first);
     if (inner.at_end()) {
       t.node(n).kind = NodeKind::ExprParen;
     } else {
@@ -312,12 +312,12 @@ Result<NodeId> parse_array_expr(Parser& p) {
   GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
   if (!inner.at_end()) {
     NODE_OR_RETURN(NodeId first, parse_expr_in(inner, ExprCtx{}));
-    push_node(t, n, first);
+    p.add_node(n, first);
     if (inner.peek_punct(';')) {
       t.node(n).kind = NodeKind::ExprRepeat;
       inner.bump_into(n);
       NODE_OR_RETURN(NodeId count, parse_expr_in(inner, ExprCtx{}));
-      push_node(t, n, count);
+      p.add_node(n, count);
     } else if (!inner.at_end()) {
       if (!inner.peek_punct(',')) return fail(inner, "expected `,`, `;` or `]`");
       inner.bump_into(n);
@@ -349,16 +349,16 @@ Result<NodeId> parse_struct_fields(Parser& p, NodeId n) {
       inner.bump_into(n);
       if (!inner.at_end()) {
         NODE_OR_RETURN(NodeId base, parse_expr_in(inner, ExprCtx{}));
-        push_node(t, n, base);
+        p.add_node(n, base);
       }
       break;
     }
     NODE_OR_RETURN(NodeId field, parse_field_head(inner));
     if (t.child_is(t.node(field).children.back(), ":")) {
       NODE_OR_RETURN(NodeId value, parse_expr_in(inner, ExprCtx{}));
-      push_node(t, field, value);
+      p.add_node(field, value);
     }
-    push_node(t, n, field);
+    p.add_node(n, field);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return fail(inner, "expected `,` or `}`");
     inner.bump_into(n);
@@ -381,13 +381,13 @@ Result<NodeId> parse_path_head(Parser& p, ExprCtx ctx) {
       next->delim != Delim::None) {
     NODE_OR_RETURN(NodeId call, p.parse_macro_call(path));
     NodeId n = t.new_node(NodeKind::ExprMacro);
-    push_node(t, n, call);
+    p.add_node(n, call);
     return n;
   }
   bool is_struct = !ctx.no_struct && p.peek_group(Delim::Brace);
   NodeId n = t.new_node(is_struct ? NodeKind::ExprStruct : NodeKind::ExprPath);
-  if (qself.valid()) push_node(t, n, qself);
-  push_node(t, n, path);
+  if (qself.valid()) p.add_node(n, qself);
+  p.add_node(n, path);
   return n;
 }
 
@@ -403,9 +403,9 @@ NodeId bool_expr(Parser& p) {
   NodeId seg = t.new_node(NodeKind::PathSegment);
   p.bump_into(seg);
   NodeId path = t.new_node(NodeKind::Path);
-  push_node(t, path, seg);
+  p.add_node(path, seg);
   NodeId n = t.new_node(NodeKind::ExprPath);
-  push_node(t, n, path);
+  p.add_node(n, path);
   return n;
 }
 
@@ -421,7 +421,7 @@ Result<NodeId> parse_group_expr(Parser& p) {
   NodeId n = t.new_node(NodeKind::ExprGroup);
   GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::None));
   NODE_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
-  push_node(t, n, e);
+  p.add_node(n, e);
   p.close_group(n, inner);
   return n;
 }
@@ -495,7 +495,7 @@ Result<NodeId> parse_unary(Parser& p, ExprCtx ctx) {
   NodeId n = start_unary(p);
   ctx.stmt = false;
   NODE_OR_RETURN(NodeId operand, parse_prefix(p, ctx));
-  push_node(p.tree(), n, operand);
+  p.add_node(n, operand);
   return n;
 }
 
@@ -605,7 +605,7 @@ Result<NodeId> Parser::parse_const_arg() {
   if (peek_group(Delim::Brace)) return parse_block_expr(*this);
   if (peek_punct('-') && peek_literal(1)) {
     NodeId n = token_expr(*this, NodeKind::ExprUnary);
-    push_node(t, n, token_expr(*this, NodeKind::ExprLit));
+    add_node(n, token_expr(*this, NodeKind::ExprLit));
     return n;
   }
   if (peek_literal()) return token_expr(*this, NodeKind::ExprLit);
@@ -613,7 +613,7 @@ Result<NodeId> Parser::parse_const_arg() {
   if (peek_ident() || peek_puncts("::")) {
     NodeId n = t.new_node(NodeKind::ExprPath);
     ASSIGN_OR_RETURN(NodeId path, parse_path(PathStyle::Expr));
-    push_node(t, n, path);
+    add_node(n, path);
     return n;
   }
   return error_here("expected a const argument: a literal, a block or a path");

@@ -34,18 +34,16 @@ Result<NodeId> parse_cond(Parser& p) {
 
 // The condition and block of an `if` whose node (with `if`) is n.
 Result<NodeId> parse_if_rest(Parser& p, NodeId n) {
-  Tree& t = p.tree();
   NODE_OR_RETURN(NodeId cond, parse_cond(p));
-  push_node(t, n, cond);
+  p.add_node(n, cond);
   NODE_OR_RETURN(NodeId body, p.parse_block());
-  push_node(t, n, body);
+  p.add_node(n, body);
   return n;
 }
 
 // `if` and its `else` links, read in a loop: a long else-if chain costs no
 // stack, only nesting count.
 Result<NodeId> parse_if(Parser& p) {
-  Tree& t = p.tree();
   NODE_OR_RETURN(NodeId n, parse_if_rest(p, keyword_node(p, NodeKind::ExprIf)));
   ChainDepth chain(p);
   chain.add();  // the first `if`, which its caller counted
@@ -54,13 +52,13 @@ Result<NodeId> parse_if(Parser& p) {
     p.bump_into(cur);
     if (p.peek_group(Delim::Brace)) {
       NODE_OR_RETURN(NodeId tail, parse_block_expr(p));
-      push_node(t, cur, tail);
+      p.add_node(cur, tail);
       break;
     }
     if (!p.peek_keyword("if")) return fail(p, "expected `{` or `if`");
     if (!chain.add()) return too_deep(p);
     NodeId next = keyword_node(p, NodeKind::ExprIf);
-    push_node(t, cur, next);
+    p.add_node(cur, next);
     NODE_OR_RETURN(cur, parse_if_rest(p, next));
   }
   return n;
@@ -72,13 +70,13 @@ Result<NodeId> parse_arm_head(Parser& p) {
   NodeId arm = t.new_node(NodeKind::Arm);
   STATUS_OR_RETURN(p.parse_outer_attrs(arm));
   NODE_OR_RETURN(NodeId pat, p.parse_pat());
-  push_node(t, arm, pat);
+  p.add_node(arm, pat);
   if (p.peek_keyword("if")) {
     p.bump_into(arm);
     ExprCtx guard_ctx;
     guard_ctx.allow_let = true;
     NODE_OR_RETURN(NodeId guard, parse_expr_in(p, guard_ctx));
-    push_node(t, arm, guard);
+    p.add_node(arm, guard);
   }
   STATUS_OR_RETURN(p.expect_puncts(arm, "=>"));
   return arm;
@@ -92,7 +90,7 @@ Result<NodeId> parse_arm(Parser& p) {
   ExprCtx body_ctx;
   body_ctx.stmt = true;
   NODE_OR_RETURN(NodeId body, parse_expr_in(p, body_ctx));
-  push_node(t, arm, body);
+  p.add_node(arm, body);
   if (p.peek_punct(',')) {
     p.bump_into(arm);
   } else if (!p.at_end() && !is_block_like(t, body)) {
@@ -107,18 +105,17 @@ Result<NodeId> parse_match_head(Parser& p) {
   ExprCtx scrutinee_ctx;
   scrutinee_ctx.no_struct = true;
   NODE_OR_RETURN(NodeId scrutinee, parse_expr_in(p, scrutinee_ctx));
-  push_node(p.tree(), n, scrutinee);
+  p.add_node(n, scrutinee);
   return n;
 }
 
 Result<NodeId> parse_match(Parser& p) {
-  Tree& t = p.tree();
   NODE_OR_RETURN(NodeId n, parse_match_head(p));
   GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
   STATUS_OR_RETURN(inner.parse_inner_attrs(n));
   while (!inner.at_end()) {
     NODE_OR_RETURN(NodeId arm, parse_arm(inner));
-    push_node(t, n, arm);
+    p.add_node(n, arm);
   }
   p.close_group(n, inner);
   return n;
@@ -127,7 +124,7 @@ Result<NodeId> parse_match(Parser& p) {
 // `for` Pat `in`, up to the iterator.
 Result<NodeId> parse_for_head(Parser& p, NodeId n) {
   NODE_OR_RETURN(NodeId pat, p.parse_pat());
-  push_node(p.tree(), n, pat);
+  p.add_node(n, pat);
   STATUS_OR_RETURN(p.expect_keyword(n, "in"));
   return n;
 }
@@ -146,7 +143,7 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
     return fail(p, "expected `loop`, `while`, `for` or `{` after a label");
   }
   NodeId n = t.new_node(kind);
-  if (label.valid()) push_node(t, n, label);
+  if (label.valid()) p.add_node(n, label);
   if (kind != NodeKind::ExprBlock) p.bump_into(n);
   NodeId head;
   if (kind == NodeKind::ExprWhile) {
@@ -157,9 +154,9 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
     iter_ctx.no_struct = true;
     NODE_OR_RETURN(head, parse_expr_in(p, iter_ctx));
   }
-  if (head.valid()) push_node(t, n, head);
+  if (head.valid()) p.add_node(n, head);
   NODE_OR_RETURN(NodeId body, p.parse_block());
-  push_node(t, n, body);
+  p.add_node(n, body);
   return n;
 }
 
@@ -167,7 +164,7 @@ Result<NodeId> parse_labeled(Parser& p) {
   Tree& t = p.tree();
   NodeId label = t.new_node(NodeKind::Label);
   NODE_OR_RETURN(NodeId lt, p.parse_lifetime());
-  push_node(t, label, lt);
+  p.add_node(label, lt);
   p.bump_into(label);  // `:`
   return parse_loop(p, label);
 }
@@ -177,7 +174,7 @@ Result<NodeId> parse_qualified_block(Parser& p, NodeKind kind) {
   NodeId n = keyword_node(p, kind);
   if (kind == NodeKind::ExprAsync && p.peek_keyword("move")) p.bump_into(n);
   NODE_OR_RETURN(NodeId body, p.parse_block());
-  push_node(p.tree(), n, body);
+  p.add_node(n, body);
   return n;
 }
 
@@ -187,11 +184,11 @@ Result<NodeId> parse_closure_param(Parser& p) {
   NodeId param = t.new_node(NodeKind::ClosureParam);
   STATUS_OR_RETURN(p.parse_outer_attrs(param));
   NODE_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
-  push_node(t, param, pat);
+  p.add_node(param, pat);
   if (peek_single_colon(p)) {
     p.bump_into(param);
     NODE_OR_RETURN(NodeId ty, p.parse_type());
-    push_node(t, param, ty);
+    p.add_node(param, ty);
   }
   return param;
 }
@@ -203,7 +200,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
   NodeId n = t.new_node(NodeKind::ExprClosure);
   if (p.peek_keyword("for")) {
     NODE_OR_RETURN(NodeId binder, p.parse_for_binder());
-    push_node(t, n, binder);
+    p.add_node(n, binder);
   }
   for (std::string_view kw : {"const", "static", "async", "move"}) {
     if (p.peek_keyword(kw)) p.bump_into(n);
@@ -216,7 +213,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
     p.bump_into(n);
     while (!p.peek_punct('|')) {
       NODE_OR_RETURN(NodeId param, parse_closure_param(p));
-      push_node(t, n, param);
+      p.add_node(n, param);
       if (p.peek_punct(',')) {
         p.bump_into(n);
       } else if (!p.peek_punct('|')) {
@@ -227,7 +224,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
   }
   if (p.peek_puncts("->")) {
     NODE_OR_RETURN(NodeId ret, p.parse_return_type());
-    push_node(t, n, ret);
+    p.add_node(n, ret);
     if (!p.peek_group(Delim::Brace)) return fail(p, "expected `{`");
   }
   return n;
@@ -244,7 +241,7 @@ Result<NodeId> parse_closure(Parser& p, ExprCtx ctx) {
     body_ctx.no_struct = ctx.no_struct;
     NODE_OR_RETURN(body, parse_expr_in(p, body_ctx));
   }
-  push_node(p.tree(), n, body);
+  p.add_node(n, body);
   return n;
 }
 
@@ -262,7 +259,7 @@ Result<NodeId> parse_jump_head(Parser& p) {
   NodeId n = keyword_node(p, kind);
   if (kind != NodeKind::ExprReturn && p.peek_lifetime()) {
     NODE_OR_RETURN(NodeId lt, p.parse_lifetime());
-    push_node(p.tree(), n, lt);
+    p.add_node(n, lt);
   }
   return n;
 }
@@ -272,7 +269,7 @@ Result<NodeId> parse_jump(Parser& p, ExprCtx ctx) {
   NODE_OR_RETURN(NodeId n, parse_jump_head(p));
   if (p.tree().kind(n) == NodeKind::ExprContinue || !at_jump_value(p, ctx)) return n;
   NODE_OR_RETURN(NodeId value, parse_expr_in(p, ExprCtx{}));
-  push_node(p.tree(), n, value);
+  p.add_node(n, value);
   return n;
 }
 
@@ -280,7 +277,7 @@ Result<NodeId> parse_jump(Parser& p, ExprCtx ctx) {
 Result<NodeId> parse_let_head(Parser& p) {
   NodeId n = keyword_node(p, NodeKind::ExprLet);
   NODE_OR_RETURN(NodeId pat, p.parse_pat());
-  push_node(p.tree(), n, pat);
+  p.add_node(n, pat);
   if (!p.peek_punct('=') || p.peek_puncts("==") || p.peek_puncts("=>")) return fail(p, "expected `=`");
   p.bump_into(n);
   return n;
@@ -292,7 +289,7 @@ Result<NodeId> parse_let(Parser& p, ExprCtx ctx) {
   ExprCtx scrutinee_ctx;
   scrutinee_ctx.no_struct = ctx.no_struct;
   NODE_OR_RETURN(NodeId scrutinee, parse_assoc(p, scrutinee_ctx, kPrecAnd + 1));
-  push_node(p.tree(), n, scrutinee);
+  p.add_node(n, scrutinee);
   return n;
 }
 
@@ -382,7 +379,7 @@ Result<NodeId> parse_block_expr(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprBlock);
   NODE_OR_RETURN(NodeId body, p.parse_block());
-  push_node(t, n, body);
+  p.add_node(n, body);
   return n;
 }
 

@@ -83,11 +83,6 @@ int peek_range_op(const Parser& p);
 // ExprRaw holding the token trees of [start, p.pos()).
 NodeId raw_expr(Parser& p, uint32_t start);
 
-// Appends a child node.
-inline void push_node(Tree& t, NodeId owner, NodeId child) {
-  t.node(owner).children.push_back(Child::node(child));
-}
-
 // Adds to the parser's nesting count for each link of a chain that the grammar
 // reads in a loop (else-if chains, operator and method chains): the tree still
 // nests once per link, and printers and walkers recurse over it.

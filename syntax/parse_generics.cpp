@@ -128,6 +128,13 @@ Result<NodeId> Parser::parse_generics() {
   return g;
 }
 
+Status Parser::parse_opt_generics(NodeId owner) {
+  if (!peek_punct('<')) return {};
+  ASSIGN_OR_RETURN(NodeId g, parse_generics());
+  add_node(owner, g);
+  return {};
+}
+
 Result<NodeId> Parser::parse_for_binder() {
   // Binders nest without a type in between (`for<T: for<U> Tr<U>>`).
   DepthGuard guard(*this);

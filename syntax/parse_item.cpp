@@ -81,10 +81,7 @@ Result<NodeId> parse_const(Parser& p, NodeId n) {
   if (p.peek_keyword("default")) p.bump_into(n);
   TRY(p.expect_keyword(n, "const"));
   TRY(p.expect_ident(n));
-  if (p.peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId g, p.parse_generics());
-    p.add_node(n, g);
-  }
+  TRY(p.parse_opt_generics(n));
   if (p.peek_punct(':')) {
     p.bump_into(n);
     ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
@@ -106,10 +103,7 @@ Result<NodeId> parse_type_alias(Parser& p, NodeId n) {
   if (p.peek_keyword("default")) p.bump_into(n);
   TRY(p.expect_keyword(n, "type"));
   TRY(p.expect_ident(n));
-  if (p.peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId g, p.parse_generics());
-    p.add_node(n, g);
-  }
+  TRY(p.parse_opt_generics(n));
   if (p.peek_punct(':') && !p.peek_puncts("::")) {
     p.bump_into(n);
     ASSIGN_OR_RETURN(NodeId b, p.parse_bounds());
@@ -447,10 +441,7 @@ Result<NodeId> Parser::parse_signature() {
   TRY(parse_opt_abi(sig));
   TRY(expect_keyword(sig, "fn"));
   TRY(expect_ident(sig));
-  if (peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId g, parse_generics());
-    add_node(sig, g);
-  }
+  TRY(parse_opt_generics(sig));
   ASSIGN_OR_RETURN(Parser in, open_group(sig, Delim::Paren));
   while (!in.at_end()) {
     ASSIGN_OR_RETURN(NodeId arg, parse_fn_arg(in));
@@ -473,10 +464,7 @@ Result<NodeId> Parser::parse_trait(NodeId n) {
   if (peek_keyword("auto") && peek_keyword("trait", 1)) bump_into(n);
   TRY(expect_keyword(n, "trait"));
   TRY(expect_ident(n));
-  if (peek_punct('<')) {
-    ASSIGN_OR_RETURN(NodeId g, parse_generics());
-    add_node(n, g);
-  }
+  TRY(parse_opt_generics(n));
   if (peek_punct(':') && !peek_puncts("::")) {
     bump_into(n);
     ASSIGN_OR_RETURN(NodeId b, parse_bounds());

@@ -7,18 +7,9 @@ namespace tamblet {
 
 namespace {
 
-void push_node(Tree& t, NodeId owner, NodeId child) { t.node(owner).children.push_back(Child::node(child)); }
-
 bool peek_single_colon(const Parser& p) {
   if (!p.peek_punct(':')) return false;
   return !(p.peek_tok()->spacing == Spacing::Joint && p.peek_punct(':', 1));
-}
-
-Status parse_opt_generics(Parser& p, NodeId owner) {
-  if (!p.peek_punct('<')) return {};
-  ASSIGN_OR_RETURN(NodeId g, p.parse_generics());
-  push_node(p.tree(), owner, g);
-  return {};
 }
 
 // Attr* Vis? `unsafe`? ( ident `:` )? Type ( `=` Expr )?
@@ -36,11 +27,11 @@ Result<NodeId> parse_field(Parser& p, bool named) {
     p.bump_into(f);
   }
   ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
-  push_node(t, f, ty);
+  p.add_node(f, ty);
   if (named && p.peek_punct('=')) {
     p.bump_into(f);
     ASSIGN_OR_RETURN(NodeId value, p.parse_expr());
-    push_node(t, f, value);
+    p.add_node(f, value);
   }
   return f;
 }
@@ -52,7 +43,7 @@ Result<NodeId> parse_fields(Parser& p, bool named) {
   ASSIGN_OR_RETURN(Parser inner, p.open_group(n, named ? Delim::Brace : Delim::Paren));
   while (!inner.at_end()) {
     ASSIGN_OR_RETURN(NodeId f, parse_field(inner, named));
-    push_node(t, n, f);
+    p.add_node(n, f);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return inner.error_here(named ? "expected `,` or `}`" : "expected `,` or `)`");
     inner.bump_into(n);
@@ -70,12 +61,12 @@ Result<NodeId> parse_variant(Parser& p) {
   TRY(p.expect_ident(v));
   if (p.peek_group(Delim::Brace) || p.peek_group(Delim::Paren)) {
     ASSIGN_OR_RETURN(NodeId fields, parse_fields(p, p.peek_group(Delim::Brace)));
-    push_node(t, v, fields);
+    p.add_node(v, fields);
   }
   if (p.peek_punct('=')) {
     p.bump_into(v);
     ASSIGN_OR_RETURN(NodeId discriminant, p.parse_expr());
-    push_node(t, v, discriminant);
+    p.add_node(v, discriminant);
   }
   return v;
 }
@@ -86,7 +77,7 @@ Status parse_item_body(Parser& p, NodeId owner) {
   TRY(inner.parse_inner_attrs(owner));
   while (!inner.at_end()) {
     ASSIGN_OR_RETURN(NodeId item, inner.parse_item());
-    push_node(p.tree(), owner, item);
+    p.add_node(owner, item);
   }
   p.close_group(owner, inner);
   return {};
@@ -118,7 +109,7 @@ Result<NodeId> parse_use_tree(Parser& p) {
       ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
       while (!inner.at_end()) {
         ASSIGN_OR_RETURN(NodeId sub, parse_use_tree(inner));
-        push_node(t, n, sub);
+        p.add_node(n, sub);
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error_here("expected `,` or `}`");
         inner.bump_into(n);
@@ -144,16 +135,16 @@ Result<NodeId> Parser::parse_struct(NodeId node) {
   t.node(node).kind = NodeKind::Struct;
   TRY(expect_keyword(node, "struct"));
   TRY(expect_ident(node));
-  TRY(parse_opt_generics(*this, node));
+  TRY(parse_opt_generics(node));
   if (peek_group(Delim::Paren)) {
     ASSIGN_OR_RETURN(NodeId fields, parse_fields(*this, false));
-    push_node(t, node, fields);
+    add_node(node, fields);
     TRY(parse_opt_where_clause(node));
   } else {
     TRY(parse_opt_where_clause(node));
     if (peek_group(Delim::Brace)) {
       ASSIGN_OR_RETURN(NodeId fields, parse_fields(*this, true));
-      push_node(t, node, fields);
+      add_node(node, fields);
       return node;
     }
   }
@@ -167,10 +158,10 @@ Result<NodeId> Parser::parse_union(NodeId node) {
   t.node(node).kind = NodeKind::Union;
   TRY(expect_keyword(node, "union"));
   TRY(expect_ident(node));
-  TRY(parse_opt_generics(*this, node));
+  TRY(parse_opt_generics(node));
   TRY(parse_opt_where_clause(node));
   ASSIGN_OR_RETURN(NodeId fields, parse_fields(*this, true));
-  push_node(t, node, fields);
+  add_node(node, fields);
   return node;
 }
 
@@ -179,12 +170,12 @@ Result<NodeId> Parser::parse_enum(NodeId node) {
   t.node(node).kind = NodeKind::Enum;
   TRY(expect_keyword(node, "enum"));
   TRY(expect_ident(node));
-  TRY(parse_opt_generics(*this, node));
+  TRY(parse_opt_generics(node));
   TRY(parse_opt_where_clause(node));
   ASSIGN_OR_RETURN(Parser inner, open_group(node, Delim::Brace));
   while (!inner.at_end()) {
     ASSIGN_OR_RETURN(NodeId v, parse_variant(inner));
-    push_node(t, node, v);
+    add_node(node, v);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return inner.error_here("expected `,` or `}`");
     inner.bump_into(node);
@@ -211,7 +202,7 @@ Result<NodeId> Parser::parse_use(NodeId node) {
   tree().node(node).kind = NodeKind::Use;
   TRY(expect_keyword(node, "use"));
   ASSIGN_OR_RETURN(NodeId use_tree, parse_use_tree(*this));
-  push_node(tree(), node, use_tree);
+  add_node(node, use_tree);
   if (!peek_punct(';')) return error_here("expected `;`");
   bump_into(node);
   return node;
@@ -248,11 +239,11 @@ Result<NodeId> Parser::parse_static(NodeId node) {
   if (!peek_single_colon(*this)) return error_here("expected `:`");
   bump_into(node);
   ASSIGN_OR_RETURN(NodeId ty, parse_type());
-  push_node(t, node, ty);
+  add_node(node, ty);
   if (peek_punct('=')) {
     bump_into(node);
     ASSIGN_OR_RETURN(NodeId value, parse_expr());
-    push_node(t, node, value);
+    add_node(node, value);
   }
   if (!peek_punct(';')) return error_here("expected `;`");
   bump_into(node);
@@ -265,7 +256,7 @@ Result<NodeId> Parser::parse_file() {
   TRY(parse_inner_attrs(file));
   while (!at_end()) {
     ASSIGN_OR_RETURN(NodeId item, parse_item());
-    push_node(t, file, item);
+    add_node(file, item);
   }
   return file;
 }

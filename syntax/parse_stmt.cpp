@@ -46,11 +46,11 @@ Result<NodeId> parse_local_head(Parser& p) {
   STATUS_OR_RETURN(p.parse_outer_attrs(n));
   STATUS_OR_RETURN(p.expect_keyword(n, "let"));
   NODE_OR_RETURN(NodeId pat, p.parse_pat());
-  push_node(t, n, pat);
+  p.add_node(n, pat);
   if (peek_single(p, ':', ':')) {
     p.bump_into(n);
     NODE_OR_RETURN(NodeId ty, p.parse_type());
-    push_node(t, n, ty);
+    p.add_node(n, ty);
   }
   if (peek_single(p, '=', '=')) p.bump_into(n);
   return n;
@@ -62,7 +62,7 @@ Result<NodeId> parse_local(Parser& p) {
   NODE_OR_RETURN(NodeId n, parse_local_head(p));
   if (t.child_is(t.node(n).children.back(), "=")) {
     NODE_OR_RETURN(NodeId init, parse_expr_in(p, ExprCtx{}));
-    push_node(t, n, init);
+    p.add_node(n, init);
     if (p.peek_keyword("else")) {
       // `let x = if a { b } else { c } else { … }` would read two ways.
       uint32_t last = t.last_token(init);
@@ -72,7 +72,7 @@ Result<NodeId> parse_local(Parser& p) {
       }
       p.bump_into(n);
       NODE_OR_RETURN(NodeId diverge, p.parse_block());
-      push_node(t, n, diverge);
+      p.add_node(n, diverge);
     }
   }
   if (!p.peek_punct(';')) return fail(p, "expected `;`");
@@ -117,7 +117,7 @@ Result<NodeId> parse_stmt_macro(Parser& p) {
   STATUS_OR_RETURN(p.parse_outer_attrs(n));
   NODE_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Mod));
   NODE_OR_RETURN(NodeId call, p.parse_macro_call(path));
-  push_node(t, n, call);
+  p.add_node(n, call);
   if (p.peek_punct(';')) p.bump_into(n);
   return n;
 }
@@ -129,7 +129,7 @@ Result<NodeId> parse_expr_stmt(Parser& p) {
   ctx.stmt = true;
   NODE_OR_RETURN(NodeId e, parse_expr_in(p, ctx));
   NodeId s = t.new_node(NodeKind::StmtExpr);
-  push_node(t, s, e);
+  p.add_node(s, e);
   if (p.peek_punct(';')) {
     p.bump_into(s);
   } else if (!p.at_end() && !is_block_like(t, e)) {
@@ -167,7 +167,7 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
       break;
     }
   }
-  push_node(p.tree(), block, stmt);
+  p.add_node(block, stmt);
   return block;
 }
 

@@ -171,6 +171,7 @@ class Parser {
 
   // ---- generics (parse_generics.cpp) ----
   Result<NodeId> parse_generics();         // cursor at `<`
+  Status parse_opt_generics(NodeId owner);  // appends Generics when a `<` is next
   Status parse_opt_where_clause(NodeId owner);
   Result<NodeId> parse_bounds(bool allow_plus = true);  // may be empty
   Result<NodeId> parse_for_binder();
