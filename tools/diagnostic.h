@@ -9,6 +9,7 @@
 // or, for tools and editors that read one line per error, in its short form
 // `src/lib.rs:3:9: error: expected `;``.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -170,10 +170,18 @@ Formatted format_with_rustfmt(std::string_view source, std::string_view edition)
   Formatted result;
   std::string errors;
   size_t fed = 0;
-  bool feeding = set_nonblocking(in.write_end.get());
-  if (!feeding || source.empty()) in.write_end.close();
-  bool reading_out = set_nonblocking(out.read_end.get());
-  bool reading_err = set_nonblocking(err.read_end.get());
+  if (!set_nonblocking(in.write_end.get()) || !set_nonblocking(out.read_end.get()) ||
+      !set_nonblocking(err.read_end.get())) {
+    // Blocking pipes could deadlock with the child: give up on it.
+    ::kill(pid, SIGKILL);
+    int ignored = 0;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+    return failed("cannot set up the pipes to rustfmt");
+  }
+  if (source.empty()) in.write_end.close();
+  bool reading_out = true;
+  bool reading_err = true;
   while (reading_out || reading_err) {
     pollfd fds[3];
     nfds_t n = 0;

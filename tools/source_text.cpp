@@ -326,6 +326,27 @@ class SourceWriter {
     return false;
   }
 
+  // A blank line between items of the file: after a block, or after a `;`
+  // unless both items begin with the same word, `pub` aside (a run of `use`
+  // or `mod` lines stays together).
+  bool separates_items(size_t p, size_t n) const {
+    const Token& a = tok(p);
+    if (tok(n).kind == TokKind::Close) return false;
+    if (a.kind == TokKind::Close) return a.delim == Delim::Brace && !closed_attribute_;
+    if (!is_punct(p, ';')) return false;
+    std::string_view before = item_word(item_start_);
+    return before.empty() || before != item_word(n);
+  }
+  // The word an item starts with, after `pub`; "" for anything else.
+  std::string_view item_word(size_t k) const {
+    auto word = [&](size_t i) {
+      return i < visible_.size() && tok(i).kind == TokKind::Ident && !tok(i).raw ? text(i)
+                                                                                : std::string_view();
+    };
+    std::string_view w = word(k);
+    return w == "pub" ? word(k + 1) : w;
+  }
+
   // No space reads better here (the tokens cannot fuse).
   bool reads_tight(size_t p, size_t n) const {
     const Token& a = tok(p);
@@ -396,6 +417,8 @@ class SourceWriter {
     int depth = newline_indent(p, n);
     if (depth >= 0) {
       if (depth > kMaxIndentLevels) depth = kMaxIndentLevels;
+      if (depth == 0 && separates_items(p, n)) out_ += '\n';
+      if (depth == 0) item_start_ = n;
       out_ += '\n';
       if (depth > 0) out_.append(static_cast<size_t>(depth * kIndentWidth), ' ');
       return;
@@ -410,6 +433,7 @@ class SourceWriter {
   std::vector<uint8_t> block_;  // per token: a `{` laid out over lines wherever it stands
   int broken_depth_ = 0;         // brace groups laid out over lines that are open
   bool in_where_ = false;        // in a where clause of the innermost group
+  size_t item_start_ = 0;        // first token of the current line at depth 0
   bool closed_attribute_ = false;  // the last Close written ended an attribute
   size_t op_start_ = 0;            // first token of the last punctuation run
   int generic_angles_ = 0;         // generic lists open in the innermost group

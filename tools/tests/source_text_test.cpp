@@ -75,6 +75,7 @@ TEST(SourceText, LaysOutItemsAndStatements) {
             "    a: T,\n"
             "    b: Vec<u8>\n"
             "}\n"
+            "\n"
             "impl<T> S<T> {\n"
             "    fn f(&self, x: &[u8]) -> Option<&T> {\n"
             "        if !x.is_empty() {\n"
@@ -98,6 +99,7 @@ TEST(SourceText, LaysOutWhereClausesAndBlocksInsideCalls) {
             "    where\n"
             "        Self: Sized;\n"
             "}\n"
+            "\n"
             "fn f<T>(x: T) -> u8\n"
             "where\n"
             "    T: Into<u8, X>,\n"
@@ -110,6 +112,25 @@ TEST(SourceText, LaysOutWhereClausesAndBlocksInsideCalls) {
             "    h(S { a: 1, b: 2 }, |x| x);\n"
             "    x.into()\n"
             "}\n");
+}
+
+TEST(SourceText, BlankLinesSeparateTheItemsOfAFile) {
+  Lexed in("use a; pub use b; use c; mod m; mod n { fn f() {} fn g() {} } #[a] struct S; "
+           "struct T;");
+  EXPECT_EQ(to_source_text(in.tree, in.all),
+            "use a;\n"
+            "pub use b;\n"
+            "use c;\n"
+            "\n"
+            "mod m;\n"
+            "mod n {\n"
+            "    fn f() {}\n"
+            "    fn g() {}\n"
+            "}\n"
+            "\n"
+            "#[a]\n"
+            "struct S;\n"
+            "struct T;\n");
 }
 
 TEST(SourceText, KeepsSpacingThatChangesTokens) {
@@ -129,7 +150,7 @@ TEST(SourceText, KeepsSpacingThatChangesTokens) {
       {"&'a T", "&'a T\n"},
       {"f::<'a>(x: & 'a u8, y: &&'b u8)", "f::<'a>(x: &'a u8, y: &&'b u8)\n"},
       // a keyword against `::` would read as a path `dyn::a`, `let::a`
-      {"dyn ::a::B; let ::a = x as ::T; a ::b", "dyn ::a::B;\nlet ::a = x as ::T;\na::b\n"},
+      {"dyn ::a::B; let ::a = x as ::T; a ::b", "dyn ::a::B;\n\nlet ::a = x as ::T;\n\na::b\n"},
       {"a b 1 2", "a b 1 2\n"},
   };
   for (const Case& c : cases) {
