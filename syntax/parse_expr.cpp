@@ -335,7 +335,7 @@ Result<NodeId> parse_field_head(Parser& p) {
   STATUS_OR_RETURN(p.parse_outer_attrs(field));
   if (!p.peek_ident() && !p.peek_literal()) return fail(p, "expected identifier");
   p.bump_into(field);
-  if (p.peek_punct(':') && !p.peek_puncts("::")) p.bump_into(field);
+  if (p.peek_single_colon()) p.bump_into(field);
   return field;
 }
 

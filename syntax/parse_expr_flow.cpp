@@ -11,12 +11,6 @@ namespace expr_grammar {
 
 namespace {
 
-bool peek_single_colon(const Parser& p, int n = 0) {
-  if (!p.peek_punct(':', n)) return false;
-  const Token* t = p.peek_tok(n);
-  return !(t->spacing == Spacing::Joint && p.peek_punct(':', n + 1));
-}
-
 // A node of kind k holding the next token.
 NodeId keyword_node(Parser& p, NodeKind k) {
   NodeId n = p.tree().new_node(k);
@@ -185,7 +179,7 @@ Result<NodeId> parse_closure_param(Parser& p) {
   STATUS_OR_RETURN(p.parse_outer_attrs(param));
   NODE_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
   p.add_node(param, pat);
-  if (peek_single_colon(p)) {
+  if (p.peek_single_colon()) {
     p.bump_into(param);
     NODE_OR_RETURN(NodeId ty, p.parse_type());
     p.add_node(param, ty);
@@ -411,7 +405,7 @@ Flow classify_flow(const Parser& p, ExprCtx ctx) {
       return tok->delim == Delim::Brace ? Flow::Block : Flow::None;
     case TokKind::Punct:
       if (p.peek_punct('|')) return Flow::Closure;
-      if (p.peek_lifetime() && peek_single_colon(p, 2)) return Flow::Labeled;
+      if (p.peek_lifetime() && p.peek_single_colon(2)) return Flow::Labeled;
       return Flow::None;
     case TokKind::Ident:
       if (tok->raw) return Flow::None;

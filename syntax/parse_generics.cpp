@@ -14,7 +14,7 @@ Result<NodeId> parse_generic_param(Parser& p) {
     t.node(param).kind = NodeKind::LifetimeParam;
     ASSIGN_OR_RETURN(NodeId lt, p.parse_lifetime());
     p.add_node(param, lt);
-    if (p.peek_punct(':') && !p.peek_puncts("::")) {
+    if (p.peek_single_colon()) {
       p.bump_into(param);
       ASSIGN_OR_RETURN(NodeId b, p.parse_bounds());
       p.add_node(param, b);
@@ -40,7 +40,7 @@ Result<NodeId> parse_generic_param(Parser& p) {
     return look.error();
   }
   p.bump_into(param);
-  if (p.peek_punct(':') && !p.peek_puncts("::")) {
+  if (p.peek_single_colon()) {
     p.bump_into(param);
     ASSIGN_OR_RETURN(NodeId b, p.parse_bounds());
     p.add_node(param, b);
@@ -166,7 +166,7 @@ Status Parser::parse_opt_where_clause(NodeId owner) {
       }
       ASSIGN_OR_RETURN(NodeId ty, parse_type());
       add_node(pred, ty);
-      if (!peek_punct(':') || peek_puncts("::")) return error_here("expected `:`");
+      if (!peek_single_colon()) return error_here("expected `:`");
       bump_into(pred);
       ASSIGN_OR_RETURN(NodeId b, parse_bounds());
       add_node(pred, b);

@@ -104,7 +104,7 @@ Result<NodeId> parse_type_alias(Parser& p, NodeId n) {
   TRY(p.expect_keyword(n, "type"));
   TRY(p.expect_ident(n));
   TRY(p.parse_opt_generics(n));
-  if (p.peek_punct(':') && !p.peek_puncts("::")) {
+  if (p.peek_single_colon()) {
     p.bump_into(n);
     ASSIGN_OR_RETURN(NodeId b, p.parse_bounds());
     p.add_node(n, b);
@@ -235,7 +235,7 @@ Result<NodeId> parse_fn_arg(Parser& p) {
     }
     if (p.peek_keyword("mut")) p.bump_into(arg);
     p.bump_into(arg);  // `self`
-    if (p.peek_punct(':') && !p.peek_puncts("::")) {
+    if (p.peek_single_colon()) {
       p.bump_into(arg);
       ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
       p.add_node(arg, ty);
@@ -250,7 +250,7 @@ Result<NodeId> parse_fn_arg(Parser& p) {
   if (arg_has_pattern(p)) {
     ASSIGN_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
     p.add_node(arg, pat);
-    if (!p.peek_punct(':') || p.peek_puncts("::")) return p.error_here("expected `:`");
+    if (!p.peek_single_colon()) return p.error_here("expected `:`");
     p.bump_into(arg);
     if (p.peek_puncts("...")) {
       t.node(arg).kind = NodeKind::Variadic;
@@ -465,7 +465,7 @@ Result<NodeId> Parser::parse_trait(NodeId n) {
   TRY(expect_keyword(n, "trait"));
   TRY(expect_ident(n));
   TRY(parse_opt_generics(n));
-  if (peek_punct(':') && !peek_puncts("::")) {
+  if (peek_single_colon()) {
     bump_into(n);
     ASSIGN_OR_RETURN(NodeId b, parse_bounds());
     add_node(n, b);

@@ -7,11 +7,6 @@ namespace tamblet {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) {
-  if (!p.peek_punct(':')) return false;
-  return !(p.peek_tok()->spacing == Spacing::Joint && p.peek_punct(':', 1));
-}
-
 // Attr* Vis? `unsafe`? ( ident `:` )? Type ( `=` Expr )?
 Result<NodeId> parse_field(Parser& p, bool named) {
   Tree& t = p.tree();
@@ -23,7 +18,7 @@ Result<NodeId> parse_field(Parser& p, bool named) {
     // starting with `unsafe` is a type (`unsafe fn()`).
     if (p.peek_keyword("unsafe") && p.peek_ident(1) && p.peek_punct(':', 2)) p.bump_into(f);
     TRY(p.expect_ident(f));
-    if (!peek_single_colon(p)) return p.error_here("expected `:`");
+    if (!p.peek_single_colon()) return p.error_here("expected `:`");
     p.bump_into(f);
   }
   ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
@@ -236,7 +231,7 @@ Result<NodeId> Parser::parse_static(NodeId node) {
   TRY(expect_keyword(node, "static"));
   if (peek_keyword("mut")) bump_into(node);
   TRY(expect_ident(node));
-  if (!peek_single_colon(*this)) return error_here("expected `:`");
+  if (!peek_single_colon()) return error_here("expected `:`");
   bump_into(node);
   ASSIGN_OR_RETURN(NodeId ty, parse_type());
   add_node(node, ty);

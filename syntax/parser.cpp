@@ -123,6 +123,11 @@ bool Parser::peek_puncts(std::string_view seq) const {
   return true;
 }
 
+bool Parser::peek_single_colon(int n) const {
+  if (!peek_punct(':', n)) return false;
+  return !(peek_tok(n)->spacing == Spacing::Joint && peek_punct(':', n + 1));
+}
+
 bool Parser::peek_literal(int n) const {
   const Token* t = peek_tok(n);
   return t && t->kind == TokKind::Literal;

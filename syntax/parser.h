@@ -83,6 +83,7 @@ class Parser {
   bool peek_literal(int n = 0) const;
   bool peek_group(Delim d, int n = 0) const;
   bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
+  bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
 
   // The punctuation sequence starting at the n-th token tree ahead.
   bool peek_puncts_at(int n, std::string_view seq) const;
