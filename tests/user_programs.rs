@@ -813,3 +813,53 @@ fn router_over_boxed_handlers_on_many_threads() {
     totals.sort();
     assert_eq!(totals, (1..=8).map(|n| n * 5).collect::<Vec<_>>());
 }
+
+// ---------------------------------------------------------------------------
+// Default methods of a subtrait, one per receiver kind, called through
+// trait objects whose `Send`/`Sync` come from the supertrait.
+
+#[tamblet]
+trait Base: Send + Sync {
+    async fn base(&self) -> u32;
+}
+
+#[tamblet]
+trait Layered: Base {
+    async fn by_ref(&self) -> u32 {
+        self.base().await + 1
+    }
+    async fn by_arc(self: Arc<Self>) -> u32 {
+        self.base().await + 2
+    }
+    async fn by_mut(&mut self) -> u32 {
+        self.base().await + 3
+    }
+    async fn by_box(self: Box<Self>) -> u32 {
+        self.base().await + 4
+    }
+}
+
+struct Ten;
+
+#[tamblet]
+impl Base for Ten {
+    async fn base(&self) -> u32 {
+        suspend().await;
+        10
+    }
+}
+
+impl Layered for Ten {}
+
+#[test]
+fn subtrait_defaults_for_every_receiver_through_dyn() {
+    let shared: Arc<dyn Layered> = Arc::new(Ten);
+    let mut owned: Box<dyn Layered> = Box::new(Ten);
+    let by_ref = block_on(shared.by_ref());
+    let by_mut = block_on(owned.by_mut());
+    // The `Arc` and `Box` futures own their object: run them elsewhere.
+    let (arc_future, box_future) = (Arc::clone(&shared).by_arc(), owned.by_box());
+    let by_arc = thread::spawn(move || block_on(arc_future)).join().unwrap();
+    let by_box = thread::spawn(move || block_on(box_future)).join().unwrap();
+    assert_eq!([by_ref, by_arc, by_mut, by_box], [11, 12, 13, 14]);
+}
