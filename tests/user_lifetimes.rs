@@ -348,3 +348,44 @@ fn generic_sinks_through_dyn_and_threads() {
     assert!(block_on(as_string.send("x".into())));
     assert_eq!(logger.0.lock().unwrap().len(), 5);
 }
+
+// ---------------------------------------------------------------------------
+// Implementors that borrow: a struct over borrowed text and `&str` itself,
+// used as non-`'static` trait objects.
+
+#[tamblet]
+trait Search: Sync {
+    async fn lines_with(&self, needle: &str) -> Vec<usize>;
+}
+
+struct Borrowed<'t> {
+    text: &'t str,
+}
+
+#[tamblet]
+impl<'t> Search for Borrowed<'t> {
+    async fn lines_with(&self, needle: &str) -> Vec<usize> {
+        let text: &'t str = self.text;
+        suspend().await;
+        text.lines().enumerate().filter(|(_, l)| l.contains(needle)).map(|(n, _)| n).collect()
+    }
+}
+
+#[tamblet]
+impl Search for &str {
+    async fn lines_with(&self, needle: &str) -> Vec<usize> {
+        Borrowed { text: self }.lines_with(needle).await
+    }
+}
+
+#[test]
+fn borrowing_implementors_as_non_static_objects() {
+    let text = String::from("one\ntwo\nthree\ntwenty");
+    let slice: &str = &text;
+    let searches: Vec<Box<dyn Search + '_>> = vec![Box::new(Borrowed { text: &text }), Box::new(slice)];
+    let found: Vec<Vec<usize>> = thread::scope(|s| {
+        let workers: Vec<_> = searches.iter().map(|search| s.spawn(|| block_on(search.lines_with("tw")))).collect();
+        workers.into_iter().map(|w| w.join().unwrap()).collect()
+    });
+    assert_eq!(found, [vec![1, 3], vec![1, 3]]);
+}
