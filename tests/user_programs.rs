@@ -863,3 +863,79 @@ fn subtrait_defaults_for_every_receiver_through_dyn() {
     let by_box = thread::spawn(move || block_on(box_future)).join().unwrap();
     assert_eq!([by_ref, by_arc, by_mut, by_box], [11, 12, 13, 14]);
 }
+
+// ---------------------------------------------------------------------------
+// A middleware chain: each layer gets the request and a `&dyn Next` for the
+// rest of the chain, as web frameworks do.
+
+#[tamblet]
+trait Next: Send + Sync {
+    async fn run(&self, request: String) -> String;
+}
+
+#[tamblet]
+trait Middleware: Send + Sync {
+    async fn call(&self, request: String, next: &dyn Next) -> String;
+}
+
+struct Chain<'m> {
+    layers: &'m [Box<dyn Middleware>],
+    endpoint: &'m (dyn Fn(&str) -> String + Sync),
+}
+
+#[tamblet]
+impl Next for Chain<'_> {
+    async fn run(&self, request: String) -> String {
+        match self.layers.split_first() {
+            Some((layer, rest)) => {
+                let rest = Chain { layers: rest, endpoint: self.endpoint };
+                layer.call(request, &rest).await
+            }
+            None => (self.endpoint)(&request),
+        }
+    }
+}
+
+struct Prefix(&'static str);
+struct Upper;
+struct ShortCircuit;
+
+#[tamblet]
+impl Middleware for Prefix {
+    async fn call(&self, request: String, next: &dyn Next) -> String {
+        let response = next.run(format!("{}{request}", self.0)).await;
+        format!("{response}<{}", self.0)
+    }
+}
+
+#[tamblet]
+impl Middleware for Upper {
+    async fn call(&self, request: String, next: &dyn Next) -> String {
+        suspend().await;
+        next.run(request.to_uppercase()).await
+    }
+}
+
+#[tamblet]
+impl Middleware for ShortCircuit {
+    async fn call(&self, request: String, next: &dyn Next) -> String {
+        if request.contains("STOP") {
+            return "stopped".to_string();
+        }
+        next.run(request).await
+    }
+}
+
+#[test]
+fn middleware_chain_with_dyn_next() {
+    let layers: Vec<Box<dyn Middleware>> = vec![Box::new(Prefix("a:")), Box::new(Upper), Box::new(ShortCircuit)];
+    let endpoint = |request: &str| format!("[{request}]");
+    let chain = Chain { layers: &layers, endpoint: &endpoint };
+    let responses: Vec<String> = thread::scope(|s| {
+        let chain = &chain;
+        let workers: Vec<_> =
+            ["x", "stop"].iter().map(|r| s.spawn(move || block_on(chain.run(r.to_string())))).collect();
+        workers.into_iter().map(|w| w.join().unwrap()).collect()
+    });
+    assert_eq!(responses, ["[A:X]<a:", "stopped<a:"]);
+}
