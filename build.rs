@@ -16,7 +16,7 @@ use std::thread;
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
 /// The level is fixed here; the README gives the measurements behind it.
 /// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
-const DEFAULT_OPT: &str = "-Og";
+const DEFAULT_OPT: &str = "-O1";
 
 const SOURCE_DIRS: [&str; 2] = ["src", "syntax"];
 /// Translation units at most, however many cores there are (see unity_jobs).

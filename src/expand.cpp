@@ -23,9 +23,20 @@ Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
   return parse_fragment(tree, run, [](Parser& p) { return p.parse_attr(); });
 }
 
+// A constant attribute: parsed the first time in an invocation, cloned for
+// every later method (the clone shares the tokens, which never change).
+Result<NodeId> constant_attr(Tree& tree, const Template& t) {
+  NodeId kept = tree.memo(&t);
+  if (!kept.valid()) {
+    ASSIGN_OR_RETURN(kept, parse_attr_run(tree, t.instantiate(tree, {})));
+    tree.set_memo(&t, kept);
+  }
+  return tree.clone(kept);
+}
+
 Result<NodeId> must_use_attr(Tree& tree) {
   static const Template kMustUse("#[must_use]");
-  return parse_attr_run(tree, kMustUse.instantiate(tree, {}));
+  return constant_attr(tree, kMustUse);
 }
 
 // Appends an outer attribute after the ones the user wrote on an item.
@@ -166,13 +177,13 @@ Result<NodeId> lint_suppress_with_body(Tree& tree) {
       " clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding,"
       " clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds,"
       " clippy::used_underscore_binding)]");
-  return parse_attr_run(tree, kWithBody.instantiate(tree, {}));
+  return constant_attr(tree, kWithBody);
 }
 
 Result<NodeId> lint_suppress_without_body(Tree& tree) {
   static const Template kWithoutBody(
       "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]");
-  return parse_attr_run(tree, kWithoutBody.instantiate(tree, {}));
+  return constant_attr(tree, kWithoutBody);
 }
 
 Status expand(Tree& tree, Item& item, bool is_local) {

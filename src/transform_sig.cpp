@@ -265,12 +265,31 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
       "'tamblet>>");
   static const Template kLocalFuture("$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>");
   static const Template kUnit("()");
-  Fill output = ret.valid() ? Fill::ident(tree.new_ident(kTypePlaceholder, call_site()))
-                            : Fill::tokens(kUnit.instantiate(tree, {}));
-  std::vector<uint32_t> run = (is_local ? kLocalFuture : kSendFuture)
-                                  .instantiate(tree, {{"arrow", Fill::tokens(std::move(ret_arrow))},
-                                                      {"ret", std::move(output)}});
-  ASSIGN_OR_RETURN(NodeId parsed, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
+  const Template& future = is_local ? kLocalFuture : kSendFuture;
+  // Every method gets the same type around its own arrow and output type:
+  // built and parsed the first time in an invocation, cloned after (the
+  // clone shares the template's tokens). One kept copy per template with a
+  // written output type (its placeholder replaced on each clone), one with `()`.
+  const void* key = reinterpret_cast<const char*>(&future) + (ret.valid() ? 0 : 1);
+  NodeId kept = tree.memo(key);
+  if (!kept.valid()) {
+    Fill output = ret.valid() ? Fill::ident(tree.new_ident(kTypePlaceholder, call_site()))
+                              : Fill::tokens(kUnit.instantiate(tree, {}));
+    std::vector<uint32_t> arrow{tree.new_punct('-', Spacing::Joint, call_site()),
+                                tree.new_punct('>', Spacing::Alone, call_site())};
+    std::vector<uint32_t> run =
+        future.instantiate(tree, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
+    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
+    tree.set_memo(key, kept);
+  }
+  NodeId parsed = tree.clone(kept);
+  // `-` `>` Type: the arrow is the method's own.
+  auto& kids = tree.node(parsed).children;
+  if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {
+    return internal_error("the boxed future's arrow is missing");
+  }
+  kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
+  kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   if (ret.valid()) {
     // The written type, parsed once, takes the placeholder's place.
     NodeId mark = last_placeholder(tree, parsed, NodeKind::TypePath, kTypePlaceholder);

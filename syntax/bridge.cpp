@@ -1,7 +1,6 @@
 #include "syntax/bridge.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
 namespace tamblet {
@@ -134,10 +133,12 @@ class ShapeTable {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
   static size_t hash(const tb_record& r, std::string_view text) {
-    size_t h = std::hash<std::string_view>{}(text);
-    h ^= (static_cast<size_t>(r.span) << 11) ^ (static_cast<size_t>(r.kind) << 3) ^
-         (static_cast<size_t>(r.raw) << 1) ^ r.spacing;
-    return h * 0x9E3779B97F4A7C15ull;
+    // FNV-1a over the text (token texts are short), then the other fields.
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    h ^= (uint64_t{r.span} << 24) ^ (uint64_t{r.kind} << 3) ^ (uint64_t{r.raw} << 1) ^ r.spacing;
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 32));
   }
 
   void grow(const EncodedOutput& out) {

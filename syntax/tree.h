@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "syntax/span.h"
@@ -114,6 +115,18 @@ class Tree {
   // which is safe because tokens are never modified in place).
   NodeId clone(NodeId n);
 
+  // ---- memo ----
+  // Syntax that one invocation builds alike many times (the same attribute on
+  // every method, say) is built once and cloned after. `key` names what builds
+  // it (the address of its template); an invalid id when nothing is kept yet.
+  NodeId memo(const void* key) const {
+    for (const auto& [k, n] : memo_) {
+      if (k == key) return n;
+    }
+    return NodeId{};
+  }
+  void set_memo(const void* key, NodeId n) { memo_.emplace_back(key, n); }
+
   // ---- spans ----
   // Derived spans made during this invocation; travel back to the host.
   std::vector<SpanDerivation> derivations;
@@ -135,6 +148,7 @@ class Tree {
  private:
   // (location, resolution) → index in `derivations`.
   std::unordered_map<uint64_t, uint32_t> derivation_index_;
+  std::vector<std::pair<const void*, NodeId>> memo_;  // a handful of entries
 };
 
 }  // namespace tamblet
