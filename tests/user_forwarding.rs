@@ -149,7 +149,10 @@ fn blanket_impls_for_std_shapes() {
     assert_eq!(block_on(pair.read()), 703);
     let readers: Vec<Box<dyn Reader>> = vec![Box::new(seven as fn() -> u32), Box::new(shared)];
     let sum = thread::scope(|s| {
-        let workers: Vec<_> = readers.iter().map(|r| s.spawn(|| block_on(r.read()))).collect();
+        let workers: Vec<_> = readers
+            .iter()
+            .map(|r| s.spawn(|| block_on(r.read())))
+            .collect();
         workers.into_iter().map(|w| w.join().unwrap()).sum::<u32>()
     });
     assert_eq!(sum, 7 + 4);

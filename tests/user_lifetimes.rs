@@ -53,7 +53,10 @@ impl<'a> Parser<'a> for Tag {
         suspend().await;
         match input.strip_prefix(self.0) {
             Some(rest) => Ok((&input[..self.0.len()], rest)),
-            None => Err(ParseError { at: 0, expected: format!("{:?}", self.0) }),
+            None => Err(ParseError {
+                at: 0,
+                expected: format!("{:?}", self.0),
+            }),
         }
     }
 }
@@ -63,7 +66,10 @@ impl<'a> Parser<'a> for While {
     async fn parse(&self, input: &'a str) -> Parsed<'a, &'a str> {
         let end = input.find(|c| !(self.0)(c)).unwrap_or(input.len());
         if end == 0 {
-            return Err(ParseError { at: 0, expected: self.1.to_string() });
+            return Err(ParseError {
+                at: 0,
+                expected: self.1.to_string(),
+            });
         }
         Ok(input.split_at(end))
     }
@@ -110,7 +116,10 @@ fn parsers_with_a_trait_lifetime() {
             let local = String::from("abc");
             block_on(any.parse(&local)).map(|(t, r)| (t.to_string(), r.to_string()))
         });
-        assert_eq!(worker.join().unwrap(), Ok(("ab".to_string(), "c".to_string())));
+        assert_eq!(
+            worker.join().unwrap(),
+            Ok(("ab".to_string(), "c".to_string()))
+        );
     });
 }
 
@@ -137,17 +146,29 @@ struct Preferred(String);
 #[tamblet]
 impl Lookup for Preferred {
     async fn pick<'a>(&'a self, fallback: &'a str) -> &'a str {
-        if self.0.is_empty() { fallback } else { &self.0 }
+        if self.0.is_empty() {
+            fallback
+        } else {
+            &self.0
+        }
     }
     async fn longest<'a, 'b: 'a>(&self, short: &'a str, long: &'b str) -> &'a str {
         suspend().await;
-        if long.len() > short.len() { long } else { short }
+        if long.len() > short.len() {
+            long
+        } else {
+            short
+        }
     }
     async fn field<'r, 'k>(&self, record: &'r Record, key: &'k str) -> Option<&'r str>
     where
         'r: 'k,
     {
-        record.fields.get(key).or_else(|| record.fields.get(&self.0)).map(String::as_str)
+        record
+            .fields
+            .get(key)
+            .or_else(|| record.fields.get(&self.0))
+            .map(String::as_str)
     }
     async fn first_word(&self, text: &str) -> usize {
         text.split(' ').next().map_or(0, str::len)
@@ -158,7 +179,9 @@ impl Lookup for Preferred {
 fn explicit_lifetimes_tie_arguments_to_results() {
     let set: Box<dyn Lookup + Sync> = Box::new(Preferred("name".into()));
     let unset: Box<dyn Lookup + Sync> = Box::new(Preferred(String::new()));
-    let record = Record { fields: HashMap::from([("name".to_string(), "ada".to_string())]) };
+    let record = Record {
+        fields: HashMap::from([("name".to_string(), "ada".to_string())]),
+    };
     block_on(async {
         let fallback = String::from("anon");
         assert_eq!(set.pick(&fallback).await, "name");
@@ -195,7 +218,10 @@ struct CaseInsensitive;
 impl Index for CaseInsensitive {
     async fn count(&self, View { lines }: View<'_>, needle: &str) -> usize {
         let needle = needle.to_lowercase();
-        lines.iter().filter(|l| l.to_lowercase().contains(&needle)).count()
+        lines
+            .iter()
+            .filter(|l| l.to_lowercase().contains(&needle))
+            .count()
     }
     async fn longest_line<'s>(&self, view: View<'s>) -> Option<&'s str> {
         suspend().await;
@@ -207,7 +233,9 @@ impl Index for CaseInsensitive {
 fn borrowed_views_as_arguments() {
     let text = String::from("Alpha beta\nGAMMA alpha\ndelta");
     let index: &dyn Index = &CaseInsensitive;
-    let view = || View { lines: text.lines().collect() };
+    let view = || View {
+        lines: text.lines().collect(),
+    };
     assert_eq!(block_on(index.count(view(), "ALPHA")), 2);
     assert_eq!(block_on(index.longest_line(view())), Some("GAMMA alpha"));
     assert_eq!(block_on(index.longest_line(View { lines: vec![] })), None);
@@ -226,7 +254,11 @@ trait Checksum {
         Self: Sized;
     // The closure's argument lifetime is written as a binder: an elided one
     // would be named after the method's arguments like any other elision.
-    async fn measure(&self, words: &[&str], len: impl for<'w> Fn(&'w str) -> usize + Send + Sync) -> usize
+    async fn measure(
+        &self,
+        words: &[&str],
+        len: impl for<'w> Fn(&'w str) -> usize + Send + Sync,
+    ) -> usize
     where
         Self: Sized,
     {
@@ -260,7 +292,8 @@ impl Checksum for Adler {
         Self: Sized,
     {
         let first = seed();
-        self.sum(std::iter::once(first).chain(bytes.iter().copied())).await
+        self.sum(std::iter::once(first).chain(bytes.iter().copied()))
+            .await
     }
 }
 
@@ -275,7 +308,9 @@ fn impl_trait_arguments_iterators_and_closures() {
     // A closure that borrows a local, run on another thread.
     let extra = 10;
     let measured = thread::scope(|s| {
-        s.spawn(|| block_on(Adler.measure(&["ab", "cde"], |w| w.len() + extra))).join().unwrap()
+        s.spawn(|| block_on(Adler.measure(&["ab", "cde"], |w| w.len() + extra)))
+            .join()
+            .unwrap()
     });
     assert_eq!(measured, 25);
 }
@@ -330,18 +365,28 @@ impl<T: Send + Debug + 'static> Sink<T> for Logger {
 
 #[test]
 fn generic_sinks_through_dyn_and_threads() {
-    let bounded = Bounded { items: Mutex::new(Vec::new()), capacity: 3 };
+    let bounded = Bounded {
+        items: Mutex::new(Vec::new()),
+        capacity: 3,
+    };
     let logger = Logger(Mutex::new(Vec::new()));
     let sinks: [&dyn Sink<(u8, &'static str)>; 2] = [&bounded, &logger];
     let accepted: Vec<usize> = thread::scope(|s| {
         let workers: Vec<_> = sinks
             .iter()
-            .map(|sink| s.spawn(move || block_on(sink.send_all(vec![(1, "a"), (2, "b"), (3, "c"), (4, "d")]))))
+            .map(|sink| {
+                s.spawn(move || {
+                    block_on(sink.send_all(vec![(1, "a"), (2, "b"), (3, "c"), (4, "d")]))
+                })
+            })
             .collect();
         workers.into_iter().map(|w| w.join().unwrap()).collect()
     });
     assert_eq!(accepted, [3, 4]);
-    assert_eq!(*bounded.items.lock().unwrap(), [(1, "a"), (2, "b"), (3, "c")]);
+    assert_eq!(
+        *bounded.items.lock().unwrap(),
+        [(1, "a"), (2, "b"), (3, "c")]
+    );
     assert_eq!(logger.0.lock().unwrap()[3], "(4, \"d\")");
     // The same logger takes other item types too.
     let as_string: &dyn Sink<String> = &logger;
@@ -367,7 +412,11 @@ impl<'t> Search for Borrowed<'t> {
     async fn lines_with(&self, needle: &str) -> Vec<usize> {
         let text: &'t str = self.text;
         suspend().await;
-        text.lines().enumerate().filter(|(_, l)| l.contains(needle)).map(|(n, _)| n).collect()
+        text.lines()
+            .enumerate()
+            .filter(|(_, l)| l.contains(needle))
+            .map(|(n, _)| n)
+            .collect()
     }
 }
 
@@ -382,9 +431,13 @@ impl Search for &str {
 fn borrowing_implementors_as_non_static_objects() {
     let text = String::from("one\ntwo\nthree\ntwenty");
     let slice: &str = &text;
-    let searches: Vec<Box<dyn Search + '_>> = vec![Box::new(Borrowed { text: &text }), Box::new(slice)];
+    let searches: Vec<Box<dyn Search + '_>> =
+        vec![Box::new(Borrowed { text: &text }), Box::new(slice)];
     let found: Vec<Vec<usize>> = thread::scope(|s| {
-        let workers: Vec<_> = searches.iter().map(|search| s.spawn(|| block_on(search.lines_with("tw")))).collect();
+        let workers: Vec<_> = searches
+            .iter()
+            .map(|search| s.spawn(|| block_on(search.lines_with("tw"))))
+            .collect();
         workers.into_iter().map(|w| w.join().unwrap()).collect()
     });
     assert_eq!(found, [vec![1, 3], vec![1, 3]]);

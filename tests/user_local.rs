@@ -84,7 +84,9 @@ impl Cache for Memo {
         suspend().await;
         self.loads.set(self.loads.get() + 1);
         let value: Rc<str> = Rc::from(format!("{prefix}{}", key.to_uppercase()));
-        entries.borrow_mut().insert(key.to_string(), Rc::clone(&value));
+        entries
+            .borrow_mut()
+            .insert(key.to_string(), Rc::clone(&value));
         value
     }
 
@@ -96,8 +98,11 @@ impl Cache for Memo {
 #[test]
 fn local_cache_shared_by_interleaved_tasks() {
     let log = Rc::new(RefCell::new(Vec::new()));
-    let cache: Rc<dyn Cache> =
-        Rc::new(Memo { entries: Rc::default(), loads: Cell::new(0), prefix: RefCell::new("#".into()) });
+    let cache: Rc<dyn Cache> = Rc::new(Memo {
+        entries: Rc::default(),
+        loads: Cell::new(0),
+        prefix: RefCell::new("#".into()),
+    });
     let pool = LocalPool::default();
     for (task, keys) in [["a", "b"], ["a", "c"], ["b", "b"]].into_iter().enumerate() {
         let cache = Rc::clone(&cache);
@@ -107,7 +112,8 @@ fn local_cache_shared_by_interleaved_tasks() {
             suspend().await;
             let values = cache.get_many(&keys).await;
             let joined: Vec<&str> = values.iter().map(|v| &**v).collect();
-            log.borrow_mut().push(format!("task {task}: {}", joined.join(",")));
+            log.borrow_mut()
+                .push(format!("task {task}: {}", joined.join(",")));
         });
     }
     let polls = pool.run();
@@ -149,14 +155,21 @@ impl<E: Clone + 'static> Bus<E> {
     // The futures are `'static` (they own an `Rc` of the observer), so they
     // outlive the loop that makes them.
     fn publish(&self, event: E) -> Vec<Pin<Box<dyn Future<Output = usize>>>> {
-        self.observers.iter().map(|o| Rc::clone(o).notify(event.clone())).collect()
+        self.observers
+            .iter()
+            .map(|o| Rc::clone(o).notify(event.clone()))
+            .collect()
     }
 }
 
 #[test]
 fn rc_receivers_and_non_send_events() {
-    let tally = Rc::new(Tally { seen: RefCell::new(Vec::new()) });
-    let bus = Bus { observers: vec![tally.clone() as Rc<dyn Observer<Rc<str>>>, tally.clone()] };
+    let tally = Rc::new(Tally {
+        seen: RefCell::new(Vec::new()),
+    });
+    let bus = Bus {
+        observers: vec![tally.clone() as Rc<dyn Observer<Rc<str>>>, tally.clone()],
+    };
     let pending = bus.publish(Rc::from("start"));
     // Each pending future holds its own `Rc`: 1 (ours) + 2 (bus) + 2 (futures).
     assert_eq!(Rc::strong_count(&tally), 5);
@@ -208,6 +221,9 @@ fn local_state_machines_through_box_dyn() {
     assert_eq!(depth.get(), 2);
     assert_eq!(block_on(machine.run("))")), Ok(2));
     assert_eq!(block_on(machine.run(")")), Err("unbalanced at 0".into()));
-    assert_eq!(block_on(machine.run("(x")), Err("unexpected 'x' at 1".into()));
+    assert_eq!(
+        block_on(machine.run("(x")),
+        Err("unexpected 'x' at 1".into())
+    );
     assert_eq!(depth.get(), 1);
 }

@@ -54,10 +54,17 @@ impl Lookup for Position {
 
 #[test]
 fn traits_and_impls_from_user_macros() {
-    let lookups: Vec<Box<dyn Lookup>> = vec![Box::new(Len), Box::new(Never), Box::new(Position('b'))];
+    let lookups: Vec<Box<dyn Lookup>> =
+        vec![Box::new(Len), Box::new(Never), Box::new(Position('b'))];
     let text = String::from("abc");
-    let found: Vec<_> = lookups.iter().map(|l| block_on(l.both(&text, "b"))).collect();
-    assert_eq!(found, [(Some(3), Some(1)), (None, None), (Some(1), Some(0))]);
+    let found: Vec<_> = lookups
+        .iter()
+        .map(|l| block_on(l.both(&text, "b")))
+        .collect();
+    assert_eq!(
+        found,
+        [(Some(3), Some(1)), (None, None), (Some(1), Some(0))]
+    );
 }
 
 // ---------------------------------------------------------------------------

@@ -102,8 +102,14 @@ async fn drain<S: Batched + Send>(mut source: S) -> Vec<Vec<S::Item>> {
 
 #[test]
 fn associated_types_and_consts() {
-    assert_eq!(block_on(drain(Countdown(5))), vec![vec![4, 3, 2], vec![1, 0]]);
-    assert_eq!(block_on(drain(Words(vec!["a", "b", "c"]))), vec![vec!["c", "b"], vec!["a"]]);
+    assert_eq!(
+        block_on(drain(Countdown(5))),
+        vec![vec![4, 3, 2], vec![1, 0]]
+    );
+    assert_eq!(
+        block_on(drain(Words(vec!["a", "b", "c"]))),
+        vec![vec!["c", "b"], vec!["a"]]
+    );
 
     // Through a trait object the associated type is named, and the object's
     // futures suspend for real (one `Pending` per `suspend().await`).
@@ -168,8 +174,15 @@ where
 
 #[test]
 fn generic_repository_through_dyn_and_generics() {
-    let mut repo = MemRepo { map: HashMap::new(), writes: 0 };
-    let fresh = block_on(repo.insert_all(vec![("a".to_string(), 1), ("b".to_string(), 2), ("a".to_string(), 3)]));
+    let mut repo = MemRepo {
+        map: HashMap::new(),
+        writes: 0,
+    };
+    let fresh = block_on(repo.insert_all(vec![
+        ("a".to_string(), 1),
+        ("b".to_string(), 2),
+        ("a".to_string(), 3),
+    ]));
     assert_eq!(fresh, 2);
     assert_eq!(repo.writes, 3);
 
@@ -182,7 +195,9 @@ fn generic_repository_through_dyn_and_generics() {
         assert_eq!(boxed.get(&"zzz".to_string()).await, None);
     });
     // The box is `Send`: finish the work on another thread.
-    let got = thread::spawn(move || block_on(boxed.get(&"b".to_string()))).join().unwrap();
+    let got = thread::spawn(move || block_on(boxed.get(&"b".to_string())))
+        .join()
+        .unwrap();
     assert_eq!(got, Some(2));
 }
 
@@ -295,9 +310,17 @@ fn results_and_question_mark_with_custom_errors() {
         .map(|worker| worker.join().unwrap())
         .collect();
     assert_eq!(results[0], Ok((80, 8080)));
-    assert_eq!(results[1], Err(ConfigError::BadNumber("invalid digit found in string".into())));
+    assert_eq!(
+        results[1],
+        Err(ConfigError::BadNumber(
+            "invalid digit found in string".into()
+        ))
+    );
     assert_eq!(results[2], Err(ConfigError::Missing("high".into())));
-    assert_eq!(results[2].as_ref().unwrap_err().to_string(), "missing key high");
+    assert_eq!(
+        results[2].as_ref().unwrap_err().to_string(),
+        "missing key high"
+    );
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +353,9 @@ impl Expr for Num {
 #[tamblet]
 impl Expr for Var {
     async fn eval(&self, env: &HashMap<String, i64>) -> Result<i64, String> {
-        env.get(self.0).copied().ok_or(format!("unbound {}", self.0))
+        env.get(self.0)
+            .copied()
+            .ok_or(format!("unbound {}", self.0))
     }
     fn show(&self) -> String {
         self.0.into()
@@ -361,7 +386,11 @@ fn recursion_through_boxed_trait_objects() {
     for n in 0..50 {
         tree = Box::new(Bin(Op::Add, tree, Box::new(Num(n % 3))));
     }
-    let tree = Bin(Op::Div, tree, Box::new(Bin(Op::Add, Box::new(Var("y")), Box::new(Num(-2)))));
+    let tree = Bin(
+        Op::Div,
+        tree,
+        Box::new(Bin(Op::Add, Box::new(Var("y")), Box::new(Num(-2)))),
+    );
     let mut env = HashMap::new();
     env.insert("x".to_string(), 1);
     env.insert("y".to_string(), 4);
@@ -433,7 +462,10 @@ fn supertraits_and_default_methods() {
 
     // An associated const keeps `Greeter` off `dyn`; a generic function over it
     // is what a user writes, and it runs on worker threads.
-    fn greet_on_thread<G: Greeter + 'static>(greeter: Arc<G>, whom: &'static str) -> thread::JoinHandle<String> {
+    fn greet_on_thread<G: Greeter + 'static>(
+        greeter: Arc<G>,
+        whom: &'static str,
+    ) -> thread::JoinHandle<String> {
         thread::spawn(move || block_on(greeter.greet(whom)))
     }
     let robot = greet_on_thread(Arc::new(Robot(1)), "a");
@@ -494,28 +526,56 @@ impl Job for Work {
 #[test]
 fn receivers_arc_box_pin_and_mut_self() {
     let done = Arc::new(AtomicUsize::new(0));
-    let jobs: Vec<Arc<dyn Job>> =
-        (1..=4).map(|id| Arc::new(Work { id, done: Arc::clone(&done), steps: 0 }) as Arc<dyn Job>).collect();
+    let jobs: Vec<Arc<dyn Job>> = (1..=4)
+        .map(|id| {
+            Arc::new(Work {
+                id,
+                done: Arc::clone(&done),
+                steps: 0,
+            }) as Arc<dyn Job>
+        })
+        .collect();
     // `self: Arc<Self>` gives a `'static` future: spawn it as it is.
-    let workers: Vec<_> = jobs.iter().map(|job| {
-        let future = Arc::clone(job).run();
-        thread::spawn(move || block_on(future))
-    }).collect();
+    let workers: Vec<_> = jobs
+        .iter()
+        .map(|job| {
+            let future = Arc::clone(job).run();
+            thread::spawn(move || block_on(future))
+        })
+        .collect();
     for worker in workers {
         worker.join().unwrap();
     }
     assert_eq!(done.load(Ordering::SeqCst), 10);
 
-    let mut pinned: Pin<Box<dyn Job>> = Box::pin(Work { id: 9, done: Arc::clone(&done), steps: 0 });
+    let mut pinned: Pin<Box<dyn Job>> = Box::pin(Work {
+        id: 9,
+        done: Arc::clone(&done),
+        steps: 0,
+    });
     assert_eq!(block_on(pinned.as_mut().step()), 1);
     assert_eq!(block_on(pinned.as_mut().step()), 2);
 
-    let mut work = Work { id: 5, done: Arc::clone(&done), steps: 0 };
+    let mut work = Work {
+        id: 5,
+        done: Arc::clone(&done),
+        steps: 0,
+    };
     assert_eq!(block_on(Pin::new(&mut work).step()), 1);
     let boxed: Box<dyn Job> = Box::new(work);
     assert_eq!(block_on(boxed.finish()), "job 5 after 1 steps");
 
-    assert_eq!(block_on(Work { id: 1, done, steps: 0 }.into_total(41)), 42);
+    assert_eq!(
+        block_on(
+            Work {
+                id: 1,
+                done,
+                steps: 0
+            }
+            .into_total(41)
+        ),
+        42
+    );
 }
 
 // ---------------------------------------------------------------------------
@@ -579,7 +639,12 @@ impl Geometry for Plane {
 fn argument_patterns_and_attributes() {
     let plane: &dyn Geometry = &Plane;
     block_on(async {
-        assert_eq!(plane.manhattan(Point { x: 1, y: 2 }, Point { x: -2, y: 6 }).await, 7);
+        assert_eq!(
+            plane
+                .manhattan(Point { x: 1, y: 2 }, Point { x: -2, y: 6 })
+                .await,
+            7
+        );
         let moved = plane.shift((3, -1), Point { x: 1, y: 1 }).await;
         assert_eq!((moved.x, moved.y), (4, 0));
         assert_eq!(plane.label(0, "ab".into(), 3).await, "ababab");
@@ -664,7 +729,12 @@ impl Report for Table {
         let cells = vec![self.factor; rows.len()];
         for ((name, value), factor) in rows.iter().zip(cells) {
             let mark = if matches!(value, 0) { "-" } else { "+" };
-            writeln!(out, "{mark} {name}: {}", twice!(self.factor) * value / factor).unwrap();
+            writeln!(
+                out,
+                "{mark} {name}: {}",
+                twice!(self.factor) * value / factor
+            )
+            .unwrap();
         }
         assert!(!self.title.is_empty(), "table {} has no title", self.title);
         out
@@ -672,7 +742,11 @@ impl Report for Table {
 
     async fn scaled(&self, values: Vec<u32>) -> Vec<u32> {
         let scale = |v: u32| v * self.factor;
-        let nested = |vs: &[u32]| vs.iter().map(|&v| scale(v) + self.factor).collect::<Vec<_>>();
+        let nested = |vs: &[u32]| {
+            vs.iter()
+                .map(|&v| scale(v) + self.factor)
+                .collect::<Vec<_>>()
+        };
         let borrowed = async { nested(&values) };
         let mut result = borrowed.await;
         let owned_title = self.title.clone();
@@ -684,7 +758,10 @@ impl Report for Table {
 
 #[test]
 fn macros_closures_and_async_blocks_in_bodies() {
-    let table: Box<dyn Report + Sync> = Box::new(Table { title: "sums".into(), factor: 3 });
+    let table: Box<dyn Report + Sync> = Box::new(Table {
+        title: "sums".into(),
+        factor: 3,
+    });
     let text = block_on(table.render(vec![("a".into(), 1), ("b".into(), 0)]));
     assert_eq!(text, "# sums\n+ a: 2\n- b: 0\n");
     assert_eq!(block_on(table.scaled(vec![1, 2])), vec![6, 9, 4]);
@@ -725,8 +802,11 @@ mod display {
 #[test]
 fn restricted_visibility_and_generic_impls() {
     use display::{Show, Wrapper};
-    let items: Vec<Box<dyn Show + Sync>> =
-        vec![Box::new(Wrapper(7)), Box::new(Wrapper("ab")), Box::new(Wrapper(1.5))];
+    let items: Vec<Box<dyn Show + Sync>> = vec![
+        Box::new(Wrapper(7)),
+        Box::new(Wrapper("ab")),
+        Box::new(Wrapper(1.5)),
+    ];
     assert_eq!(block_on(items.show(4)), "[   7],[  ab],[ 1.5]");
     let nested: Vec<Box<Vec<Box<dyn Show + Sync>>>> = vec![Box::new(items)];
     assert_eq!(block_on(nested.show(1)), "[7],[ab],[1.5]");
@@ -797,19 +877,40 @@ impl Router {
 
 #[test]
 fn router_over_boxed_handlers_on_many_threads() {
-    let router = Arc::new(Router(vec![Box::new(Echo), Box::new(Length(Mutex::new(0))), Box::new(Fail(503))]));
-    let request = |path: &str, body: &[u8]| Request { path: path.to_string(), body: body.to_vec() };
-    assert_eq!(block_on(router.dispatch(request("/echo/x", b"hi"))), Ok("hi".into()));
-    assert_eq!(block_on(router.dispatch(request("/echo", &[0xff]))), Err(400));
+    let router = Arc::new(Router(vec![
+        Box::new(Echo),
+        Box::new(Length(Mutex::new(0))),
+        Box::new(Fail(503)),
+    ]));
+    let request = |path: &str, body: &[u8]| Request {
+        path: path.to_string(),
+        body: body.to_vec(),
+    };
+    assert_eq!(
+        block_on(router.dispatch(request("/echo/x", b"hi"))),
+        Ok("hi".into())
+    );
+    assert_eq!(
+        block_on(router.dispatch(request("/echo", &[0xff]))),
+        Err(400)
+    );
     assert_eq!(block_on(router.dispatch(request("/other", b""))), Err(503));
 
     let workers: Vec<_> = (0..8)
         .map(|_| {
             let router = Arc::clone(&router);
-            thread::spawn(move || block_on(router.dispatch(Request { path: "/len".into(), body: vec![1; 5] })))
+            thread::spawn(move || {
+                block_on(router.dispatch(Request {
+                    path: "/len".into(),
+                    body: vec![1; 5],
+                }))
+            })
         })
         .collect();
-    let mut totals: Vec<usize> = workers.into_iter().map(|w| w.join().unwrap().unwrap().parse().unwrap()).collect();
+    let mut totals: Vec<usize> = workers
+        .into_iter()
+        .map(|w| w.join().unwrap().unwrap().parse().unwrap())
+        .collect();
     totals.sort();
     assert_eq!(totals, (1..=8).map(|n| n * 5).collect::<Vec<_>>());
 }
@@ -888,7 +989,10 @@ impl Next for Chain<'_> {
     async fn run(&self, request: String) -> String {
         match self.layers.split_first() {
             Some((layer, rest)) => {
-                let rest = Chain { layers: rest, endpoint: self.endpoint };
+                let rest = Chain {
+                    layers: rest,
+                    endpoint: self.endpoint,
+                };
                 layer.call(request, &rest).await
             }
             None => (self.endpoint)(&request),
@@ -928,13 +1032,22 @@ impl Middleware for ShortCircuit {
 
 #[test]
 fn middleware_chain_with_dyn_next() {
-    let layers: Vec<Box<dyn Middleware>> = vec![Box::new(Prefix("a:")), Box::new(Upper), Box::new(ShortCircuit)];
+    let layers: Vec<Box<dyn Middleware>> = vec![
+        Box::new(Prefix("a:")),
+        Box::new(Upper),
+        Box::new(ShortCircuit),
+    ];
     let endpoint = |request: &str| format!("[{request}]");
-    let chain = Chain { layers: &layers, endpoint: &endpoint };
+    let chain = Chain {
+        layers: &layers,
+        endpoint: &endpoint,
+    };
     let responses: Vec<String> = thread::scope(|s| {
         let chain = &chain;
-        let workers: Vec<_> =
-            ["x", "stop"].iter().map(|r| s.spawn(move || block_on(chain.run(r.to_string())))).collect();
+        let workers: Vec<_> = ["x", "stop"]
+            .iter()
+            .map(|r| s.spawn(move || block_on(chain.run(r.to_string()))))
+            .collect();
         workers.into_iter().map(|w| w.join().unwrap()).collect()
     });
     assert_eq!(responses, ["[A:X]<a:", "stopped<a:"]);

@@ -37,7 +37,9 @@ macro_rules! run_body {
         $log.lock().unwrap().push(format!("start {}", $first.0));
         suspend().await;
         let local = Noisy("local", Arc::clone(&$log));
-        $log.lock().unwrap().push(format!("end {} {}", $a.0, local.0));
+        $log.lock()
+            .unwrap()
+            .push(format!("end {} {}", $a.0, local.0));
         3
     }};
 }
@@ -74,7 +76,10 @@ fn arguments_live_and_drop_as_in_a_plain_async_fn() {
 
     let plain: Log = Log::default();
     let (first, wild, pair, guard) = args(&plain);
-    assert_eq!(block_on(Plain(Arc::clone(&plain)).run(first, wild, pair, guard)), 3);
+    assert_eq!(
+        block_on(Plain(Arc::clone(&plain)).run(first, wild, pair, guard)),
+        3
+    );
 
     let rewritten = rewritten.lock().unwrap().clone();
     assert_eq!(rewritten, *plain.lock().unwrap());
@@ -109,7 +114,10 @@ impl Tricky for Thing {
             return Err("no name".into());
         }
         suspend().await;
-        Ok(Self { name: name.to_string(), limit: name.len() as u32 })
+        Ok(Self {
+            name: name.to_string(),
+            limit: name.len() as u32,
+        })
     }
 
     async fn r#match(&self, r#type: &str) -> bool {
@@ -161,16 +169,30 @@ async fn open_both<T: Tricky>(good: &str) -> (Result<T, String>, Result<T, Strin
 fn tricky_bodies_and_constructors() {
     let (good, bad) = block_on(open_both::<Thing>("abc"));
     let thing = good.unwrap();
-    assert_eq!(thing, Thing { name: "abc".into(), limit: 3 });
+    assert_eq!(
+        thing,
+        Thing {
+            name: "abc".into(),
+            limit: 3
+        }
+    );
     assert_eq!(bad, Err("no name".to_string()));
     block_on(async {
         assert!(thing.r#match("abc").await);
         assert!(!thing.r#match("abd").await);
         assert_eq!(thing.split(("h".into(), vec![1, 2])).await, "abc:h:2");
-        assert_eq!(thing.first_over(vec![vec![1, 2], vec![3, 4, 9], vec![10]]).await, Some((1, 1)));
+        assert_eq!(
+            thing
+                .first_over(vec![vec![1, 2], vec![3, 4, 9], vec![10]])
+                .await,
+            Some((1, 1))
+        );
         assert_eq!(thing.first_over(vec![vec![0]]).await, None);
         let shown = thing.render(vec![1, 2]).await;
-        assert_eq!(shown, "Thing { name: \"abc\", limit: 3 }=1;Thing { name: \"abc\", limit: 3 }=2");
+        assert_eq!(
+            shown,
+            "Thing { name: \"abc\", limit: 3 }=1;Thing { name: \"abc\", limit: 3 }=2"
+        );
     });
 }
 
