@@ -156,9 +156,7 @@ class Emitter {
         if (f.index() >= tree_.tokens.size()) break;
         uint32_t end = tree_.tree_end(f.index());
         if (end > tree_.tokens.size() || end <= f.index()) end = f.index() + 1;
-        std::vector<uint32_t> seq;
-        for (uint32_t i = f.index(); i < end; ++i) seq.push_back(i);
-        copy(seq);
+        copy(f.index(), end);
         break;
       }
       case Fill::Kind::Repeat:
@@ -183,21 +181,34 @@ class Emitter {
   // dropped, an unclosed Open is closed at the end of the sequence.
   void copy(const std::vector<uint32_t>& seq) {
     size_t base = open_.size();
-    for (uint32_t s : seq) {
-      if (s >= tree_.tokens.size()) continue;
-      Token t = tree_.tokens[s];
-      if (t.kind == TokKind::Close) {
-        if (open_.size() == base) continue;
-        uint32_t open = open_.back();
-        open_.pop_back();
-        t.delim = tree_.tokens[open].delim;
-        t.match = open;
-        tree_.tokens[open].match = push(t);
-      } else {
-        uint32_t i = push(t);
-        if (t.kind == TokKind::Open) open_.push_back(i);
-      }
+    for (uint32_t s : seq) copy_token(s, base);
+    close_unclosed(base);
+  }
+  // The same for the range [begin, end), without listing its indices.
+  void copy(uint32_t begin, uint32_t end) {
+    size_t base = open_.size();
+    for (uint32_t s = begin; s < end; ++s) copy_token(s, base);
+    close_unclosed(base);
+  }
+
+  // `base`: how many Opens were unclosed when the sequence began.
+  void copy_token(uint32_t s, size_t base) {
+    if (s >= tree_.tokens.size()) return;
+    Token t = tree_.tokens[s];
+    if (t.kind == TokKind::Close) {
+      if (open_.size() == base) return;
+      uint32_t open = open_.back();
+      open_.pop_back();
+      t.delim = tree_.tokens[open].delim;
+      t.match = open;
+      tree_.tokens[open].match = push(t);
+    } else {
+      uint32_t i = push(t);
+      if (t.kind == TokKind::Open) open_.push_back(i);
     }
+  }
+
+  void close_unclosed(size_t base) {
     while (open_.size() > base) {
       const Token& o = tree_.tokens[open_.back()];
       close(o.delim, o.span, o.delim_span);
