@@ -1,0 +1,157 @@
+#include "fuzz/attribute_property.h"
+
+#include <optional>
+#include <vector>
+
+#include "fuzz/host_model.h"
+#include "src/parse.h"
+#include "syntax/lexer.h"
+#include "syntax/print.h"
+#include "syntax/source_map.h"
+#include "tools/round_trip.h"
+
+namespace tamblet::fuzz {
+namespace {
+
+struct Lexed {
+  Tree tree;
+  SourceMap map;
+  bool ok = false;
+  explicit Lexed(std::string_view text) : ok(lex(text, tree, map).ok()) {}
+};
+
+// How our own front end reads the item: the verdict the handler must agree with.
+struct FrontEnd {
+  bool accepted = false;
+  Item::Kind kind = Item::Kind::Trait;
+  std::string error;
+};
+
+FrontEnd read_item(std::string_view text) {
+  Lexed lexed(text);
+  FrontEnd f;
+  Result<Item> item = parse_annotated_item(lexed.tree, 0, static_cast<uint32_t>(lexed.tree.tokens.size()));
+  if (item.ok()) {
+    f.accepted = true;
+    f.kind = item->kind;
+  } else {
+    f.error = item.error().message;
+  }
+  return f;
+}
+
+bool is_punct(const Tree& t, uint32_t i, char c, Spacing spacing) {
+  const Token& k = t.tok(i);
+  return k.kind == TokKind::Punct && t.text_of(i) == std::string_view(&c, 1) && k.spacing == spacing;
+}
+
+bool is_ident(const Tree& t, uint32_t i, std::string_view name) {
+  return t.tok(i).kind == TokKind::Ident && !t.tok(i).raw && t.text_of(i) == name;
+}
+
+bool starts_like_an_error(const Tree& t, const std::vector<uint32_t>& toks) {
+  return toks.size() >= 2 && is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone);
+}
+
+// The message of an output that is exactly `::core::compile_error! { "…" }`.
+std::optional<std::string> compile_error_message(const Tree& t, const std::vector<uint32_t>& toks) {
+  if (toks.size() != 10) return std::nullopt;
+  const Token& open = t.tok(toks[7]);
+  const Token& close = t.tok(toks[9]);
+  std::string_view lit = t.text_of(toks[8]);
+  bool shape = is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone) &&
+               is_ident(t, toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
+               is_punct(t, toks[4], ':', Spacing::Alone) && is_ident(t, toks[5], "compile_error") &&
+               is_punct(t, toks[6], '!', Spacing::Alone) && open.kind == TokKind::Open &&
+               open.delim == Delim::Brace && t.tok(toks[8]).kind == TokKind::Literal && lit.size() >= 2 &&
+               lit.front() == '"' && lit.back() == '"' && close.kind == TokKind::Close && close.match == toks[7];
+  if (!shape) return std::nullopt;
+  // The harness builds the literal from the message with new_string_literal,
+  // which escapes only quotes, backslashes and line breaks.
+  std::string message;
+  for (size_t i = 1; i + 1 < lit.size(); ++i) {
+    if (lit[i] == '\\' && i + 2 < lit.size()) {
+      ++i;
+      message += lit[i] == 'n' ? '\n' : lit[i];
+    } else {
+      message += lit[i];
+    }
+  }
+  return message;
+}
+
+// Errors the attribute gives, by design, on items that our parser reads.
+bool is_limit_error(std::string_view message) {
+  return message.rfind("nesting too deep", 0) == 0;
+}
+
+std::string kind_name(Item::Kind k) { return k == Item::Kind::Trait ? "trait definition" : "trait impl"; }
+
+// An `async fn` member that the rewriting left as it was.
+bool has_async_member(const Tree& t, NodeId item) {
+  for (const Child& c : t.node(item).children) {
+    if (!c.is_node() || t.kind(c.as_node()) != NodeKind::Fn) continue;
+    NodeId sig = t.find(c.as_node(), NodeKind::Signature);
+    if (sig.valid() && t.find_token(sig, "async") >= 0) return true;
+  }
+  return false;
+}
+
+std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const FrontEnd& front) {
+  if (!front.accepted) return "an item the front end refuses (" + front.error + ") came back expanded";
+  const uint32_t n = static_cast<uint32_t>(toks.size());
+  Result<Item> again = parse_annotated_item(out, 0, n);
+  if (!again.ok()) {
+    return "the expansion does not parse back: " + again.error().message + "; expansion: " + render(out, toks);
+  }
+  if (again->kind != front.kind) {
+    return "a " + kind_name(front.kind) + " came back as a " + kind_name(again->kind);
+  }
+  std::vector<uint32_t> printed;
+  print_item(out, *again, printed);
+  Mismatch m = check_prints_back(printed, 0, n);
+  if (m.found) return "the expansion does not print back: " + m.message;
+  if (has_async_member(out, again->node)) return "an `async fn` is left in the expansion: " + render(out, toks);
+  return "";
+}
+
+std::string check_with_args(std::string_view args_text, const Lexed& item, const FrontEnd& front,
+                            int& expansions) {
+  const std::string form = args_text.empty() ? "#[tamblet]: " : "#[tamblet(" + std::string(args_text) + ")]: ";
+  Lexed args(args_text);
+  Tree out;
+  HostOutcome outcome = invoke_through_host(args.tree, item.tree, out);
+  if (!outcome.delivered) return form + "the host gets no output: " + outcome.problem;
+  std::optional<std::string> error = compile_error_message(out, outcome.tokens);
+  if (!error) {
+    if (starts_like_an_error(out, outcome.tokens)) return form + "a malformed error: " + render(out, outcome.tokens);
+    std::string why = check_expansion(out, outcome.tokens, front);
+    if (!why.empty()) return form + why;
+    ++expansions;
+    return "";
+  }
+  if (error->rfind("internal error", 0) == 0) return form + "an internal error: " + *error;
+  if (front.accepted && !is_limit_error(*error)) {
+    return form + "an item the front end accepts came back as the error \"" + *error + "\"";
+  }
+  if (!front.accepted && *error != front.error) {
+    return form + "the error \"" + *error + "\" where the front end reports \"" + front.error + "\"";
+  }
+  return "";
+}
+
+}  // namespace
+
+AttributeReport check_attribute(std::string_view text) {
+  AttributeReport report;
+  Lexed item(text);
+  if (!item.ok) return report;
+  const FrontEnd front = read_item(text);
+  for (std::string_view args : {std::string_view(), std::string_view("?Send")}) {
+    report.problem = check_with_args(args, item, front, report.expansions);
+    if (!report.problem.empty()) break;
+  }
+  return report;
+}
+
+}  // namespace tamblet::fuzz

@@ -1,0 +1,26 @@
+// What the attribute must make of any item, whatever it is: the property that
+// the handler fuzz targets check on every input and their replay test on every
+// saved one.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tamblet::fuzz {
+
+// Runs the attribute on `text` (the annotated item as Rust source) through the
+// C entry point, once without arguments and once with `?Send`, and checks that
+// each output is one of:
+//   - exactly one `::core::compile_error! { "…" }`, never an internal error;
+//     for an item that our parser reads as a trait definition or trait impl
+//     only the error of a documented limit;
+//   - the expansion of an item our parser accepts: it parses back as the same
+//     kind of item, prints back token for token, and has no `async fn` left;
+// and that the host could rebuild it. Text that does not lex is not checked:
+// the compiler never hands the attribute such tokens.
+struct AttributeReport {
+  std::string problem;  // "" when all holds, else what failed
+  int expansions = 0;   // argument forms whose output was an expansion (0 to 2)
+};
+AttributeReport check_attribute(std::string_view text);
+
+}  // namespace tamblet::fuzz

@@ -1,0 +1,28 @@
+// The host's half of the bridge (host/lib.rs), redone in C++ for the fuzzers
+// and their replay test: lexed tokens go in through the builder functions of
+// the C ABI, exactly as the host sends the compiler's tokens, and the output
+// records are rebuilt with every check the host makes before it builds a
+// token. An output that the host would refuse is reported as a problem: the
+// user would see "internal error: …" instead of the expansion.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet::fuzz {
+
+struct HostOutcome {
+  bool delivered = false;  // the entry point returned an output and the host could rebuild it
+  std::string problem;     // why not, when !delivered
+  // The rebuilt output as tokens of the output tree, in order.
+  std::vector<uint32_t> tokens;
+};
+
+// One invocation of the attribute on `args` and `item` (all tokens of each
+// tree) through the C entry point. The output's tokens are appended to `out`;
+// a reused input token tree is copied from `item`.
+HostOutcome invoke_through_host(const Tree& args, const Tree& item, Tree& out);
+
+}  // namespace tamblet::fuzz

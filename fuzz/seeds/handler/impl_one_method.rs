@@ -1,0 +1,1 @@
+impl T for S { async fn f(&self) -> u8 { self.0 } }

@@ -1,0 +1,1 @@
+#[doc = "x"] trait T { type A; const C: u8; fn f(); m!{} }

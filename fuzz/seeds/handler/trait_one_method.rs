@@ -1,0 +1,1 @@
+trait T { async fn f(&self) -> u8; }

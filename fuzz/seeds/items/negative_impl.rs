@@ -1,0 +1,1 @@
+impl !Send for NotSend {}
