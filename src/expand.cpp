@@ -9,6 +9,7 @@
 
 #include "src/fragment.h"
 #include "src/method_parts.h"
+#include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
 #include "src/verbatim.h"
@@ -90,6 +91,7 @@ Status expand_trait(Tree& tree, NodeId trait, bool is_local) {
     if (tree.kind(member) != NodeKind::Fn) continue;
     NodeId sig = tree.find(member, NodeKind::Signature);
     if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
     ASSIGN_OR_RETURN(NodeId must_use, must_use_attr(tree));
     append_attr(tree, member, must_use);
@@ -125,6 +127,7 @@ Status expand_verbatim_member(Tree& tree, const Context& context, NodeId member,
   const VerbatimFn& fn = *parsed;
   NodeId sig = fn.signature(tree);
   if (!sig.valid() || !fn.is_async(tree)) return {};
+  TRY(check_rewrite_nesting(tree, fn.node));
   bool has_self = has_self_in_sig(tree, sig);
   TRY(transform_sig(tree, context, sig, has_self, false, is_local));
   ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree));
@@ -160,6 +163,7 @@ Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
     NodeId sig = tree.find(member, NodeKind::Signature);
     NodeId body = tree.find(member, NodeKind::Block);
     if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
     if (body.valid()) TRY(transform_block(tree, context, sig, body));
     TRY(transform_sig(tree, context, sig, has_self, false, is_local));

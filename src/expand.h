@@ -4,7 +4,9 @@
 // expand() drives it; transform_sig() and transform_block() rewrite one
 // method's signature and body. Everything is rewritten in place in the tree.
 // New syntax is built as tokens and parsed back; a fragment that does not parse
-// back is an internal error, returned as an error value at the call site.
+// back is an internal error, returned as an error value at the call site. A
+// method nested deeper than the rewriting takes on (src/nesting.h) is refused
+// with an error at the token past the bound.
 #pragma once
 #include <cstddef>
 #include <cstdint>

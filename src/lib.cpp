@@ -38,8 +38,9 @@ std::vector<uint32_t> tamblet(Tree& tree, TokenRange args_range, TokenRange item
     render_error(tree, item.error(), out);
     return out;
   }
-  // The expansion fails only on an internal error, which is rendered like the
-  // others: one compile error at the call site, and no item.
+  // The expansion fails only on a method nested too deeply to rewrite (at the
+  // offending token) or on an internal error (at the call site); either is
+  // rendered like the others: one compile error, and no item.
   Status expanded = expand(tree, *item, args->local);
   if (!expanded.ok()) {
     render_error(tree, expanded.error(), out);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/lib.h"
+#include "src/nesting.h"
 #include "syntax/parser.h"
 #include "tests/cpp/rewrite_support.h"
 
@@ -235,41 +236,47 @@ std::string nested(int depth, std::string_view inner) {
          std::string(static_cast<size_t>(depth), ')');
 }
 
-TEST(Expand, ABodyNestedNearTheLimitIsNotParsedAgain) {
+TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
   // The body is spliced into the future, not parsed a second time, so a body
-  // that parsed once is never refused for the few levels the wrapper adds.
-  int accepted = 0;
-  for (int depth = kMaxNestingDepth - 12; depth <= kMaxNestingDepth; ++depth) {
+  // within the rewriting's bound is never refused for the few levels the
+  // wrapper adds; past the bound it is refused with the nesting error.
+  int expanded = 0, refused = 0;
+  for (int depth = kMaxRewriteNesting - 12; depth <= kMaxRewriteNesting; ++depth) {
     std::string item = "impl T for S { async fn f(&self) -> u8 { " + nested(depth, "self.x") + " } }";
     Source src(item);
     Result<Item> parsed = parse_annotated_item(src.tree, 0, src.size());
-    if (!parsed.ok()) continue;  // too deep for the grammar itself
-    ++accepted;
+    ASSERT_TRUE(parsed.ok()) << depth;
     Status st = expand(src.tree, *parsed, false);
-    EXPECT_TRUE(st.ok()) << depth << ": " << st.error().message;
+    if (st.ok()) {
+      ++expanded;
+    } else {
+      ++refused;
+      EXPECT_EQ(st.error().message.rfind("nesting too deep: more than 700 levels", 0), 0u) << st.error().message;
+    }
   }
-  EXPECT_GT(accepted, 0);
+  EXPECT_GT(expanded, 0);
+  EXPECT_GT(refused, 0);
 }
 
-TEST(Handler, AnInternalErrorIsOneCompileErrorAtTheCallSite) {
-  // A destructuring argument nested close to the limit: its rebinding in the
-  // future nests deeper than the grammar allows, which only the rewriting can
-  // run into. The handler answers with one error, never with a broken item.
-  int internal = 0;
-  for (int depth = kMaxNestingDepth - 12; depth <= kMaxNestingDepth; ++depth) {
+TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
+  // A destructuring argument is rebound inside the future, deeper than it was
+  // written. Up to the grammar's own limit the handler answers with the
+  // expansion or with one nesting error at the input, never with an internal
+  // error or a broken item.
+  int refused = 0;
+  for (int depth : {kMaxRewriteNesting - 10, kMaxRewriteNesting + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
     Source src("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
     std::vector<uint32_t> out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
     std::vector<std::string> texts = token_text_list(src.tree, out);
     ASSERT_FALSE(texts.empty());
-    if (texts[0] != ":") continue;  // expanded (or refused by the grammar) as usual
+    if (texts[0] != ":") continue;  // expanded
+    ++refused;
     ASSERT_EQ(texts.size(), 10u) << render(src.tree, out);
     EXPECT_EQ(texts[5], "compile_error");
-    const std::string& message = texts[8];
-    if (message.rfind("\"internal error:", 0) != 0) continue;  // a grammar error of the input
-    ++internal;
-    for (uint32_t t : out) EXPECT_EQ(src.tree.tok(t).span, SpanId::call_site());
+    EXPECT_EQ(texts[8].rfind("\"nesting too deep", 0), 0u) << texts[8];
+    EXPECT_NE(src.tree.tok(out[0]).span, SpanId::call_site());
   }
-  EXPECT_GT(internal, 0);
+  EXPECT_EQ(refused, 3);
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // Deep nesting: accepted to a useful depth in every recursive position,
 // stopped with an error past the limit, never by exhausting the stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "syntax/walk.h"
 #include "tests/cpp/grammar_support.h"
+#include "tests/cpp/stack_support.h"
 
 namespace tamblet::testing {
 namespace {
@@ -64,44 +61,6 @@ bool parse_print_walk(const Nesting& pos, int depth, std::string* error) {
   walk.visit(*r);
   return out == token_range(0, src.size());
 }
-
-// Runs `body` on a thread whose stack is `size` bytes above a guard page,
-// painted beforehand; returns the number of bytes of it that were used.
-size_t stack_used(size_t size, const std::function<void()>& body) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* region = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (region == MAP_FAILED) return SIZE_MAX;
-  mprotect(region, page, PROT_NONE);  // an overflow faults instead of corrupting memory
-  auto* stack = static_cast<unsigned char*>(region) + page;
-  std::memset(stack, 0xA5, size);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, stack, size);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body));
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  size_t untouched = 0;
-  while (untouched < size && stack[untouched] == 0xA5) ++untouched;
-  munmap(region, size + page);
-  return size - untouched;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The stack a macro can count on inside the compiler, with room to spare;
 // sanitizer builds have far bigger frames and get more.
