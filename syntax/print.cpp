@@ -91,20 +91,25 @@ void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out) {
   print_child(tree, Child::node(n), out);
 }
 
+void append_token_text(const Tree& tree, uint32_t i, std::string& out) {
+  const Token& t = tree.tok(i);
+  if (t.kind == TokKind::Open) {
+    out += delim_open_text(t.delim);
+  } else if (t.kind == TokKind::Close) {
+    out += delim_close_text(t.delim);
+  } else {
+    if (t.kind == TokKind::Ident && t.raw) out += "r#";
+    out += tree.text_of(i);
+  }
+}
+
 std::string render(const Tree& tree, const std::vector<uint32_t>& tokens) {
   std::string s;
   bool joint = false;
   for (uint32_t i : tokens) {
     const Token& t = tree.tok(i);
     if (!s.empty() && !joint) s += ' ';
-    if (t.kind == TokKind::Open) {
-      s += delim_open_text(t.delim);
-    } else if (t.kind == TokKind::Close) {
-      s += delim_close_text(t.delim);
-    } else {
-      if (t.kind == TokKind::Ident && t.raw) s += "r#";
-      s += tree.text_of(i);
-    }
+    append_token_text(tree, i, s);
     joint = t.kind == TokKind::Punct && t.spacing == Spacing::Joint;
   }
   return s;

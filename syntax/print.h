@@ -18,6 +18,10 @@ void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out);
 // Appends one child (a token, a whole raw tree, or a node).
 void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out);
 
+// Appends token i as written: a delimiter's character, `r#` and the name of a
+// raw identifier, any other token's text.
+void append_token_text(const Tree& tree, uint32_t i, std::string& out);
+
 // Readable text of a token sequence: tokens separated by one space, except
 // after a Punct with Joint spacing. For tests and tools.
 std::string render(const Tree& tree, const std::vector<uint32_t>& tokens);

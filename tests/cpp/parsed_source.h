@@ -22,15 +22,7 @@ inline std::string token_texts(const Tree& tree, const std::vector<uint32_t>& to
   std::string s;
   for (uint32_t i : tokens) {
     if (!s.empty()) s += ' ';
-    const Token& t = tree.tok(i);
-    if (t.kind == TokKind::Open) {
-      s += delim_open_text(t.delim);
-    } else if (t.kind == TokKind::Close) {
-      s += delim_close_text(t.delim);
-    } else {
-      if (t.kind == TokKind::Ident && t.raw) s += "r#";
-      s += tree.text_of(i);
-    }
+    append_token_text(tree, i, s);
   }
   return s;
 }
