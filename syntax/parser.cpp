@@ -41,37 +41,33 @@ Lookahead::Lookahead(const Parser& p) : p_(p) {}
 
 bool Lookahead::keyword(std::string_view kw) {
   if (p_.peek_keyword(kw)) return true;
-  expected_.push_back("`" + std::string(kw) + "`");
+  expected_.push_back({kw, true});
   return false;
 }
 
 bool Lookahead::punct(std::string_view seq) {
   if (p_.peek_puncts(seq)) return true;
-  expected_.push_back("`" + std::string(seq) + "`");
+  expected_.push_back({seq, true});
   return false;
 }
 
 bool Lookahead::ask(bool hit, std::string_view display) {
-  if (!hit) expected_.emplace_back(display);
+  if (!hit) expected_.push_back({display, false});
   return hit;
 }
 
 Error Lookahead::error() const {
-  std::string text;
   if (expected_.empty()) {
     if (p_.at_end()) return Error::at(p_.scope(), "unexpected end of input");
     return Error::at(p_.error_span(p_.peek_index()), "unexpected token");
   }
-  if (expected_.size() == 1) {
-    text = "expected " + expected_[0];
-  } else if (expected_.size() == 2) {
-    text = "expected " + expected_[0] + " or " + expected_[1];
-  } else {
-    text = "expected one of: ";
-    for (size_t i = 0; i < expected_.size(); ++i) {
-      if (i) text += ", ";
-      text += expected_[i];
-    }
+  std::string text = expected_.size() <= 2 ? "expected " : "expected one of: ";
+  for (size_t i = 0; i < expected_.size(); ++i) {
+    if (i > 0) text += expected_.size() == 2 ? " or " : ", ";
+    const Miss& m = expected_[i];
+    if (m.quoted) text += '`';
+    text += m.text;
+    if (m.quoted) text += '`';
   }
   return p_.error_here(text);
 }

@@ -47,12 +47,19 @@ class Lookahead {
   bool keyword(std::string_view kw);
   bool punct(std::string_view p);
   // Records a miss with a free-form display text (e.g. "identifier").
+  // Every text given must outlive the Lookahead (string literals do).
   bool ask(bool hit, std::string_view display);
   Error error() const;
 
  private:
+  // A miss is kept as a view and quoted only when the error is built: most
+  // lookaheads end in a hit, and their misses are never shown.
+  struct Miss {
+    std::string_view text;
+    bool quoted;  // a keyword or punctuation, shown in backticks
+  };
   const Parser& p_;
-  std::vector<std::string> expected_;
+  std::vector<Miss> expected_;
 };
 
 class Parser {
