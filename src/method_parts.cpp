@@ -2,10 +2,6 @@
 
 namespace tamblet {
 
-int child_token_index(const Tree& tree, NodeId parent, std::string_view text) {
-  return tree.find_token(parent, text);
-}
-
 int child_index(const Tree& tree, NodeId parent, NodeId child) {
   const auto& kids = tree.node(parent).children;
   for (size_t i = 0; i < kids.size(); ++i) {
@@ -63,7 +59,7 @@ NodeId fn_arg_type(const Tree& tree, NodeId arg) {
 }
 
 int receiver_amp(const Tree& tree, NodeId receiver) {
-  return child_token_index(tree, receiver, "&");
+  return tree.find_token(receiver, "&");
 }
 
 int receiver_mut(const Tree& tree, NodeId receiver) {
@@ -78,7 +74,7 @@ int receiver_mut(const Tree& tree, NodeId receiver) {
 }
 
 int receiver_self(const Tree& tree, NodeId receiver) {
-  return child_token_index(tree, receiver, "self");
+  return tree.find_token(receiver, "self");
 }
 
 NodeId receiver_type(const Tree& tree, NodeId receiver) {
@@ -110,7 +106,7 @@ bool is_cfg_attr(const Tree& tree, NodeId attr) {
   NodeId path = tree.find(attr, NodeKind::Path);
   if (!path.valid()) return false;
   // `#[unsafe(…)]` holds its path inside the `unsafe(…)` group: not a cfg.
-  if (child_token_index(tree, attr, "unsafe") >= 0) return false;
+  if (tree.find_token(attr, "unsafe") >= 0) return false;
   return path_is_ident(tree, path, "cfg");
 }
 

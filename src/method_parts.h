@@ -10,9 +10,6 @@
 
 namespace tamblet {
 
-// A direct child token of `parent` with this text (a keyword or punctuation;
-// raw identifiers never match), or -1.
-int child_token_index(const Tree& tree, NodeId parent, std::string_view text);
 // Index of child node `child` in `parent`, or -1.
 int child_index(const Tree& tree, NodeId parent, NodeId child);
 

@@ -142,7 +142,7 @@ bool contains_associated_type_impl_trait(Tree& tree, Context context, NodeId typ
 
 Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   const SpanId cs = SpanId::call_site();
-  int async_at = child_token_index(tree, sig, "async");
+  int async_at = tree.find_token(sig, "async");
   if (async_at < 0) return Error::at(cs, "internal error: the body to rewrite is not `async`");
   const SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   const auto& block_kids = tree.node(block).children;

@@ -186,7 +186,7 @@ std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   NodeId type = receiver_type(tree, receiver);
   if (!type.valid()) return {B::Send};  // `self`, `mut self`: the type is `Self`
   if (tree.kind(type) == NodeKind::TypeRef) {
-    return child_token_index(tree, type, "mut") >= 0 ? std::vector<B>{B::Send}
+    return tree.find_token(type, "mut") >= 0 ? std::vector<B>{B::Send}
                                                       : std::vector<B>{B::Sync};
   }
   if (is_arc_self(tree, type)) return {B::Sync, B::Send};
@@ -328,14 +328,14 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   const SpanId cs = call_site();
 
   // 1. Drop `async`; `fn` takes its span.
-  int async_at = child_token_index(tree, sig, "async");
-  int fn_at = child_token_index(tree, sig, "fn");
+  int async_at = tree.find_token(sig, "async");
+  int fn_at = tree.find_token(sig, "fn");
   if (async_at < 0 || fn_at < async_at) {
     return Error::at(cs, "internal error: the signature to rewrite is not `async`");
   }
   SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
-  fn_at = child_token_index(tree, sig, "fn");
+  fn_at = tree.find_token(sig, "fn");
   if (fn_at < 0 || static_cast<size_t>(fn_at) + 1 >= tree.node(sig).children.size() ||
       !tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token()) {
     return Error::at(cs, "internal error: a signature without a name");

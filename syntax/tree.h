@@ -137,7 +137,8 @@ class Tree {
   // ---- child helpers ----
   // The first child node of kind k, or an invalid id.
   NodeId find(NodeId parent, NodeKind k) const;
-  // Index in parent's children of the first token child whose text is `text`, or -1.
+  // Index in parent's children of the first token child whose text is `text`
+  // (a keyword or punctuation; delimiters and raw identifiers never match), or -1.
   int find_token(NodeId parent, std::string_view text) const;
   // Whether child c is a token (not a raw tree) whose text is `text`.
   bool child_is(const Child& c, std::string_view text) const;
