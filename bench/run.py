@@ -179,11 +179,25 @@ def bench_core(sizes, min_time):
         generate(path, "--pairs", "1", "--per-trait", str(4 * k), "--no-macro", "--items-only")
         growth_files.append(path)
     growth = run_core_bench(exe, growth_files, min_time)
-    return sizes, crates, growth
+    # Instructions inside the core, which machine load does not change.
+    instructions = [core_instructions(exe, f) if shutil.which("valgrind") else None for f in growth_files]
+    return sizes, crates, growth, instructions
+
+
+def core_instructions(exe, path):
+    """Instructions executed inside tamblet_expand for one pass over `path`."""
+    out = os.path.join(WORK, "callgrind.core")
+    subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=tamblet_expand",
+                    f"--callgrind-out-file={out}", exe, "--min-time", "0", path],
+                   check=True, capture_output=True)
+    total = sh(["callgrind_annotate", out]).stdout
+    m = re.search(r"([\d,]+) \(100\.0%\)\s+PROGRAM TOTALS", total)
+    passes = 5  # the bench's fewest passes, which --min-time 0 gives
+    return int(m.group(1).replace(",", "")) / passes if m else None
 
 
 def print_core(core):
-    sizes, crates, growth = core
+    sizes, crates, growth, instructions = core
     print(f"\n## 2. The core alone (load + parse + expand + print + encode, C++ at {shipped_opt()})\n")
     print("| input | tokens | invocations | best ms | median ms | Mtokens/s | output: REUSE tokens | "
           "REUSE groups | input tokens handed back as compiler objects | new tokens built | new groups "
@@ -195,12 +209,14 @@ def print_core(core):
               f"{r['reuse_groups']} | {r['reused_input']} ({100 * r['reused_input'] / r['tokens']:.0f} %) | "
               f"{r['new_tokens']} | {r['new_groups']} | {r['repeats']} |")
     print("\nGrowth of one invocation (one trait + its impl):\n")
-    print("| size | tokens | best ms | time / 1x time | tokens / 1x tokens |")
-    print("|---|---|---|---|---|")
-    g0 = growth[0]
-    for k, r in zip((1, 2, 4, 8, 16), growth):
-        print(f"| {k}x | {r['tokens']} | {r['best'] * 1e3:.3f} | {r['best'] / g0['best']:.2f} | "
-              f"{r['tokens'] / g0['tokens']:.2f} |")
+    print("| size | tokens | tokens / 1x tokens | best ms | time / 1x time | M instructions | "
+          "instructions / 1x |")
+    print("|---|---|---|---|---|---|---|")
+    g0, i0 = growth[0], instructions[0]
+    for k, r, ins in zip((1, 2, 4, 8, 16), growth, instructions):
+        ins_cols = f"{ins / 1e6:.1f} | {ins / i0:.2f}" if ins and i0 else "- | -"
+        print(f"| {k}x | {r['tokens']} | {r['tokens'] / g0['tokens']:.2f} | {r['best'] * 1e3:.3f} | "
+              f"{r['best'] / g0['best']:.2f} | {ins_cols} |")
 
 
 # --------------------------------------------------------------------------
@@ -343,6 +359,8 @@ def bench_share(members, libs, rustc):
             into_iter=inclusive(ann, r"lib\.rs:<proc_macro::TokenStream as core::iter::traits::collect::IntoIterator>::into_iter \[.*libtamblet"),
             core=inclusive(ann, r"\?\?\?:tamblet_expand \["),
             rebuild=inclusive(ann, r"host/lib\.rs:tamblet::rebuild \["),
+            from_iter=inclusive(ann, r"<proc_macro::TokenStream as core::iter::traits::collect::FromIterator<proc_macro::TokenTree>>::from_iter \[.*libtamblet"),
+            parse_output=inclusive(ann, r"rustc_expand::expand::parse_ast_fragment \["),
             handler=inclusive(ann, r"host/lib\.rs:tamblet::tamblet \["),
         )
     return members, res
@@ -356,13 +374,15 @@ def print_share(share):
     t = r["tamblet"]
     m = lambda x: f"{x / 1e6:.1f}"
     print(f"\n## 4. Bridge share (callgrind, instructions, one rustc run, {members}-member crate)\n")
-    print("| macro_expand (fully_expand_fragment) | M instructions | / identity | / no macro |")
-    print("|---|---|---|---|")
+    print("| macro | macro_expand (fully_expand_fragment), M instructions | / identity | / no macro | "
+          "of which rustc parses the macro's output, M |")
+    print("|---|---|---|---|---|")
     for name, _, _ in VARIANTS:
         e = r[name]["expand"]
-        print(f"| {name} | {m(e)} | {e / r['identity']['expand']:.2f} | {e / r['none']['expand']:.2f} |")
+        print(f"| {name} | {m(e)} | {e / r['identity']['expand']:.2f} | {e / r['none']['expand']:.2f} | "
+              f"{m(r[name]['parse_output'])} |")
     call = t["call"]
-    host_own = t["flatten"] - t["into_iter"] + t["rebuild"]
+    host_own = t["flatten"] - t["into_iter"] + t["rebuild"] - t["from_iter"]
     rest = call - t["flatten"] - t["core"] - t["rebuild"]
     print("\nOne tamblet expansion (the compiler's call of the macro, all invocations together):\n")
     print("| part | M instructions | share of the macro call | share of macro_expand |")
@@ -372,7 +392,8 @@ def print_share(share):
         ("host: flatten the input (host/lib.rs Input::new), compiler's into_iter included", t["flatten"]),
         ("  of which the compiler's bridge: TokenStream::into_iter", t["into_iter"]),
         ("host: rebuild the output (host/lib.rs rebuild)", t["rebuild"]),
-        ("host/lib.rs own work (flatten + rebuild - into_iter)", host_own),
+        ("  of which the compiler's bridge: token trees into streams (FromIterator)", t["from_iter"]),
+        ("host/lib.rs own work (flatten + rebuild - the compiler's parts above)", host_own),
         ("core (tamblet_expand: load, parse, expand, print, encode)", t["core"]),
         ("rest of the call (compiler's bridge: arguments, result, drops)", rest),
     ]
