@@ -306,17 +306,8 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
 
     // New tokens by shape: each shape is built (and checked) once.
     let mut shapes: Vec<Option<TokenTree>> = Vec::new();
-    // The groups that come again later (by their OPEN record), kept once built.
-    let mut repeated: Vec<Option<TokenTree>> = vec![None; records.len()];
-    let mut wanted = vec![false; records.len()];
-    for record in records {
-        if record.kind == abi::REPEAT {
-            match wanted.get_mut(record.aux as usize) {
-                Some(w) => *w = true,
-                None => return Err(format!("the output repeats a group that does not exist ({})", record.aux)),
-            }
-        }
-    }
+    // The groups that come again later, kept once built, by keep slot.
+    let mut repeated: Vec<Option<TokenTree>> = Vec::new();
     let mut open_groups: Vec<(Delimiter, Span, Vec<TokenTree>, usize)> = Vec::new();
     let mut current: Vec<TokenTree> = Vec::with_capacity(records.len());
     for (index, record) in records.iter().enumerate() {
@@ -354,13 +345,22 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                 let mut group = Group::new(delimiter, contents.into_iter().collect());
                 group.set_span(span);
                 let tree = TokenTree::Group(group);
-                if wanted[open] {
-                    repeated[open] = Some(tree.clone());
+                if let Some(first) = records.get(open).filter(|first| first.raw == 1) {
+                    let slot = first.text_off as usize;
+                    if slot >= records.len() {
+                        return Err(format!("keep slot {slot} out of range in the output"));
+                    }
+                    if slot >= repeated.len() {
+                        repeated.resize(slot + 1, None);
+                    }
+                    repeated[slot] = Some(tree.clone());
                 }
                 tree
             }
-            abi::REPEAT => repeated[record.aux as usize]
-                .clone()
+            abi::REPEAT => repeated
+                .get(record.text_off as usize)
+                .cloned()
+                .flatten()
                 .ok_or_else(|| format!("the output repeats a group before it is complete ({})", record.aux))?,
             abi::REUSE => input
                 .item_object(record.aux)

@@ -29,7 +29,9 @@ enum {
                      whole token tree (a whole group for an OPEN) comes back as is */
   TB_REPEAT = 6   /* output only: aux = index of an earlier OPEN record of this
                      output; the group it opens comes again here, equal in
-                     every token and span */
+                     every token and span. That OPEN has raw = 1 and, like
+                     every REPEAT of it, its keep slot in text_off (slots are
+                     dense from 0), so the host keeps just those groups */
 };
 
 /* tb_record.delim (OPEN / CLOSE) */

@@ -181,6 +181,15 @@ class GroupTable {
     uint32_t first_open;  // output index of the first equal group's OPEN
   };
 
+  // The number under which the host keeps group `id` for its repeats: given
+  // at the first repeat, dense from 0; `fresh` tells whether it was new.
+  uint32_t slot(uint32_t id, bool& fresh) {
+    Entry& en = entries_[id];
+    fresh = en.slot == kEmpty;
+    if (fresh) en.slot = slots_given_++;
+    return en.slot;
+  }
+
   // The number of the group whose children are atoms[start..], which then
   // leave the stack; `first_open` is its OPEN record, kept if it is new.
   Found close(uint64_t head_a, uint64_t head_b, size_t start, uint32_t first_open) {
@@ -194,7 +203,7 @@ class GroupTable {
       if (e == kEmpty) {
         const auto id = static_cast<uint32_t>(entries_.size());
         entries_.push_back(Entry{head_a, head_b, static_cast<uint32_t>(pool_.size()),
-                                 static_cast<uint32_t>(n), first_open, h});
+                                 static_cast<uint32_t>(n), first_open, kEmpty, h});
         pool_.insert(pool_.end(), kids, kids + n);
         slots_[i] = id;
         atoms.resize(start);
@@ -215,6 +224,7 @@ class GroupTable {
     uint64_t head_a, head_b;
     uint32_t start, len;  // children in pool_
     uint32_t first_open;
+    uint32_t slot;  // kEmpty until the group is first repeated
     size_t hash;
   };
 
@@ -237,6 +247,7 @@ class GroupTable {
   std::vector<Entry> entries_;
   std::vector<uint64_t> pool_;
   std::vector<uint32_t> slots_;
+  uint32_t slots_given_ = 0;
 };
 
 // An open group of the printed sequence while its contents are encoded.
@@ -425,11 +436,19 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
           g.atoms_start, g.record);
       if (!stack.empty()) groups.atoms.push_back(GroupTable::group_atom(found.id));
       if (found.earlier) {
-        // Equal to a group sent before: its records give way to one REPEAT.
+        // Equal to a group sent before: its records give way to one REPEAT,
+        // and the first one is marked for the host to keep.
         out.records.resize(g.record);
+        bool fresh = false;
+        const uint32_t slot = groups.slot(found.id, fresh);
+        if (fresh) {
+          out.records[found.first_open].raw = 1;
+          out.records[found.first_open].text_off = slot;
+        }
         tb_record r{};
         r.kind = TB_REPEAT;
         r.aux = found.first_open;
+        r.text_off = slot;
         out.records.push_back(r);
         continue;
       }

@@ -303,6 +303,16 @@ TEST(Bridge, AGroupEqualToAnEarlierOneIsOneRepeat) {
             "repeat 2\n"
             "open [\nident a\nopen (\nident c\nclose )\nclose ]\n"
             "open [\nident a\nopen (\nident b\nclose )\nclose ]\n");
+  // The groups repeated later are marked with their keep slots, in the order
+  // of their first repeat (the inner group's came first, inside the second
+  // outer group); the repeats carry the same slots.
+  EXPECT_EQ(out.records[2].raw, 1);
+  EXPECT_EQ(out.records[2].text_off, 0u);
+  EXPECT_EQ(out.records[0].raw, 1);
+  EXPECT_EQ(out.records[0].text_off, 1u);
+  EXPECT_EQ(out.records[6].text_off, 1u);
+  EXPECT_EQ(out.records[7].text_off, 0u);
+  EXPECT_EQ(out.records[8].raw, 0);
   // The partners point into the final records.
   EXPECT_EQ(out.records[8].match, 13u);
   EXPECT_EQ(out.records[10].match, 12u);
