@@ -27,15 +27,18 @@ struct FrontEnd {
   std::string error;
 };
 
-FrontEnd read_item(std::string_view text) {
-  Lexed lexed(text);
+// Parses a copy of the item's tokens (the parse may add tokens and nodes).
+FrontEnd read_item(const Tree& item) {
+  Tree copy;
+  copy.tokens = item.tokens;
+  copy.text = item.text;
   FrontEnd f;
-  Result<Item> item = parse_annotated_item(lexed.tree, 0, static_cast<uint32_t>(lexed.tree.tokens.size()));
-  if (item.ok()) {
+  Result<Item> parsed = parse_annotated_item(copy, 0, static_cast<uint32_t>(copy.tokens.size()));
+  if (parsed.ok()) {
     f.accepted = true;
-    f.kind = item->kind;
+    f.kind = parsed->kind;
   } else {
-    f.error = item.error().message;
+    f.error = parsed.error().message;
   }
   return f;
 }
@@ -115,12 +118,12 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
   return "";
 }
 
-std::string check_with_args(std::string_view args_text, const Lexed& item, const FrontEnd& front,
+std::string check_with_args(std::string_view args_text, const Tree& item, const FrontEnd& front,
                             int& expansions) {
   const std::string form = args_text.empty() ? "#[tamblet]: " : "#[tamblet(" + std::string(args_text) + ")]: ";
   Lexed args(args_text);
   Tree out;
-  HostOutcome outcome = invoke_through_host(args.tree, item.tree, out);
+  HostOutcome outcome = invoke_through_host(args.tree, item, out);
   if (!outcome.delivered) return form + "the host gets no output: " + outcome.problem;
   std::optional<std::string> error = compile_error_message(out, outcome.tokens);
   if (!error) {
@@ -142,16 +145,20 @@ std::string check_with_args(std::string_view args_text, const Lexed& item, const
 
 }  // namespace
 
-AttributeReport check_attribute(std::string_view text) {
+AttributeReport check_attribute_on_tokens(const Tree& item) {
   AttributeReport report;
-  Lexed item(text);
-  if (!item.ok) return report;
-  const FrontEnd front = read_item(text);
+  const FrontEnd front = read_item(item);
   for (std::string_view args : {std::string_view(), std::string_view("?Send")}) {
     report.problem = check_with_args(args, item, front, report.expansions);
     if (!report.problem.empty()) break;
   }
   return report;
+}
+
+AttributeReport check_attribute(std::string_view text) {
+  Lexed item(text);
+  if (!item.ok) return {};
+  return check_attribute_on_tokens(item.tree);
 }
 
 }  // namespace tamblet::fuzz

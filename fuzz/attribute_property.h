@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "syntax/tree.h"
+
 namespace tamblet::fuzz {
 
 // Runs the attribute on `text` (the annotated item as Rust source) through the
@@ -22,5 +24,9 @@ struct AttributeReport {
   int expansions = 0;   // argument forms whose output was an expansion (0 to 2)
 };
 AttributeReport check_attribute(std::string_view text);
+
+// The same for tokens made directly (token 0 to the end of `item`), such as
+// the invisible groups that no source text lexes to.
+AttributeReport check_attribute_on_tokens(const Tree& item);
 
 }  // namespace tamblet::fuzz
