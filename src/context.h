@@ -2,14 +2,29 @@
 #pragma once
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "src/bound.h"
 #include "syntax/tree.h"
 
 namespace tamblet {
 
 // Names of identifiers compared by text only (spans play no part).
 using IdentSet = std::set<std::string, std::less<>>;
+
+// What the rewriting of every method asks about the item's header, found
+// once per item (header_facts below), so that a long header and many methods
+// cost their sum rather than their product.
+struct HeaderFacts {
+  // The position (among the header's lifetime parameters) of every
+  // declaration of each lifetime name. The names are copies: the tree's text
+  // grows, and moves, while the methods are rewritten.
+  std::unordered_map<std::string, std::vector<uint32_t>> lifetime_positions;
+  std::vector<NodeId> lifetime_params;  // LifetimeParam nodes, in declaration order
+  // has_bound() of the trait's supertraits, by InferredBound.
+  bool supertrait_bound[2] = {false, false};
+};
 
 // A small value copied into every rewriting of the item's methods. It owns
 // nothing: the node ids point into the item's header, which the rewriting of
@@ -29,6 +44,9 @@ struct Context {
   Kind kind = Kind::Trait;
   Trait trait;  // meaningful when kind == Kind::Trait
   Impl impl;    // meaningful when kind == Kind::Impl
+  // The header's facts, owned by the expansion of the item; without them
+  // each question reads the header again.
+  const HeaderFacts* facts = nullptr;
 
   static Context of_trait(NodeId generics, NodeId supertraits) {
     Context c;
@@ -52,5 +70,12 @@ struct Context {
 // each at most once, in declaration order. Type and const parameters never
 // appear, and neither do the method's own parameters.
 std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vector<NodeId>& used);
+
+// Whether a trait's supertraits already name the bound (has_bound); false for
+// an impl.
+bool supertraits_have_bound(const Tree& tree, Context context, InferredBound bound);
+
+// The facts of the context's header, for Context::facts.
+HeaderFacts header_facts(const Tree& tree, Context context);
 
 }  // namespace tamblet

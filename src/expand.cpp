@@ -86,7 +86,9 @@ Status expand_trait(Tree& tree, NodeId trait, bool is_local) {
       supertraits = kids[next].as_node();
     }
   }
-  const Context context = Context::of_trait(tree.find(trait, NodeKind::Generics), supertraits);
+  Context context = Context::of_trait(tree.find(trait, NodeKind::Generics), supertraits);
+  const HeaderFacts facts = header_facts(tree, context);
+  context.facts = &facts;
   for (NodeId member : members(tree, trait)) {
     if (tree.kind(member) != NodeKind::Fn) continue;
     NodeId sig = tree.find(member, NodeKind::Signature);
@@ -152,8 +154,9 @@ Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
   for (NodeId member : all) {
     if (auto name = impl_trait_alias_name(tree, member)) associated_type_impl_traits.emplace(*name);
   }
-  const Context context =
-      Context::of_impl(tree.find(impl, NodeKind::Generics), &associated_type_impl_traits);
+  Context context = Context::of_impl(tree.find(impl, NodeKind::Generics), &associated_type_impl_traits);
+  const HeaderFacts facts = header_facts(tree, context);
+  context.facts = &facts;
   for (NodeId member : all) {
     if (tree.kind(member) == NodeKind::Verbatim) {
       TRY(expand_verbatim_member(tree, context, member, is_local));

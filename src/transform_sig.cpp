@@ -207,7 +207,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, bool has_defau
   std::vector<uint32_t> kept;
   const Context::Trait* trait = context.as_trait();
   for (InferredBound b : bounds) {
-    if (trait == nullptr || !has_default || has_bound(tree, trait->supertraits, b)) continue;
+    if (trait == nullptr || !has_default || supertraits_have_bound(tree, context, b)) continue;
     print_inferred_bound(tree, b, kept);
     kept.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
   }

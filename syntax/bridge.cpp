@@ -276,6 +276,7 @@ Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin)
   tree.text.append(s.text ? s.text : "", s.text_len);
   tree.tokens.reserve(base + s.count);
   std::vector<uint32_t> open;  // records of the groups not yet closed
+  tree.work += s.count;
   for (uint32_t i = 0; i < s.count; ++i) {
     const tb_record& r = s.records[i];
     if (r.text_off > s.text_len || r.text_len > s.text_len - r.text_off) {
@@ -376,6 +377,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     }
   };
 
+  tree.work += printed.size();
   for (uint32_t i : printed) {
     if (i >= tree.tokens.size()) return bad_output("token index out of range");
     const Token& t = tree.tok(i);

@@ -80,6 +80,7 @@ Parser::Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope)
 uint32_t Parser::peek_index(int n) const {
   uint32_t i = pos_;
   const Tree& t = tree();
+  t.work += static_cast<uint64_t>(n) + 1;
   for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
   return i < end_ ? i : kNoOrigin;
 }
@@ -110,6 +111,7 @@ bool Parser::peek_punct(char c, int n) const {
 
 bool Parser::peek_puncts(std::string_view seq) const {
   uint32_t i = pos_;
+  tree().work += seq.size();
   for (size_t k = 0; k < seq.size(); ++k, ++i) {
     if (i >= end_) return false;
     const Token& t = tree().tok(i);
@@ -158,9 +160,13 @@ Parser Parser::peek_into_group(int n) const {
   return inner;
 }
 
-uint32_t Parser::bump() { return pos_++; }
+uint32_t Parser::bump() {
+  ++tree().work;
+  return pos_++;
+}
 
 uint32_t Parser::bump_tree() {
+  ++tree().work;
   uint32_t i = pos_;
   pos_ = tree().tree_end(pos_);
   if (pos_ > end_) pos_ = end_;

@@ -16,6 +16,7 @@ std::vector<Child> generics_print_order(Tree& tree, NodeId n) {
   std::vector<Param> lifetimes, others;
   std::vector<Child> before, after;  // `<` and `>` (either may be absent)
   const std::vector<Child> kids = tree.node(n).children;
+  tree.work += kids.size();
   bool seen_param = false;
   for (size_t i = 0; i < kids.size(); ++i) {
     const Child& c = kids[i];
@@ -60,6 +61,7 @@ void emit_leaf(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
     return;
   }
   uint32_t end = tree.tree_end(c.index);
+  tree.work += end - c.index;
   for (uint32_t i = c.index; i < end; ++i) out.push_back(i);
 }
 
@@ -72,6 +74,7 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
   while (!pending.empty()) {
     Child cur = pending.back();
     pending.pop_back();
+    ++tree.work;
     if (!cur.is_node()) {
       emit_leaf(tree, cur, out);
       continue;

@@ -260,7 +260,9 @@ std::vector<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* 
     bool before_hole = i + 1 < from.tokens.size() && hole_at[i + 1] != kNoHole;
     em.template_token(from, i, before_hole);
   }
-  return em.take();
+  std::vector<uint32_t> out = em.take();
+  tree.work += from.tokens.size() + out.size();
+  return out;
 }
 
 }  // namespace tamblet

@@ -157,6 +157,7 @@ uint32_t Tree::copy_token(uint32_t i) {
 uint32_t Tree::copy_tree(uint32_t i) {
   uint32_t end = tree_end(i);
   uint32_t start = static_cast<uint32_t>(tokens.size());
+  work += end - i;
   tokens.reserve(tokens.size() + (end - i));
   for (uint32_t k = i; k < end; ++k) {
     Token t = tokens[k];
@@ -175,17 +176,18 @@ NodeId Tree::clone(NodeId n) {
   // Iterative over an explicit work list: no recursion on deep trees.
   NodeId root = new_node(kind(n));
   node(root).children = node(n).children;
-  std::vector<NodeId> work{root};
-  while (!work.empty()) {
-    NodeId cur = work.back();
-    work.pop_back();
+  std::vector<NodeId> pending{root};
+  while (!pending.empty()) {
+    NodeId cur = pending.back();
+    pending.pop_back();
+    work += node(cur).children.size() + 1;
     for (size_t i = 0; i < node(cur).children.size(); ++i) {
       Child c = node(cur).children[i];
       if (!c.is_node()) continue;
       NodeId copy = new_node(kind(c.as_node()));
       node(copy).children = node(c.as_node()).children;
       node(cur).children[i] = Child::node(copy);
-      work.push_back(copy);
+      pending.push_back(copy);
     }
   }
   return root;
@@ -204,6 +206,7 @@ SpanId Tree::resolved_at(SpanId location, SpanId resolution) {
 
 NodeId Tree::find(NodeId parent, NodeKind k) const {
   for (const Child& c : node(parent).children) {
+    ++work;
     if (c.is_node() && kind(c.as_node()) == k) return c.as_node();
   }
   return NodeId{};
@@ -212,6 +215,7 @@ NodeId Tree::find(NodeId parent, NodeKind k) const {
 int Tree::find_token(NodeId parent, std::string_view t) const {
   const auto& kids = node(parent).children;
   for (size_t i = 0; i < kids.size(); ++i) {
+    ++work;
     if (child_is(kids[i], t)) return static_cast<int>(i);
   }
   return -1;
@@ -230,6 +234,7 @@ uint32_t Tree::first_token(NodeId n) const {
   // itself, so move on to its next sibling's subtree.
   std::vector<std::pair<NodeId, size_t>> stack{{n, 0}};
   while (!stack.empty()) {
+    ++work;
     auto& [cur, i] = stack.back();
     const auto& kids = node(cur).children;
     if (i >= kids.size()) {
@@ -246,6 +251,7 @@ uint32_t Tree::first_token(NodeId n) const {
 uint32_t Tree::last_token(NodeId n) const {
   std::vector<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
   while (!stack.empty()) {
+    ++work;
     auto& [cur, i] = stack.back();
     if (i == 0) {
       stack.pop_back();

@@ -127,6 +127,13 @@ class Tree {
   }
   void set_memo(const void* key, NodeId n) { memo_.emplace_back(key, n); }
 
+  // ---- work ----
+  // Elementary steps taken over this tree: tokens looked at or consumed by
+  // parsers, nodes entered by walks, children printed, tokens and nodes
+  // copied, template tokens instantiated, records loaded and encoded. The
+  // linearity tests count these instead of timing; nothing else reads them.
+  mutable uint64_t work = 0;
+
   // ---- spans ----
   // Derived spans made during this invocation; travel back to the host.
   std::vector<SpanDerivation> derivations;
