@@ -168,7 +168,11 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   std::vector<Child> inner_attrs;
   for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
     Child c = tree.node(block).children[i];
-    (is_inner_attr_child(tree, c) ? inner_attrs : tree.node(user_block).children).push_back(c);
+    if (is_inner_attr_child(tree, c)) {
+      inner_attrs.push_back(c);
+    } else {
+      tree.node(user_block).children.push_back(c);
+    }
   }
   // Placeholders for the nodes spliced in after the parse.
   auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
@@ -261,7 +265,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   const auto& stmts = tree.node(wrapper).children;
   body.insert(body.end(), stmts.begin() + 1, stmts.end() - 1);
   body.push_back(tree.node(block).children.back());
-  tree.node(block).children = std::move(body);
+  tree.node(block).children.assign(body.begin(), body.end());
   return {};
 }
 

@@ -15,7 +15,7 @@ std::vector<Child> generics_print_order(Tree& tree, NodeId n) {
   };
   std::vector<Param> lifetimes, others;
   std::vector<Child> before, after;  // `<` and `>` (either may be absent)
-  const std::vector<Child> kids = tree.node(n).children;
+  const std::vector<Child> kids(tree.node(n).children.begin(), tree.node(n).children.end());
   tree.work += kids.size();
   bool seen_param = false;
   for (size_t i = 0; i < kids.size(); ++i) {
@@ -84,7 +84,7 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
       std::vector<Child> order = generics_print_order(tree, n);
       pending.insert(pending.end(), order.rbegin(), order.rend());
     } else {
-      const std::vector<Child>& kids = tree.node(n).children;
+      const Children& kids = tree.node(n).children;
       pending.insert(pending.end(), kids.rbegin(), kids.rend());
     }
   }

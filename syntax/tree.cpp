@@ -168,7 +168,7 @@ uint32_t Tree::copy_tree(uint32_t i) {
 }
 
 NodeId Tree::new_node(NodeKind k) {
-  nodes.push_back(Node{k, {}});
+  nodes.push_back(Node{k, Children(&arena_)});
   return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,9 +63,14 @@ struct Child {
   NodeId as_node() const { return NodeId{index}; }
 };
 
+// A node's children live in its tree's arena (see Tree::arena_): a parse
+// makes a small vector per node, and the general allocator made up a quarter
+// of an expansion's instructions.
+using Children = std::pmr::vector<Child>;
+
 struct Node {
   NodeKind kind;
-  std::vector<Child> children;
+  Children children;
 };
 
 // Owns every token and node of one invocation. Node references stay valid while
@@ -105,6 +111,12 @@ class Tree {
   uint32_t copy_tree(uint32_t i);
 
   // ---- nodes ----
+  // Declared before `nodes`, so it outlives them: the memory of every node's
+  // children, given back all at once with the tree.
+ private:
+  std::pmr::monotonic_buffer_resource arena_{size_t{1} << 16};
+
+ public:
   std::deque<Node> nodes;
 
   Node& node(NodeId n) { return nodes[n.raw]; }

@@ -170,7 +170,7 @@ TEST(Expand, RawMemberThatIsNotOneBodilessFunctionStaysAsWritten) {
     auto& kids = src.tree.node(raw).children;
     kids.clear();
     for (uint32_t i = begin; i < src.tree.tokens.size(); i = src.tree.tree_end(i)) kids.push_back(Child::tree(i));
-    std::vector<Child> before = kids;
+    std::vector<Child> before(kids.begin(), kids.end());
     ASSERT_TRUE(expand(src.tree, *item, false).ok());
     const auto& after = src.tree.node(raw).children;
     ASSERT_EQ(after.size(), before.size()) << tokens;

@@ -38,7 +38,7 @@ std::string shape(Tree& t, NodeId n) {
     if (!run.empty()) s += " " + render(t, run);
     run.clear();
   };
-  const std::vector<Child> kids = t.node(n).children;
+  const std::vector<Child> kids(t.node(n).children.begin(), t.node(n).children.end());
   for (const Child& c : kids) {
     const Token& tok = t.tok(c.index);
     if (c.is_token() && tok.kind != TokKind::Punct && tok.kind != TokKind::Ident &&
