@@ -357,6 +357,10 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
   std::vector<OpenGroup> stack;
   ShapeTable shapes;
   GroupTable groups;
+  // The records made for new tokens (kept apart: output records of a group
+  // that collapses are dropped), and for each token index the one made for it.
+  std::vector<tb_record> made;
+  std::vector<uint32_t> made_for;
   std::string value;
   auto reuse = [&](uint32_t origin) {
     tb_record r{};
@@ -471,6 +475,14 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       continue;
     }
     account(false, 0, 0);
+    // A token printed again (syntax cloned for every method shares its
+    // tokens) gets the record it got the first time.
+    if (i < made_for.size() && made_for[i] != kNoOrigin) {
+      const tb_record r = made[made_for[i]];
+      out.records.push_back(r);
+      if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
+      continue;
+    }
     std::string_view text = tree.text_of(i);
     tb_record r{};
     r.kind = static_cast<uint8_t>(t.kind);
@@ -499,6 +511,9 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     }
     shapes.assign(r, text, out);
     if (out.text.size() > kMaxCount) return bad_output("output text too large");
+    if (made_for.empty()) made_for.assign(tree.tokens.size(), kNoOrigin);
+    made_for[i] = static_cast<uint32_t>(made.size());
+    made.push_back(r);
     out.records.push_back(r);
     if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
   }

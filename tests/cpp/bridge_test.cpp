@@ -318,6 +318,26 @@ TEST(Bridge, AGroupEqualToAnEarlierOneIsOneRepeat) {
   EXPECT_EQ(out.records[10].match, 12u);
 }
 
+TEST(Bridge, ATokenPrintedAgainKeepsItsRecordEvenWhenItsFirstGroupCollapsed) {
+  Loaded in("x");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  uint32_t o1 = t.new_open(Delim::Bracket, cs);
+  uint32_t a = t.new_ident("a", cs);
+  uint32_t c1 = t.new_close(Delim::Bracket, cs, o1);
+  uint32_t o2 = t.new_open(Delim::Bracket, cs);
+  uint32_t b = t.new_ident("a", cs);  // equal to `a`, another token
+  uint32_t c2 = t.new_close(Delim::Bracket, cs, o2);
+  // The second group collapses into a REPEAT; `b` and `a` then come again.
+  EncodedOutput out = in.encode({o1, a, c1, o2, b, c2, b, a, b});
+  EXPECT_EQ(describe(out), "open [\nident a\nclose ]\nrepeat 0\nident a\nident a\nident a\n");
+  for (size_t k = 4; k < 7; ++k) {
+    EXPECT_EQ(out.records[k].aux, out.records[1].aux) << k;
+    EXPECT_EQ(out.records[k].text_off, out.records[1].text_off) << k;
+    EXPECT_EQ(out.records[k].span, cs.raw) << k;
+  }
+}
+
 TEST(Bridge, RepeatsCountReusedInputAndDelimiters) {
   // Input: Open 0, y 1, Close 2, z 3.
   Loaded in("( y ) z");
