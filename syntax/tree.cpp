@@ -173,20 +173,22 @@ NodeId Tree::new_node(NodeKind k) {
 }
 
 NodeId Tree::clone(NodeId n) {
-  // Iterative over an explicit work list: no recursion on deep trees.
+  // Iterative over an explicit work list: no recursion on deep trees. Node
+  // references stay valid while nodes are added.
   NodeId root = new_node(kind(n));
   node(root).children = node(n).children;
   std::vector<NodeId> pending{root};
   while (!pending.empty()) {
     NodeId cur = pending.back();
     pending.pop_back();
-    work += node(cur).children.size() + 1;
-    for (size_t i = 0; i < node(cur).children.size(); ++i) {
-      Child c = node(cur).children[i];
+    Children& kids = node(cur).children;
+    work += kids.size() + 1;
+    for (Child& c : kids) {
       if (!c.is_node()) continue;
-      NodeId copy = new_node(kind(c.as_node()));
-      node(copy).children = node(c.as_node()).children;
-      node(cur).children[i] = Child::node(copy);
+      const Node& original = node(c.as_node());
+      NodeId copy = new_node(original.kind);
+      node(copy).children = original.children;
+      c = Child::node(copy);
       pending.push_back(copy);
     }
   }

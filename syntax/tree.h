@@ -6,8 +6,9 @@
 // tokens it was parsed from, with their spans and spacing.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,8 +74,44 @@ struct Node {
   Children children;
 };
 
+// The nodes of a tree, in chunks of a fixed power-of-two size: a node never
+// moves once made, and finding one is a shift and a mask (std::deque keeps
+// a dozen nodes per block, so every lookup was a division).
+class NodeStore {
+ public:
+  NodeStore() = default;
+  NodeStore(const NodeStore&) = delete;
+  NodeStore& operator=(const NodeStore&) = delete;
+  ~NodeStore() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~Node();
+  }
+
+  size_t size() const { return size_; }
+  Node& operator[](size_t i) { return *at(i); }
+  const Node& operator[](size_t i) const { return *at(i); }
+  void push_back(Node&& n) {
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(kChunk));
+    ::new (static_cast<void*>(chunks_[size_ >> kShift][size_ & kMask].bytes)) Node(std::move(n));
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kShift = 8;
+  static constexpr size_t kChunk = size_t{1} << kShift;
+  static constexpr size_t kMask = kChunk - 1;
+  // Raw storage for one node; push_back makes the node in place.
+  struct Slot {
+    alignas(Node) unsigned char bytes[sizeof(Node)];
+  };
+  Node* at(size_t i) const {
+    return std::launder(reinterpret_cast<Node*>(chunks_[i >> kShift][i & kMask].bytes));
+  }
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  size_t size_ = 0;
+};
+
 // Owns every token and node of one invocation. Node references stay valid while
-// nodes are added (deque); hold token *indices*, not references, across additions.
+// nodes are added (NodeStore); hold token *indices*, not references, across additions.
 class Tree {
  public:
   Tree() = default;
@@ -117,7 +154,7 @@ class Tree {
   std::pmr::monotonic_buffer_resource arena_{size_t{1} << 16};
 
  public:
-  std::deque<Node> nodes;
+  NodeStore nodes;
 
   Node& node(NodeId n) { return nodes[n.raw]; }
   const Node& node(NodeId n) const { return nodes[n.raw]; }
