@@ -121,6 +121,66 @@ void push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
       tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}}));
 }
 
+// A copy of `shape`, whose tokens are all within the token tree starting at
+// `first`, with its own copies of those tokens carrying `span`.
+NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span) {
+  const uint32_t end = tree.tree_end(first);
+  const uint32_t start = tree.copy_tree(first);
+  for (uint32_t k = start; k < start + (end - first); ++k) {
+    Token& t = tree.tokens[k];
+    t.span = span;
+    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.delim_span = span;
+  }
+  NodeId copy = tree.clone(shape);
+  std::vector<NodeId> pending{copy};
+  while (!pending.empty()) {
+    NodeId cur = pending.back();
+    pending.pop_back();
+    for (Child& c : tree.node(cur).children) {
+      if (c.is_node()) {
+        pending.push_back(c.as_node());
+      } else if (c.index >= first && c.index < end) {
+        c.index = c.index - first + start;
+      }
+    }
+  }
+  return copy;
+}
+
+// `{ Box::pin(async move {}) }` with every token at `span`: parsed the first
+// time in an invocation, cloned after.
+Result<NodeId> wrapper_shape(Tree& tree, SpanId span) {
+  static const Template kWrapper("{ Box::pin(async move {}) }");
+  NodeId kept = tree.memo(&kWrapper);
+  if (!kept.valid()) {
+    std::vector<uint32_t> run = kWrapper.instantiate(tree, span, {});
+    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    tree.set_memo(&kWrapper, kept);
+  }
+  const auto& kids = tree.node(kept).children;
+  if (kids.empty() || !kids.front().is_token()) return internal_error("the wrapper's braces are missing");
+  const uint32_t open = kids.front().index;
+  if (tree.tok(open).span == span) return tree.clone(kept);  // the tokens can be shared
+  return clone_respanned(tree, kept, open, span);
+}
+
+// The statements of a form of the future, as a block whose placeholders are
+// call-site identifiers: parsed the first time in an invocation, cloned after
+// (the clone shares the tokens, which never change).
+Result<NodeId> form_shape(Tree& tree, const Template& form) {
+  NodeId kept = tree.memo(&form);
+  if (!kept.valid()) {
+    const SpanId cs = SpanId::call_site();
+    auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
+    auto type_mark = [&] { return Fill::ident(tree.new_ident(kTypePlaceholder, cs)); };
+    std::vector<uint32_t> run =
+        form.instantiate(tree, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
+    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    tree.set_memo(&form, kept);
+  }
+  return tree.clone(kept);
+}
+
 bool is_inner_attr_child(const Tree& tree, const Child& c) {
   return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && is_inner_attr(tree, c.as_node());
 }
@@ -174,12 +234,8 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
       tree.node(user_block).children.push_back(c);
     }
   }
-  // Placeholders for the nodes spliced in after the parse.
-  auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
-  auto type_mark = [&] { return Fill::ident(tree.new_ident(kTypePlaceholder, cs)); };
-
-  // 3. What the future runs.
-  std::vector<uint32_t> inner;
+  // 3. What the future runs: the statements of one of the forms below, with
+  // placeholders where the user's nodes go, and the rebinding statements.
   NodeId ret_type;
   if (NodeId ret = tree.find(sig, NodeKind::ReturnType); ret.valid()) {
     for (const Child& c : tree.node(ret).children) {
@@ -187,74 +243,84 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     }
   }
   enum class Form { Unit, Statements, Block, Typed } form;
+  const Template* form_template = nullptr;
   NodeId cleaned;
   if (!ret_type.valid()) {
     // (A) No return type: the body's value must be `()`.
     form = Form::Unit;
-    static const Template kUnit("$rebind let _: () = $block;");
-    inner = kUnit.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}, {"block", body_mark()}});
+    static const Template kUnit("{ let _: () = $block; }");
+    form_template = &kUnit;
   } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     // The output type cannot be written down: the body's value is the output.
     if (args.empty()) {
       form = Form::Statements;  // (B): the statements go in as they are
     } else {
       form = Form::Block;  // (C)
-      static const Template kThen("$rebind $block");
-      inner = kThen.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}, {"block", body_mark()}});
+      static const Template kThen("{ $block }");
+      form_template = &kThen;
     }
   } else {
     // (D) The unreachable `return` fixes the future's output type before any
-    // user statement runs, so a `return` in the body checks against it.
+    // user statement runs, so a `return` in the body checks against it. The
+    // rebinding statements follow the `if`.
     form = Form::Typed;
     cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
     static const Template kTyped(
+        "{ "
         "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
         "    #[allow(unreachable_code)] return __ret; "
         "} "
-        "$rebind "
         "let __ret: $ret2 = $block; "
-        "#[allow(unreachable_code)] __ret");
-    inner = kTyped.instantiate(tree, {{"ret", type_mark()},
-                                      {"rebind", Fill::tokens(std::move(rebind))},
-                                      {"ret2", type_mark()},
-                                      {"block", body_mark()}});
+        "#[allow(unreachable_code)] __ret "
+        "}");
+    form_template = &kTyped;
   }
 
   // 4. The wrapper, resolved where the method stands.
-  static const Template kWrapper("{ Box::pin(async move { $inner }) }");
-  std::vector<uint32_t> run = kWrapper.instantiate(tree, async_span, {{"inner", Fill::tokens(std::move(inner))}});
-  ASSIGN_OR_RETURN(NodeId wrapper, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-
-  // The user's nodes go where the placeholders stand.
-  switch (form) {
-    case Form::Statements: {
-      NodeId future = first_of_kind(tree, wrapper, NodeKind::ExprAsync);
-      NodeId inner_block = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
-      if (!inner_block.valid()) return internal_error("the future's block is missing");
-      auto& kids = tree.node(inner_block).children;
-      const auto& stmts = tree.node(user_block).children;
-      kids.insert(kids.end() - 1, stmts.begin() + 1, stmts.end() - 1);  // inside the braces
-      break;
-    }
-    case Form::Typed: {
-      std::vector<NodeId> types = placeholders(tree, wrapper, NodeKind::TypePath, kTypePlaceholder);
-      if (types.size() < 2) return internal_error("the output type placeholders are missing");
-      // The first stands before any copied user token, the last after all.
+  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, async_span));
+  NodeId future = first_of_kind(tree, wrapper, NodeKind::ExprAsync);
+  NodeId future_block = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
+  if (!future_block.valid() || tree.node(future_block).children.size() != 2) {
+    return internal_error("the future's block is missing");
+  }
+  // The future's statements, between its braces.
+  std::vector<Child> future_stmts;
+  if (form == Form::Statements) {
+    const auto& stmts = tree.node(user_block).children;
+    future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
+  } else {
+    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_template));
+    const auto& shape_kids = tree.node(shape).children;
+    std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
+    if (form == Form::Typed) {
+      std::vector<NodeId> types = placeholders(tree, shape, NodeKind::TypePath, kTypePlaceholder);
+      if (types.size() != 2) return internal_error("the output type placeholders are missing");
       NodeId copy = tree.clone(cleaned);
       tree.node(types.front()) = tree.node(copy);
       tree.node(types.back()) = tree.node(cleaned);
-      [[fallthrough]];
     }
-    case Form::Unit:
-    case Form::Block: {
-      NodeId mark = last_placeholder(tree, wrapper, NodeKind::ExprPath, kBodyPlaceholder);
-      if (!mark.valid()) return internal_error("the body placeholder is missing");
-      Node& expr = tree.node(mark);
-      expr.kind = NodeKind::ExprBlock;
-      expr.children = {Child::node(user_block)};
-      break;
+    NodeId mark = last_placeholder(tree, shape, NodeKind::ExprPath, kBodyPlaceholder);
+    if (!mark.valid()) return internal_error("the body placeholder is missing");
+    Node& expr = tree.node(mark);
+    expr.kind = NodeKind::ExprBlock;
+    expr.children = {Child::node(user_block)};
+
+    const size_t rebind_at = form == Form::Typed ? 1 : 0;
+    if (form_stmts.size() < rebind_at) return internal_error("the future's statements are missing");
+    future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
+    if (!rebind.empty()) {
+      static const Template kRebinds("{ $rebind }");
+      std::vector<uint32_t> run = kRebinds.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}});
+      ASSIGN_OR_RETURN(NodeId rebinds, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+      const auto& stmts = tree.node(rebinds).children;
+      future_stmts.insert(future_stmts.end(), stmts.begin() + 1, stmts.end() - 1);
     }
+    future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());
+  }
+  {
+    auto& kids = tree.node(future_block).children;
+    kids.insert(kids.end() - 1, future_stmts.begin(), future_stmts.end());
   }
 
   // 5. The body keeps its braces and inner attributes; the wrapper is its
