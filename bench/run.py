@@ -78,7 +78,35 @@ VARIANTS = [
     ("identity", "tamblet_floor::identity", "floor"),
     ("copy", "tamblet_floor::copy", "floor"),
     ("tamblet", "tamblet::tamblet", "tamblet"),
+    # The identity macro on tamblet's own output: what the compiler spends on
+    # an output of that size (handing it over, taking it back, parsing it)
+    # when the macro does no work and builds no token.
+    ("identity on output", "expanded", "floor"),
 ]
+
+
+def variant_source(members, name, use):
+    """Writes the crate of one variant and returns its path."""
+    src = os.path.join(WORK, f"crate_{members}_{name.replace(' ', '_')}.rs")
+    if use != "expanded":
+        generate(src, "--members", str(members), *(["--use", use] if use else ["--no-macro"]))
+        return src
+    annotated = variant_source(members, "tamblet", "tamblet::tamblet")
+    expanded = sh([expand_tool(), "--no-rustfmt", annotated]).stdout
+    # The tool's own layout starts every top-level item on a line of its own.
+    expanded = expanded.replace("use tamblet::tamblet as tamblet;",
+                                "use tamblet_floor::identity as tamblet;", 1)
+    expanded = re.sub(r"^(pub trait |impl)", r"#[tamblet]\n\1", expanded, flags=re.M)
+    with open(src, "w") as f:
+        f.write(expanded)
+    return src
+
+
+def expand_tool():
+    build = os.path.join(WORK, f"cmake{shipped_opt()}")
+    sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={shipped_opt()}"])
+    sh(["cmake", "--build", build, "--target", "tamblet-expand", "-j4"])
+    return os.path.join(build, "tools", "tamblet-expand")
 
 
 def rustc_cmd(rustc, src, lib, libs):
@@ -107,9 +135,7 @@ def bench_rustc(sizes, runs, libs, rustc):
     for members in sizes:
         srcs = {}
         for name, use, lib in VARIANTS:
-            src = os.path.join(WORK, f"crate_{members}_{name}.rs")
-            generate(src, "--members", str(members), *(["--use", use] if use else ["--no-macro"]))
-            srcs[name] = rustc_cmd(rustc, src, lib, libs)
+            srcs[name] = rustc_cmd(rustc, variant_source(members, name, use), lib, libs)
         for name, cmd in srcs.items():  # warm-up: page cache, libraries
             expand_time(cmd)
         times = {name: [] for name in srcs}
@@ -132,6 +158,10 @@ def print_rustc(rows, runs):
             t = times[name]
             print(f"| {members} members | {name} | {min(t) * 1e3:.1f} | {statistics.median(t) * 1e3:.1f} | "
                   f"{min(t) / base:.2f} | {statistics.median(t) / base_med:.2f} | {min(t) / none:.2f} |")
+        floor = min(times["identity on output"])
+        print(f"| {members} members | tamblet / identity on output | | | "
+              f"{min(times['tamblet']) / floor:.2f} | "
+              f"{statistics.median(times['tamblet']) / statistics.median(times['identity on output']):.2f} | |")
 
 
 # --------------------------------------------------------------------------
@@ -349,9 +379,8 @@ def bench_share(members, libs, rustc):
         return None
     res = {}
     for name, use, lib in VARIANTS:
-        src = os.path.join(WORK, f"crate_{members}_{name}.rs")
-        generate(src, "--members", str(members), *(["--use", use] if use else ["--no-macro"]))
-        ann = callgrind(rustc_cmd(rustc, src, lib, libs), name)
+        src = variant_source(members, name, use)
+        ann = callgrind(rustc_cmd(rustc, src, lib, libs), name.replace(" ", "_"))
         res[name] = dict(
             expand=inclusive(ann, EXPAND),
             call=inclusive(ann, MACRO_CALL),
