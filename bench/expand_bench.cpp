@@ -101,7 +101,10 @@ void count(const tb_output& out, const ItemStream& in, Counts& c) {
       }
       case TB_OPEN: ++c.new_groups; break;
       case TB_REPEAT: ++c.repeats; break;
-      case TB_CLOSE: break;
+      case TB_CLOSE:
+      case TB_RUN:
+      case TB_RUN_END:
+      case TB_RUN_REPEAT: break;
       default: ++c.new_tokens; break;
     }
   }

@@ -139,6 +139,13 @@ class Rebuild {
     std::vector<std::pair<uint32_t, uint32_t>> open;
     // A finished group's tokens [first, last], by its OPEN record, for REPEAT.
     std::vector<std::pair<uint32_t, uint32_t>> groups(out_.count, {kNoOrigin, kNoOrigin});
+    // A finished run's tokens [first, end), by run slot, for RUN_REPEAT.
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    // A stream boundary after a joint punctuation could join it differently.
+    auto joint_before = [&] {
+      return !tokens.empty() && tree_.tok(tokens.back()).kind == TokKind::Punct &&
+             tree_.tok(tokens.back()).spacing == Spacing::Joint;
+    };
     for (uint32_t k = 0; k < out_.count; ++k) {
       const tb_record& r = out_.records[k];
       const std::string at = " (record " + std::to_string(k) + ")";
@@ -171,7 +178,9 @@ class Rebuild {
           break;
         }
         case TB_CLOSE: {
-          if (open.empty()) return fail(problem, "closing delimiter without an opening one" + at);
+          if (open.empty() || out_.records[open.back().first].kind != TB_OPEN) {
+            return fail(problem, "closing delimiter without an opening one" + at);
+          }
           const auto [record, o] = open.back();
           open.pop_back();
           uint32_t c = tree_.new_close(tree_.tok(o).delim, SpanId::call_site(), o);
@@ -184,6 +193,33 @@ class Rebuild {
           const auto [first, last] = groups[r.aux];
           if (first == kNoOrigin) return fail(problem, "repeat of a group before it is complete" + at);
           copy_tree(tree_, first, last + 1, tokens);
+          break;
+        }
+        case TB_RUN: {
+          if (r.text_off >= out_.count) return fail(problem, "run slot out of range" + at);
+          if (joint_before()) return fail(problem, "run right after a joint punctuation" + at);
+          open.push_back({k, static_cast<uint32_t>(tree_.tokens.size())});
+          break;
+        }
+        case TB_RUN_END: {
+          if (open.empty() || out_.records[open.back().first].kind != TB_RUN) {
+            return fail(problem, "end of a run that was not begun" + at);
+          }
+          const auto [record, first] = open.back();
+          open.pop_back();
+          if (joint_before()) return fail(problem, "run ending in a joint punctuation" + at);
+          const uint32_t slot = out_.records[record].text_off;
+          if (slot >= runs.size()) runs.resize(slot + 1, {kNoOrigin, kNoOrigin});
+          runs[slot] = {first, static_cast<uint32_t>(tree_.tokens.size())};
+          break;
+        }
+        case TB_RUN_REPEAT: {
+          if (r.text_off >= runs.size() || runs[r.text_off].first == kNoOrigin) {
+            return fail(problem, "repeat of a run before it is complete" + at);
+          }
+          if (joint_before()) return fail(problem, "run right after a joint punctuation" + at);
+          const auto [first, end] = runs[r.text_off];
+          copy_tree(tree_, first, end, tokens);
           break;
         }
         case TB_REUSE: {

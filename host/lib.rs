@@ -35,6 +35,9 @@ mod abi {
     pub const CLOSE: u8 = 4;
     pub const REUSE: u8 = 5;
     pub const REPEAT: u8 = 6;
+    pub const RUN: u8 = 7;
+    pub const RUN_END: u8 = 8;
+    pub const RUN_REPEAT: u8 = 9;
 
     pub const PAREN: u8 = 0;
     pub const BRACE: u8 = 1;
@@ -285,6 +288,44 @@ unsafe fn view<'a, T>(ptr: *const T, len: u32) -> Result<&'a [T], String> {
     Ok(std::slice::from_raw_parts(ptr, len as usize))
 }
 
+/// A stream of the output being rebuilt (a group's contents, a run, the whole
+/// output): the streams of its earlier parts, which runs join as whole
+/// streams, and the token trees after them.
+#[derive(Default)]
+struct Part {
+    pieces: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Part {
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.pieces.push(trees.into_iter().collect());
+        }
+        self.pieces.push(stream);
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        if self.pieces.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.pieces.push(trees.into_iter().collect());
+        }
+        self.pieces.into_iter().collect()
+    }
+}
+
+/// What an open part of the output becomes when it ends.
+enum Frame {
+    /// A group, kept in its keep slot when it is repeated later.
+    Group(Delimiter, Span, Option<usize>),
+    /// A run, kept in its run slot.
+    Run(usize),
+}
+
 /// Turns the core's output records back into a token stream.
 fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     // SAFETY: the core's output stays alive until the OutputGuard drops, after
@@ -305,25 +346,25 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     }
 
     // New tokens by shape: each shape is built (and checked) once.
-    let mut shapes: Vec<Option<TokenTree>> = Vec::new();
+    let mut shapes: Vec<TokenTree> = Vec::new();
     // The groups that come again later, kept once built, by keep slot.
     let mut repeated: Vec<Option<TokenTree>> = Vec::new();
-    let mut open_groups: Vec<(Delimiter, Span, Vec<TokenTree>, usize)> = Vec::new();
-    let mut current: Vec<TokenTree> = Vec::with_capacity(records.len());
-    for (index, record) in records.iter().enumerate() {
+    // The runs that come again later, by run slot.
+    let mut runs: Vec<Option<TokenStream>> = Vec::new();
+    let mut open: Vec<(Frame, Part)> = Vec::new();
+    let mut current = Part { pieces: Vec::new(), trees: Vec::with_capacity(records.len()) };
+    for record in records {
         let tree = match record.kind {
             abi::IDENT | abi::PUNCT | abi::LITERAL => {
                 let shape = record.aux as usize;
-                if shape > shapes.len() {
-                    return Err(format!("token shape {shape} out of order in the output"));
-                }
                 match shapes.get(shape) {
-                    Some(Some(tree)) => tree.clone(),
-                    _ => {
+                    Some(tree) => tree.clone(),
+                    None if shape == shapes.len() => {
                         let tree = make_token(record, text, input, &derived)?;
-                        shapes.push(Some(tree.clone()));
+                        shapes.push(tree.clone());
                         tree
                     }
+                    None => return Err(format!("token shape {shape} out of order in the output")),
                 }
             }
             abi::OPEN => {
@@ -335,25 +376,21 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     other => return Err(format!("bad delimiter {other} in the output")),
                 };
                 let span = resolve_span(record.span, input, &derived)?;
-                open_groups.push((delimiter, span, std::mem::take(&mut current), index));
+                let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep")?) } else { None };
+                open.push((Frame::Group(delimiter, span, keep), std::mem::take(&mut current)));
                 continue;
             }
             abi::CLOSE => {
-                let (delimiter, span, parent, open) =
-                    open_groups.pop().ok_or_else(|| "closing delimiter without an opening one in the output".to_string())?;
+                let (delimiter, span, keep, parent) = match open.pop() {
+                    Some((Frame::Group(delimiter, span, keep), parent)) => (delimiter, span, keep, parent),
+                    _ => return Err("closing delimiter without an opening one in the output".to_string()),
+                };
                 let contents = std::mem::replace(&mut current, parent);
-                let mut group = Group::new(delimiter, contents.into_iter().collect());
+                let mut group = Group::new(delimiter, contents.into_stream());
                 group.set_span(span);
                 let tree = TokenTree::Group(group);
-                if let Some(first) = records.get(open).filter(|first| first.raw == 1) {
-                    let slot = first.text_off as usize;
-                    if slot >= records.len() {
-                        return Err(format!("keep slot {slot} out of range in the output"));
-                    }
-                    if slot >= repeated.len() {
-                        repeated.resize(slot + 1, None);
-                    }
-                    repeated[slot] = Some(tree.clone());
+                if let Some(slot) = keep {
+                    keep_in(&mut repeated, slot, tree.clone());
                 }
                 tree
             }
@@ -365,14 +402,54 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             abi::REUSE => input
                 .item_object(record.aux)
                 .ok_or_else(|| format!("the output reuses a token that does not exist ({})", record.aux))?,
+            abi::RUN => {
+                let slot = slot(record, records.len(), "run")?;
+                open.push((Frame::Run(slot), std::mem::take(&mut current)));
+                continue;
+            }
+            abi::RUN_END => {
+                let (slot, parent) = match open.pop() {
+                    Some((Frame::Run(slot), parent)) => (slot, parent),
+                    _ => return Err("end of a run that was not begun in the output".to_string()),
+                };
+                let stream = std::mem::replace(&mut current, parent).into_stream();
+                keep_in(&mut runs, slot, stream.clone());
+                current.push_stream(stream);
+                continue;
+            }
+            abi::RUN_REPEAT => {
+                let stream = runs
+                    .get(record.text_off as usize)
+                    .cloned()
+                    .flatten()
+                    .ok_or_else(|| format!("the output repeats a run before it is complete ({})", record.aux))?;
+                current.push_stream(stream);
+                continue;
+            }
             other => return Err(format!("bad token kind {other} in the output")),
         };
-        current.push(tree);
+        current.trees.push(tree);
     }
-    if !open_groups.is_empty() {
+    if !open.is_empty() {
         return Err("unclosed group in the output".to_string());
     }
-    Ok(current.into_iter().collect())
+    Ok(current.into_stream())
+}
+
+/// The keep or run slot of `record`; slots are dense, so fewer than records.
+fn slot(record: &abi::Record, count: usize, what: &str) -> Result<usize, String> {
+    let slot = record.text_off as usize;
+    if slot >= count {
+        return Err(format!("{what} slot {slot} out of range in the output"));
+    }
+    Ok(slot)
+}
+
+fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
+    if slot >= kept.len() {
+        kept.resize_with(slot + 1, || None);
+    }
+    kept[slot] = Some(value);
 }
 
 /// A new identifier, punctuation or literal of the output.

@@ -27,11 +27,23 @@ enum {
   TB_CLOSE = 4,   /* span: the whole group; aux: the closing delimiter's span */
   TB_REUSE = 5,   /* output only: aux = index of an item-stream input token whose
                      whole token tree (a whole group for an OPEN) comes back as is */
-  TB_REPEAT = 6   /* output only: aux = index of an earlier OPEN record of this
+  TB_REPEAT = 6,  /* output only: aux = index of an earlier OPEN record of this
                      output; the group it opens comes again here, equal in
                      every token and span. That OPEN has raw = 1 and, like
                      every REPEAT of it, its keep slot in text_off (slots are
                      dense from 0), so the host keeps just those groups */
+  TB_RUN = 7,     /* output only: the records up to the matching TB_RUN_END
+                     (index in match) are a run of new tokens and REPEATs, all
+                     inside one group, that comes again later in this output.
+                     text_off: its run slot (dense from 0, apart from the group
+                     keep slots). The host builds the run as one token stream,
+                     keeps it and splices it into the enclosing stream */
+  TB_RUN_END = 8, /* output only: ends the run opened at match */
+  TB_RUN_REPEAT = 9 /* output only: the run kept in slot text_off comes again
+                     here (aux: index of its TB_RUN record). A run never starts
+                     right after nor ends with a TB_JOINT punctuation, so
+                     splicing it as a stream joins tokens exactly as the
+                     tokens one by one would */
 };
 
 /* tb_record.delim (OPEN / CLOSE) */

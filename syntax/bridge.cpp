@@ -250,6 +250,155 @@ class GroupTable {
   uint32_t slots_given_ = 0;
 };
 
+// Runs of a group's contents that come again: the longest stretches of new
+// tokens and REPEATs between the group's other children (reused input, new
+// groups) are numbered by content like groups are, and every stretch equal
+// to an earlier one becomes one TB_RUN_REPEAT. The template parts of each
+// rewritten method (`::core::pin::Pin<Box<dyn …`, its bounds, the lint
+// attribute) are such stretches: the host builds each once as a stream and
+// splices copies of it, so the compiler does not take the same tokens back
+// one by one for every method.
+class RunMarker {
+ public:
+  // Shorter stretches cost the host more bridge calls than they save.
+  static constexpr uint32_t kMinRun = 4;
+
+  explicit RunMarker(const tb_stream& item) : item_(item) {}
+
+  void mark(std::vector<tb_record>& records) {
+    find(records);
+    if (slots_ == 0) return;
+    rewrite(records);
+  }
+
+ private:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr uint64_t kRunHead = 0xFFFFFFFFFFFFFFFFull;
+
+  struct Occurrence {
+    uint32_t begin, end;  // its records [begin, end)
+    uint32_t slot;        // kNone: comes only once
+    bool first;
+  };
+
+  // The parts of a run: repeated groups, and new tokens at the call site or
+  // mixed site. New tokens spanned at some input token (a method's own
+  // lifetimes, its `fn`) differ from method to method and end a run.
+  static bool is_element(const tb_record& r) {
+    if (r.kind == TB_REPEAT) return true;
+    if (r.kind != TB_IDENT && r.kind != TB_PUNCT && r.kind != TB_LITERAL) return false;
+    return r.span == TB_SPAN_CALL_SITE || r.span == TB_SPAN_MIXED_SITE;
+  }
+
+  // A punctuation the compiler may join to the token after it: a stream
+  // boundary there could join differently from tokens pushed one by one.
+  bool joint(const tb_record& r) const {
+    if (r.kind == TB_PUNCT) return r.spacing == TB_JOINT;
+    if (r.kind != TB_REUSE || r.aux >= item_.count) return false;
+    const tb_record& in = item_.records[r.aux];
+    return in.kind == TB_PUNCT && in.spacing == TB_JOINT;
+  }
+
+  void find(const std::vector<tb_record>& records) {
+    const auto n = static_cast<uint32_t>(records.size());
+    uint32_t begin = kNone;
+    for (uint32_t k = 0; k <= n; ++k) {
+      if (k < n && is_element(records[k])) {
+        if (begin == kNone) begin = k;
+        continue;
+      }
+      if (begin != kNone) stretch(records, begin, k);
+      begin = kNone;
+    }
+  }
+
+  // Elements [begin, end) of one group, between two of its other children.
+  void stretch(const std::vector<tb_record>& records, uint32_t begin, uint32_t end) {
+    while (begin < end && begin > 0 && joint(records[begin - 1])) ++begin;
+    while (end > begin && joint(records[end - 1])) --end;
+    if (end - begin < kMinRun) return;
+    for (uint32_t k = begin; k < end; ++k) {
+      const tb_record& r = records[k];
+      table_.atoms.push_back(r.kind == TB_REPEAT ? GroupTable::group_atom(r.text_off)
+                                                 : GroupTable::token_atom(r.aux));
+    }
+    const auto index = static_cast<uint32_t>(occurrences_.size());
+    const GroupTable::Found found = table_.close(kRunHead, kRunHead, 0, index);
+    if (!found.earlier) {
+      occurrences_.push_back(Occurrence{begin, end, kNone, true});
+      return;
+    }
+    bool fresh = false;
+    const uint32_t slot = table_.slot(found.id, fresh);
+    if (fresh) {
+      occurrences_[found.first_open].slot = slot;
+      ++slots_;
+    }
+    occurrences_.push_back(Occurrence{begin, end, slot, false});
+  }
+
+  // Copies the records with RUN … RUN_END around first occurrences, one
+  // RUN_REPEAT for each later one, and the links between records renumbered.
+  // Records between runs move as blocks; a link always points outside every
+  // run (at an OPEN or CLOSE), so its new index is its old one plus the
+  // growth of the output before it.
+  void rewrite(std::vector<tb_record>& records) {
+    struct Shift {
+      uint32_t from;  // old records from here on …
+      int64_t by;     // … move by this much
+    };
+    std::vector<Shift> shifts;
+    std::vector<tb_record> next;
+    next.reserve(records.size() + 2 * slots_);
+    std::vector<uint32_t> run_record(slots_, kNone);
+    uint32_t k = 0;
+    for (const Occurrence& oc : occurrences_) {
+      if (oc.slot == kNone) continue;
+      next.insert(next.end(), records.begin() + k, records.begin() + oc.begin);
+      tb_record r{};
+      r.text_off = oc.slot;
+      if (oc.first) {
+        const auto open = static_cast<uint32_t>(next.size());
+        run_record[oc.slot] = open;
+        r.kind = TB_RUN;
+        r.match = open + 1 + (oc.end - oc.begin);
+        next.push_back(r);
+        next.insert(next.end(), records.begin() + oc.begin, records.begin() + oc.end);
+        tb_record end{};
+        end.kind = TB_RUN_END;
+        end.match = open;
+        next.push_back(end);
+      } else {
+        r.kind = TB_RUN_REPEAT;
+        r.aux = run_record[oc.slot];
+        next.push_back(r);
+      }
+      k = oc.end;
+      shifts.push_back(Shift{k, static_cast<int64_t>(next.size()) - k});
+    }
+    next.insert(next.end(), records.begin() + k, records.end());
+    auto moved = [&](uint32_t old) {
+      // The last shift that starts at or before `old`.
+      auto it = std::upper_bound(shifts.begin(), shifts.end(), old,
+                                 [](uint32_t v, const Shift& sh) { return v < sh.from; });
+      return it == shifts.begin() ? old : static_cast<uint32_t>(old + (it - 1)->by);
+    };
+    for (tb_record& r : next) {
+      if (r.kind == TB_OPEN || r.kind == TB_CLOSE) {
+        r.match = moved(r.match);
+      } else if (r.kind == TB_REPEAT) {
+        r.aux = moved(r.aux);
+      }
+    }
+    records = std::move(next);
+  }
+
+  const tb_stream& item_;
+  GroupTable table_;
+  std::vector<Occurrence> occurrences_;
+  uint32_t slots_ = 0;
+};
+
 // An open group of the printed sequence while its contents are encoded.
 struct OpenGroup {
   uint32_t record;       // its OPEN record in the output
@@ -518,6 +667,8 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
   }
   if (!stack.empty()) return bad_output("unclosed group");
+  tree.work += out.records.size();
+  RunMarker(item).mark(out.records);
   return {};
 }
 

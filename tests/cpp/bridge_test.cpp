@@ -46,6 +46,9 @@ std::string describe(const EncodedOutput& out) {
     switch (r.kind) {
       case TB_REUSE: s += "reuse " + std::to_string(r.aux); break;
       case TB_REPEAT: s += "repeat " + std::to_string(r.aux); break;
+      case TB_RUN: s += "run " + std::to_string(r.text_off); break;
+      case TB_RUN_END: s += "end " + std::to_string(r.match); break;
+      case TB_RUN_REPEAT: s += "run again " + std::to_string(r.text_off); break;
       case TB_IDENT: s += std::string(r.raw ? "ident r#" : "ident ") + std::string(text); break;
       case TB_PUNCT: s += std::string("punct ") + std::string(text) + (r.spacing ? " joint" : ""); break;
       case TB_LITERAL:
@@ -361,6 +364,73 @@ TEST(Bridge, RepeatsCountReusedInputAndDelimiters) {
             "repeat 0\n"
             "open (\nreuse 3\nreuse 0\nclose )\n"
             "open {\nreuse 3\nclose }\n");
+}
+
+TEST(Bridge, AStretchOfCallSiteTokensThatComesAgainIsOneRun) {
+  // Input: a 0, Open 1, b 2, Close 3, `'` 4 (joint), c 5.
+  Loaded in("a ( b ) 'c");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  // `: : x + y` at the call site, the first `:` joint.
+  auto stretch = [&](std::string_view last) {
+    return std::vector<uint32_t>{t.new_punct(':', Spacing::Joint, cs), t.new_punct(':', Spacing::Alone, cs),
+                                 t.new_ident("x", cs), t.new_punct('+', Spacing::Alone, cs),
+                                 t.new_ident(last, cs)};
+  };
+  auto add = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& seq) {
+    to.insert(to.end(), seq.begin(), seq.end());
+  };
+  std::vector<uint32_t> printed{0};
+  add(printed, stretch("y"));  // first: kept as run 0
+  printed.push_back(1);        // the input group ( b ), whole, between the stretches
+  printed.push_back(2);
+  printed.push_back(3);
+  add(printed, stretch("y"));  // equal: one run repeat
+  printed.push_back(0);
+  add(printed, stretch("z"));  // another last token: once, no run
+  const uint32_t o = t.new_open(Delim::Brace, cs);
+  printed.push_back(o);
+  add(printed, stretch("y"));  // equal, inside a new group
+  printed.push_back(t.new_close(Delim::Brace, cs, o));
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out),
+            "reuse 0\n"
+            "run 0\npunct : joint\npunct :\nident x\npunct +\nident y\nend 1\n"
+            "reuse 1\n"
+            "run again 0\n"
+            "reuse 0\n"
+            "punct : joint\npunct :\nident x\npunct +\nident z\n"
+            "open {\nrun again 0\nclose }\n");
+  EXPECT_EQ(out.records[1].match, 7u);
+  EXPECT_EQ(out.records[9].aux, 1u);
+  // The group's partners point into the final records.
+  EXPECT_EQ(out.records[16].match, 18u);
+  EXPECT_EQ(out.records[18].match, 16u);
+}
+
+TEST(Bridge, ARunNeverStartsAfterNorEndsWithAJointPunctuation) {
+  // Input: `'` 0 (joint), c 1.
+  Loaded in("'c");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  // `x y z w v '` with the last `'` joint, after the reused joint `'`.
+  auto stretch = [&] {
+    return std::vector<uint32_t>{t.new_ident("x", cs), t.new_ident("y", cs), t.new_ident("z", cs),
+                                 t.new_ident("w", cs), t.new_ident("v", cs),
+                                 t.new_punct('\'', Spacing::Joint, cs)};
+  };
+  std::vector<uint32_t> printed;
+  for (int round = 0; round < 2; ++round) {
+    printed.push_back(0);
+    for (uint32_t i : stretch()) printed.push_back(i);
+    printed.push_back(1);
+  }
+  EncodedOutput out = in.encode(printed);
+  // `x` stays with the joint `'` before it, the trailing `'` with the `c`
+  // after it; `y z w v` is the run.
+  EXPECT_EQ(describe(out),
+            "reuse 0\nident x\nrun 0\nident y\nident z\nident w\nident v\nend 2\npunct ' joint\nreuse 1\n"
+            "reuse 0\nident x\nrun again 0\npunct ' joint\nreuse 1\n");
 }
 
 TEST(Bridge, MalformedInputIsAnInternalError) {
