@@ -27,10 +27,10 @@ Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
 // A constant attribute: parsed the first time in an invocation, cloned for
 // every later method (the clone shares the tokens, which never change).
 Result<NodeId> constant_attr(Tree& tree, const Template& t) {
-  NodeId kept = tree.memo(&t);
+  NodeId kept = tree.memo(&t).node;
   if (!kept.valid()) {
     ASSIGN_OR_RETURN(kept, parse_attr_run(tree, t.instantiate(tree, {})));
-    tree.set_memo(&t, kept);
+    tree.set_memo(&t, Tree::Kept{kept, {}});
   }
   return tree.clone(kept);
 }

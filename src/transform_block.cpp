@@ -67,28 +67,59 @@ Fill cfg_attrs(const Tree& tree, NodeId arg) {
   return Fill::repeat(std::move(attrs), "");
 }
 
+// `$cfg let $mut $name = $value;`, built as the parse of that text would
+// build it: copies of the argument's cfg attributes, call-site `let`, `=` and
+// `;`, the pattern `mut`? name and the path expression `value`.
+NodeId rebinding_stmt(Tree& tree, NodeId arg, std::optional<uint32_t> mut, uint32_t name, uint32_t value) {
+  const SpanId cs = SpanId::call_site();
+  NodeId stmt = tree.new_node(NodeKind::StmtLocal);
+  if (arg.valid()) {
+    size_t count = leading_attr_count(tree, arg);
+    for (size_t i = 0; i < count; ++i) {
+      NodeId attr = tree.node(arg).children[i].as_node();
+      if (is_cfg_attr(tree, attr)) tree.node(stmt).children.push_back(Child::node(tree.clone(attr)));
+    }
+  }
+  NodeId pat = tree.new_node(NodeKind::PatIdent);
+  if (mut) tree.node(pat).children.push_back(Child::token(*mut));
+  tree.node(pat).children.push_back(Child::token(name));
+  NodeId segment = tree.new_node(NodeKind::PathSegment);
+  tree.node(segment).children.push_back(Child::token(value));
+  NodeId path = tree.new_node(NodeKind::Path);
+  tree.node(path).children.push_back(Child::node(segment));
+  NodeId expr = tree.new_node(NodeKind::ExprPath);
+  tree.node(expr).children.push_back(Child::node(path));
+  auto& kids = tree.node(stmt).children;
+  kids.push_back(Child::token(tree.new_ident("let", cs)));
+  kids.push_back(Child::node(pat));
+  kids.push_back(Child::token(tree.new_punct('=', Spacing::Alone, cs)));
+  kids.push_back(Child::node(expr));
+  kids.push_back(Child::token(tree.new_punct(';', Spacing::Alone, cs)));
+  tree.work += kids.size();
+  return stmt;
+}
+
 // Appends the statement that moves argument `position` into the future
 // (possibly nothing). Sets `has_receiver` for the receiver.
-void push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
-                    std::vector<uint32_t>& out) {
-  auto append = [&](const std::vector<uint32_t>& run) { out.insert(out.end(), run.begin(), run.end()); };
+Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
+                      std::vector<Child>& out) {
   if (tree.kind(arg) == NodeKind::Receiver) {
     has_receiver = true;
     int self = receiver_self(tree, arg);
-    if (self < 0) return;
+    if (self < 0) return {};
     uint32_t self_token = tree.node(arg).children[static_cast<size_t>(self)].index;
     int m = receiver_mut(tree, arg);
-    static const Template kRebindSelf("let $mut $name = $self;");
-    append(kRebindSelf.instantiate(
-        tree, {{"mut", m >= 0 ? Fill::ident(tree.node(arg).children[static_cast<size_t>(m)].index) : Fill::empty()},
-               {"name", Fill::ident(tree.new_ident("__self", tree.tok(self_token).span))},
-               {"self", Fill::ident(self_token)}}));
-    return;
+    std::optional<uint32_t> mut;
+    if (m >= 0) mut = tree.node(arg).children[static_cast<size_t>(m)].index;
+    // `let $mut __self = self;`
+    uint32_t name = tree.new_ident("__self", tree.tok(self_token).span);
+    out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
+    return {};
   }
   NodeId type = fn_arg_type(tree, arg);
   NodeId pat = fn_arg_pat(tree, arg);
   // A reference is moved by copying it: no statement needed.
-  if (!pat.valid() || !type.valid() || tree.kind(type) == NodeKind::TypeRef) return;
+  if (!pat.valid() || !type.valid() || tree.kind(type) == NodeKind::TypeRef) return {};
   if (tree.kind(pat) == NodeKind::PatIdent) {
     // `ref` and a subpattern are dropped: the signature binds the plain name.
     std::optional<uint32_t> mut;
@@ -102,28 +133,31 @@ void push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
       if (c.is_token()) name = c.index;
       break;
     }
-    if (!name) return;
-    static const Template kRebindName("$cfg let $mut $name = $name;");
-    append(kRebindName.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
-                                          {"mut", mut ? Fill::ident(*mut) : Fill::empty()},
-                                          {"name", Fill::ident(*name)}}));
-    return;
+    if (!name) return {};
+    // `$cfg let $mut $name = $name;`
+    out.push_back(Child::node(rebinding_stmt(tree, arg, mut, *name, *name)));
+    return {};
   }
   uint32_t positional = positional_arg(tree, position, pat);
   if (tree.kind(pat) == NodeKind::PatWild) {
-    static const Template kRebindWild("$cfg let $arg = $arg;");
-    append(kRebindWild.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)}, {"arg", Fill::ident(positional)}}));
-    return;
+    // `$cfg let $arg = $arg;`
+    out.push_back(Child::node(rebinding_stmt(tree, arg, std::nullopt, positional, positional)));
+    return {};
   }
   // Destructure again from the positional name.
-  static const Template kRebindPattern("$cfg let $pat = { let $arg = $arg; $arg };");
-  append(kRebindPattern.instantiate(
-      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}}));
+  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
+  std::vector<uint32_t> run = kRebindPattern.instantiate(
+      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
+  ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+  const auto& stmts = tree.node(block).children;
+  out.insert(out.end(), stmts.begin() + 1, stmts.end() - 1);
+  return {};
 }
 
-// A copy of `shape`, whose tokens are all within the token tree starting at
-// `first`, with its own copies of those tokens carrying `span`.
-NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span) {
+// A copy of the kept syntax `shape`, whose tokens all lie within the token
+// tree starting at `first`, with its own copies of those tokens carrying
+// `span`; `marks` as for Tree::clone.
+NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span, NodeId* marks, size_t count) {
   const uint32_t end = tree.tree_end(first);
   const uint32_t start = tree.copy_tree(first);
   for (uint32_t k = start; k < start + (end - first); ++k) {
@@ -131,7 +165,7 @@ NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span) {
     t.span = span;
     if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.delim_span = span;
   }
-  NodeId copy = tree.clone(shape);
+  NodeId copy = tree.clone(shape, marks, count);
   std::vector<NodeId> pending{copy};
   while (!pending.empty()) {
     NodeId cur = pending.back();
@@ -147,38 +181,63 @@ NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span) {
   return copy;
 }
 
-// `{ Box::pin(async move {}) }` with every token at `span`: parsed the first
-// time in an invocation, cloned after.
-Result<NodeId> wrapper_shape(Tree& tree, SpanId span) {
+// The wrapper `{ Box::pin(async move {}) }` with every token at `span`, and
+// (in `future_block`) the block of its `async move`: parsed the first time in
+// an invocation, cloned after.
+Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
   static const Template kWrapper("{ Box::pin(async move {}) }");
-  NodeId kept = tree.memo(&kWrapper);
-  if (!kept.valid()) {
+  Tree::Kept kept = tree.memo(&kWrapper);
+  if (!kept.node.valid()) {
     std::vector<uint32_t> run = kWrapper.instantiate(tree, span, {});
-    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    NodeId future = first_of_kind(tree, kept.node, NodeKind::ExprAsync);
+    kept.marks[0] = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
+    if (!kept.marks[0].valid() || tree.node(kept.marks[0]).children.size() != 2) {
+      return internal_error("the future's block is missing");
+    }
     tree.set_memo(&kWrapper, kept);
   }
-  const auto& kids = tree.node(kept).children;
+  const auto& kids = tree.node(kept.node).children;
   if (kids.empty() || !kids.front().is_token()) return internal_error("the wrapper's braces are missing");
   const uint32_t open = kids.front().index;
-  if (tree.tok(open).span == span) return tree.clone(kept);  // the tokens can be shared
-  return clone_respanned(tree, kept, open, span);
+  NodeId wrapper = tree.tok(open).span == span  // the tokens can be shared
+                       ? tree.clone(kept.node, kept.marks, 1)
+                       : clone_respanned(tree, kept.node, open, span, kept.marks, 1);
+  future_block = kept.marks[0];
+  return wrapper;
 }
+
+// Where the user's nodes go in a form of the future.
+struct FormMarks {
+  NodeId body;      // the ExprPath placeholder of the body
+  NodeId types[2];  // the TypePath placeholders of the output type (Typed only)
+};
 
 // The statements of a form of the future, as a block whose placeholders are
 // call-site identifiers: parsed the first time in an invocation, cloned after
 // (the clone shares the tokens, which never change).
-Result<NodeId> form_shape(Tree& tree, const Template& form) {
-  NodeId kept = tree.memo(&form);
-  if (!kept.valid()) {
+Result<NodeId> form_shape(Tree& tree, const Template& form, bool typed, FormMarks& marks) {
+  Tree::Kept kept = tree.memo(&form);
+  if (!kept.node.valid()) {
     const SpanId cs = SpanId::call_site();
     auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
     auto type_mark = [&] { return Fill::ident(tree.new_ident(kTypePlaceholder, cs)); };
     std::vector<uint32_t> run =
         form.instantiate(tree, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
-    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+    kept.marks[0] = last_placeholder(tree, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
+    if (!kept.marks[0].valid()) return internal_error("the body placeholder is missing");
+    if (typed) {
+      std::vector<NodeId> types = placeholders(tree, kept.node, NodeKind::TypePath, kTypePlaceholder);
+      if (types.size() != 2) return internal_error("the output type placeholders are missing");
+      kept.marks[1] = types[0];
+      kept.marks[2] = types[1];
+    }
     tree.set_memo(&form, kept);
   }
-  return tree.clone(kept);
+  NodeId copy = tree.clone(kept.node, kept.marks, 3);
+  marks = FormMarks{kept.marks[0], {kept.marks[1], kept.marks[2]}};
+  return copy;
 }
 
 bool is_inner_attr_child(const Tree& tree, const Child& c) {
@@ -211,10 +270,10 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   }
 
   // 1. Move the receiver and the by-value arguments into the future.
-  std::vector<uint32_t> rebind;
+  std::vector<Child> rebind;
   bool has_receiver = false;
   std::vector<NodeId> args = sig_args(tree, sig);
-  for (size_t i = 0; i < args.size(); ++i) push_rebinding(tree, args[i], i, has_receiver, rebind);
+  for (size_t i = 0; i < args.size(); ++i) TRY(push_rebinding(tree, args[i], i, has_receiver, rebind));
 
   // 2. Inside the future the receiver is `__self`.
   if (has_receiver) {
@@ -278,44 +337,31 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   }
 
   // 4. The wrapper, resolved where the method stands.
-  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, async_span));
-  NodeId future = first_of_kind(tree, wrapper, NodeKind::ExprAsync);
-  NodeId future_block = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
-  if (!future_block.valid() || tree.node(future_block).children.size() != 2) {
-    return internal_error("the future's block is missing");
-  }
+  NodeId future_block;
+  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, async_span, future_block));
   // The future's statements, between its braces.
   std::vector<Child> future_stmts;
   if (form == Form::Statements) {
     const auto& stmts = tree.node(user_block).children;
     future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
   } else {
-    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_template));
+    FormMarks marks;
+    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_template, form == Form::Typed, marks));
     const auto& shape_kids = tree.node(shape).children;
     std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
     if (form == Form::Typed) {
-      std::vector<NodeId> types = placeholders(tree, shape, NodeKind::TypePath, kTypePlaceholder);
-      if (types.size() != 2) return internal_error("the output type placeholders are missing");
       NodeId copy = tree.clone(cleaned);
-      tree.node(types.front()) = tree.node(copy);
-      tree.node(types.back()) = tree.node(cleaned);
+      tree.node(marks.types[0]) = tree.node(copy);
+      tree.node(marks.types[1]) = tree.node(cleaned);
     }
-    NodeId mark = last_placeholder(tree, shape, NodeKind::ExprPath, kBodyPlaceholder);
-    if (!mark.valid()) return internal_error("the body placeholder is missing");
-    Node& expr = tree.node(mark);
+    Node& expr = tree.node(marks.body);
     expr.kind = NodeKind::ExprBlock;
     expr.children = {Child::node(user_block)};
 
     const size_t rebind_at = form == Form::Typed ? 1 : 0;
     if (form_stmts.size() < rebind_at) return internal_error("the future's statements are missing");
     future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
-    if (!rebind.empty()) {
-      static const Template kRebinds("{ $rebind }");
-      std::vector<uint32_t> run = kRebinds.instantiate(tree, {{"rebind", Fill::tokens(std::move(rebind))}});
-      ASSIGN_OR_RETURN(NodeId rebinds, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-      const auto& stmts = tree.node(rebinds).children;
-      future_stmts.insert(future_stmts.end(), stmts.begin() + 1, stmts.end() - 1);
-    }
+    future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
     future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());
   }
   {

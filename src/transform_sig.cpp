@@ -68,21 +68,42 @@ Result<NodeId> parse_predicate(Tree& tree, std::vector<uint32_t> pred) {
   });
 }
 
-// Appends a predicate to the signature's where clause, after every predicate
-// already there.
-Status append_predicate(Tree& tree, NodeId sig, std::vector<uint32_t> pred) {
-  ASSIGN_OR_RETURN(NodeId parsed, parse_predicate(tree, std::move(pred)));
+// Appends a predicate node to the signature's where clause, after every
+// predicate already there.
+void append_predicate(Tree& tree, NodeId sig, NodeId pred) {
   NodeId clause = where_clause_or_default(tree, sig);
   size_t end = tree.node(clause).children.size();
-  append_separated(tree, clause, 1, end, ',', Child::node(parsed));
-  return {};
+  append_separated(tree, clause, 1, end, ',', Child::node(pred));
 }
 
-// `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`.
-Status append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
-  static const Template kOutlives("$lt: 'tamblet");
+// Bounds{ 'tamblet } at `span`, as `'tamblet` parses.
+NodeId future_lifetime_bounds(Tree& tree, SpanId span) {
+  NodeId bounds = tree.new_node(NodeKind::Bounds);
+  tree.node(bounds).children.push_back(Child::node(make_lifetime(tree, kFutureLifetime, span)));
+  return bounds;
+}
+
+// `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`: built as
+// the parse of those tokens would build it.
+void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   SpanId s = first_span(tree, lifetime);
-  return append_predicate(tree, sig, kOutlives.instantiate(tree, s, {{"lt", Fill::node(lifetime)}}));
+  NodeId pred = tree.new_node(NodeKind::PredLifetime);
+  NodeId name = tree.clone(lifetime);
+  uint32_t colon = tree.new_punct(':', Spacing::Alone, s);
+  NodeId bounds = future_lifetime_bounds(tree, s);
+  tree.node(pred).children = {Child::node(name), Child::token(colon), Child::node(bounds)};
+  append_predicate(tree, sig, pred);
+}
+
+// The type `name` (one identifier) as it parses: TypePath{Path{PathSegment}}.
+NodeId ident_type(Tree& tree, uint32_t name) {
+  NodeId segment = tree.new_node(NodeKind::PathSegment);
+  tree.node(segment).children.push_back(Child::token(name));
+  NodeId path = tree.new_node(NodeKind::Path);
+  tree.node(path).children.push_back(Child::node(segment));
+  NodeId type = tree.new_node(NodeKind::TypePath);
+  tree.node(type).children.push_back(Child::node(path));
+  return type;
 }
 
 // Appends a parameter at the end of a Generics list, before its `>`.
@@ -131,12 +152,22 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
   }
 
   if (attrs == 0) {
-    // Only the name: a type parameter's default stays on the parameter.
-    static const Template kOutlives("$name: 'tamblet + $bounds");
-    Fill name = name_child.is_node() ? Fill::node(name_child.as_node()) : Fill::ident(name_child.index);
-    Fill rest = bounds.valid() ? Fill::node(bounds) : Fill::empty();
-    return append_predicate(tree, sig,
-                            kOutlives.instantiate(tree, bound_span, {{"name", std::move(name)}, {"bounds", std::move(rest)}}));
+    // Only the name: a type parameter's default stays on the parameter. The
+    // predicate `name: 'tamblet + bounds` (a `+` even without bounds), with
+    // the colon, `'tamblet` and `+` at `bound_span`, built as its parse
+    // would build it: the bounds keep their nodes.
+    NodeId pred = tree.new_node(is_lifetime ? NodeKind::PredLifetime : NodeKind::PredType);
+    NodeId name_node = is_lifetime ? tree.clone(name_child.as_node()) : ident_type(tree, name_child.index);
+    uint32_t colon = tree.new_punct(':', Spacing::Alone, bound_span);
+    NodeId list = future_lifetime_bounds(tree, bound_span);
+    tree.node(list).children.push_back(Child::token(tree.new_punct('+', Spacing::Alone, bound_span)));
+    if (bounds.valid()) {
+      const auto& written = tree.node(bounds).children;
+      tree.node(list).children.insert(tree.node(list).children.end(), written.begin(), written.end());
+    }
+    tree.node(pred).children = {Child::node(name_node), Child::token(colon), Child::node(list)};
+    append_predicate(tree, sig, pred);
+    return {};
   }
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
@@ -203,16 +234,33 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, bool has_defau
       bounds = {InferredBound::Send};
     }
   }
-  // Each bound kept is printed followed by its `+`.
-  std::vector<uint32_t> kept;
+  // Each bound kept is printed followed by its `+`. The predicate's tokens
+  // are all call-site: the same bounds give the same predicate, parsed the
+  // first time in an invocation and cloned after.
+  std::vector<InferredBound> kept;
+  unsigned code = 0;  // the kept bounds in order, base 3 (fewer than 9 distinct lists)
   const Context::Trait* trait = context.as_trait();
   for (InferredBound b : bounds) {
     if (trait == nullptr || !has_default || supertraits_have_bound(tree, context, b)) continue;
-    print_inferred_bound(tree, b, kept);
-    kept.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
+    kept.push_back(b);
+    code = code * 3 + static_cast<unsigned>(b) + 1;
   }
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
-  return append_predicate(tree, sig, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(kept))}}));
+  static const char kKeys[9] = {};  // one memo key per list of at most two bounds
+  const void* key = &kKeys[code < 9 ? code : 0];
+  NodeId pred = tree.memo(key).node;
+  if (!pred.valid() || kept.size() > 2) {
+    std::vector<uint32_t> printed;
+    for (InferredBound b : kept) {
+      print_inferred_bound(tree, b, printed);
+      printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
+    }
+    ASSIGN_OR_RETURN(
+        pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
+    if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
+  }
+  append_predicate(tree, sig, tree.clone(pred));
+  return {};
 }
 
 // ---- step 10: the arguments --------------------------------------------------
@@ -271,18 +319,22 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   // clone shares the template's tokens). One kept copy per template with a
   // written output type (its placeholder replaced on each clone), one with `()`.
   const void* key = reinterpret_cast<const char*>(&future) + (ret.valid() ? 0 : 1);
-  NodeId kept = tree.memo(key);
-  if (!kept.valid()) {
+  Tree::Kept kept = tree.memo(key);
+  if (!kept.node.valid()) {
     Fill output = ret.valid() ? Fill::ident(tree.new_ident(kTypePlaceholder, call_site()))
                               : Fill::tokens(kUnit.instantiate(tree, {}));
     std::vector<uint32_t> arrow{tree.new_punct('-', Spacing::Joint, call_site()),
                                 tree.new_punct('>', Spacing::Alone, call_site())};
     std::vector<uint32_t> run =
         future.instantiate(tree, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-    ASSIGN_OR_RETURN(kept, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
+    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
+    if (ret.valid()) {
+      kept.marks[0] = last_placeholder(tree, kept.node, NodeKind::TypePath, kTypePlaceholder);
+      if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
+    }
     tree.set_memo(key, kept);
   }
-  NodeId parsed = tree.clone(kept);
+  NodeId parsed = tree.clone(kept.node, kept.marks, 1);
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
   if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {
@@ -290,12 +342,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   }
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
-  if (ret.valid()) {
-    // The written type, parsed once, takes the placeholder's place.
-    NodeId mark = last_placeholder(tree, parsed, NodeKind::TypePath, kTypePlaceholder);
-    if (!mark.valid()) return internal_error("the output type placeholder is missing");
-    tree.node(mark) = tree.node(ret);
-  }
+  // The written type, parsed once, takes the placeholder's place.
+  if (ret.valid()) tree.node(kept.marks[0]) = tree.node(ret);
   return parsed;
 }
 
@@ -384,7 +432,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 5. So do the trait's or impl's lifetimes that the arguments name.
   for (NodeId decl : lifetimes(tree, context, collector.explicit_)) {
     NodeId lt = tree.find(decl, NodeKind::Lifetime);
-    if (lt.valid()) TRY(append_lifetime_outlives(tree, sig, lt));
+    if (lt.valid()) append_lifetime_outlives(tree, sig, lt);
   }
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
@@ -409,16 +457,11 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 7. Declare each named elided lifetime and tie it to `'tamblet`.
   for (NodeId lt : collector.elided) {
-    static const Template kParam("<$lt>");
-    std::vector<uint32_t> run = kParam.instantiate(tree, {{"lt", Fill::node(lt)}});
-    ASSIGN_OR_RETURN(NodeId decl, parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
-      ASSIGN_OR_RETURN(NodeId generics, p.parse_generics());
-      NodeId param = p.tree().find(generics, NodeKind::LifetimeParam);
-      if (!param.valid()) return p.error_here("expected a lifetime parameter");
-      return param;
-    }));
+    // `<$lt>` parses to a parameter holding just the lifetime.
+    NodeId decl = tree.new_node(NodeKind::LifetimeParam);
+    tree.node(decl).children.push_back(Child::node(tree.clone(lt)));
     append_generic_param(tree, generics, decl);
-    TRY(append_lifetime_outlives(tree, sig, lt));
+    append_lifetime_outlives(tree, sig, lt);
   }
 
   // 8. The future's own lifetime, always last.

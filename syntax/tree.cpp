@@ -172,11 +172,17 @@ NodeId Tree::new_node(NodeKind k) {
   return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
 }
 
-NodeId Tree::clone(NodeId n) {
+NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
   // Iterative over an explicit work list: no recursion on deep trees. Node
   // references stay valid while nodes are added.
+  auto copied = [&](NodeId original, NodeId copy) {
+    for (size_t m = 0; m < count; ++m) {
+      if (marks[m] == original) marks[m] = copy;
+    }
+  };
   NodeId root = new_node(kind(n));
   node(root).children = node(n).children;
+  copied(n, root);
   std::vector<NodeId> pending{root};
   while (!pending.empty()) {
     NodeId cur = pending.back();
@@ -188,6 +194,7 @@ NodeId Tree::clone(NodeId n) {
       const Node& original = node(c.as_node());
       NodeId copy = new_node(original.kind);
       node(copy).children = original.children;
+      copied(c.as_node(), copy);
       c = Child::node(copy);
       pending.push_back(copy);
     }

@@ -161,20 +161,27 @@ class Tree {
   NodeKind kind(NodeId n) const { return nodes[n.raw].kind; }
   NodeId new_node(NodeKind k);
   // Deep copy of a node and all its descendant nodes (tokens are shared by index,
-  // which is safe because tokens are never modified in place).
-  NodeId clone(NodeId n);
+  // which is safe because tokens are never modified in place). Each of the
+  // `count` nodes in `marks` that lies under n is replaced by its copy.
+  NodeId clone(NodeId n, NodeId* marks = nullptr, size_t count = 0);
 
   // ---- memo ----
   // Syntax that one invocation builds alike many times (the same attribute on
   // every method, say) is built once and cloned after. `key` names what builds
-  // it (the address of its template); an invalid id when nothing is kept yet.
-  NodeId memo(const void* key) const {
-    for (const auto& [k, n] : memo_) {
-      if (k == key) return n;
+  // it (the address of its template). `marks` are nodes inside it that every
+  // user replaces (placeholders), found once instead of on every clone.
+  static constexpr size_t kMaxMarks = 3;
+  struct Kept {
+    NodeId node;  // invalid when nothing is kept yet
+    NodeId marks[kMaxMarks];
+  };
+  Kept memo(const void* key) const {
+    for (const auto& [k, kept] : memo_) {
+      if (k == key) return kept;
     }
-    return NodeId{};
+    return Kept{};
   }
-  void set_memo(const void* key, NodeId n) { memo_.emplace_back(key, n); }
+  void set_memo(const void* key, const Kept& kept) { memo_.emplace_back(key, kept); }
 
   // ---- work ----
   // Elementary steps taken over this tree: tokens looked at or consumed by
@@ -205,7 +212,7 @@ class Tree {
  private:
   // (location, resolution) → index in `derivations`.
   std::unordered_map<uint64_t, uint32_t> derivation_index_;
-  std::vector<std::pair<const void*, NodeId>> memo_;  // a handful of entries
+  std::vector<std::pair<const void*, Kept>> memo_;  // a handful of entries
 };
 
 }  // namespace tamblet
