@@ -77,7 +77,13 @@ class Parser {
   uint32_t end() const { return end_; }
   SpanId scope() const { return scope_; }
   // Token index of the n-th token tree ahead (0 = next), or kNoOrigin past the end.
-  uint32_t peek_index(int n = 0) const;
+  uint32_t peek_index(int n = 0) const {
+    const Tree& t = tree();
+    t.work += static_cast<uint64_t>(n) + 1;
+    uint32_t i = pos_;
+    for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
+    return i < end_ ? i : kNoOrigin;
+  }
   const Token* peek_tok(int n = 0) const;
   // The next n-th token tree is an identifier with exactly this text (not raw),
   // a Punct with this character, a literal, an Open of this delimiter…
@@ -237,6 +243,9 @@ class Parser {
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
+  // Whether token i's text is exactly s.
+  bool text_is(uint32_t i, std::string_view s) const;
+
   ParseShared* shared_;
   uint32_t pos_;
   uint32_t end_;

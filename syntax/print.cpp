@@ -68,12 +68,22 @@ void emit_leaf(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
 }  // namespace
 
 void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
-  // Iterative over an explicit list of pending children, so that trees of
-  // any depth print without recursion.
-  std::vector<Child> pending{c};
-  while (!pending.empty()) {
-    Child cur = pending.back();
-    pending.pop_back();
+  // Iterative over a stack of child ranges still to print (a node's children,
+  // or a Generics node's children in print order), so that trees of any
+  // depth print without recursion and no child list is copied.
+  struct Range {
+    const Child* next;
+    const Child* end;
+  };
+  std::vector<Range> stack{{&c, &c + 1}};
+  std::vector<std::vector<Child>> orders;  // Generics lists in print order, kept while printed
+  while (!stack.empty()) {
+    Range& top = stack.back();
+    if (top.next == top.end) {
+      stack.pop_back();
+      continue;
+    }
+    const Child cur = *top.next++;
     ++tree.work;
     if (!cur.is_node()) {
       emit_leaf(tree, cur, out);
@@ -81,11 +91,12 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
     }
     NodeId n = cur.as_node();
     if (tree.kind(n) == NodeKind::Generics) {
-      std::vector<Child> order = generics_print_order(tree, n);
-      pending.insert(pending.end(), order.rbegin(), order.rend());
+      orders.push_back(generics_print_order(tree, n));
+      const std::vector<Child>& order = orders.back();
+      stack.push_back({order.data(), order.data() + order.size()});
     } else {
       const Children& kids = tree.node(n).children;
-      pending.insert(pending.end(), kids.rbegin(), kids.rend());
+      stack.push_back({kids.data(), kids.data() + kids.size()});
     }
   }
 }

@@ -180,8 +180,12 @@ NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
       if (marks[m] == original) marks[m] = copy;
     }
   };
-  NodeId root = new_node(kind(n));
-  node(root).children = node(n).children;
+  // A new node with a copy of `original`'s children, in the arena.
+  auto copy_of = [&](const Node& original) {
+    nodes.push_back(Node{original.kind, Children(original.children, &arena_)});
+    return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
+  };
+  NodeId root = copy_of(node(n));
   copied(n, root);
   std::vector<NodeId> pending{root};
   while (!pending.empty()) {
@@ -191,9 +195,7 @@ NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
     work += kids.size() + 1;
     for (Child& c : kids) {
       if (!c.is_node()) continue;
-      const Node& original = node(c.as_node());
-      NodeId copy = new_node(original.kind);
-      node(copy).children = original.children;
+      NodeId copy = copy_of(node(c.as_node()));
       copied(c.as_node(), copy);
       c = Child::node(copy);
       pending.push_back(copy);
@@ -235,7 +237,7 @@ bool Tree::child_is(const Child& c, std::string_view t) const {
   const Token& tk = tokens[c.index];
   if (tk.kind == TokKind::Open || tk.kind == TokKind::Close) return false;
   if (tk.kind == TokKind::Ident && tk.raw) return false;
-  return text_of(c.index) == t;
+  return tk.text_len == t.size() && text_of(c.index) == t;
 }
 
 uint32_t Tree::first_token(NodeId n) const {
