@@ -210,20 +210,41 @@ def bench_core(sizes, min_time):
         growth_files.append(path)
     growth = run_core_bench(exe, growth_files, min_time)
     # Instructions inside the core, which machine load does not change.
-    instructions = [core_instructions(exe, f) if shutil.which("valgrind") else None for f in growth_files]
+    instructions = [core_profile(exe, f) if shutil.which("valgrind") else (None, None) for f in growth_files]
     return sizes, crates, growth, instructions
 
 
-def core_instructions(exe, path):
-    """Instructions executed inside tamblet_expand for one pass over `path`."""
+def l2_geometry():
+    """This machine's L2 cache as valgrind's --LL argument (size,ways,line)."""
+    base = "/sys/devices/system/cpu/cpu0/cache/index2/"
+    try:
+        read = lambda name: open(base + name).read().strip()
+        size = read("size")
+        size = int(size[:-1]) * 1024 if size.endswith("K") else int(size)
+        return f"{size},{read('ways_of_associativity')},{read('coherency_line_size')}"
+    except (OSError, ValueError):
+        return "1048576,8,64"
+
+
+def core_profile(exe, path):
+    """Instructions executed inside tamblet_expand for one pass over `path`,
+    and the data reads and writes among them that miss a simulated L2 cache
+    of this machine's size (valgrind's last level set to the L2)."""
     out = os.path.join(WORK, "callgrind.core")
     subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=tamblet_expand",
+                    "--cache-sim=yes", f"--LL={l2_geometry()}",
                     f"--callgrind-out-file={out}", exe, "--min-time", "0", path],
                    check=True, capture_output=True)
     total = sh(["callgrind_annotate", out]).stdout
-    m = re.search(r"([\d,]+) \(100\.0%\)\s+PROGRAM TOTALS", total)
+    events = re.search(r"^Events shown:\s+(.*)$", total, re.M)
+    totals = re.search(r"^(.*)PROGRAM TOTALS", total, re.M)
+    if not events or not totals:
+        return None, None
+    names = events.group(1).split()
+    values = [int(v.replace(",", "")) for v in re.findall(r"([\d,]+) \([^)]*\)", totals.group(1))]
+    counts = dict(zip(names, values))
     passes = 5  # the bench's fewest passes, which --min-time 0 gives
-    return int(m.group(1).replace(",", "")) / passes if m else None
+    return counts.get("Ir", 0) / passes, (counts.get("DLmr", 0) + counts.get("DLmw", 0)) / passes
 
 
 def print_core(core):
@@ -240,11 +261,12 @@ def print_core(core):
               f"{r['new_tokens']} | {r['new_groups']} | {r['repeats']} |")
     print("\nGrowth of one invocation (one trait + its impl):\n")
     print("| size | tokens | tokens / 1x tokens | best ms | time / 1x time | M instructions | "
-          "instructions / 1x |")
-    print("|---|---|---|---|---|---|---|")
-    g0, i0 = growth[0], instructions[0]
-    for k, r, ins in zip((1, 2, 4, 8, 16), growth, instructions):
+          "instructions / 1x | L2 misses (simulated), thousands | L2 misses / 1x |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    g0, (i0, m0) = growth[0], instructions[0]
+    for k, r, (ins, miss) in zip((1, 2, 4, 8, 16), growth, instructions):
         ins_cols = f"{ins / 1e6:.1f} | {ins / i0:.2f}" if ins and i0 else "- | -"
+        ins_cols += f" | {miss / 1e3:.0f} | {miss / m0:.1f}" if miss and m0 else " | - | -"
         print(f"| {k}x | {r['tokens']} | {r['tokens'] / g0['tokens']:.2f} | {r['best'] * 1e3:.3f} | "
               f"{r['best'] / g0['best']:.2f} | {ins_cols} |")
 
