@@ -219,11 +219,6 @@ impl Input {
             _ => None,
         }
     }
-
-    /// The object of item record `index`, for a REUSE.
-    fn item_object(&self, index: u32) -> Option<TokenTree> {
-        self.objects.get(self.args_len.checked_add(index as usize)?)?.clone()
-    }
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -337,6 +332,9 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             view(out.derivations, out.derivation_count)?,
         )
     };
+    // Checked once as a whole: every token's text is a slice of it.
+    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8 in the output".to_string())?;
+    let item_objects = input.objects.get(input.args_len..).unwrap_or(&[]);
     let mut derived: Vec<Span> = Vec::with_capacity(derivations.len());
     for d in derivations {
         // Each entry builds only on the entries before it.
@@ -399,9 +397,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                 .cloned()
                 .flatten()
                 .ok_or_else(|| format!("the output repeats a group before it is complete ({})", record.aux))?,
-            abi::REUSE => input
-                .item_object(record.aux)
-                .ok_or_else(|| format!("the output reuses a token that does not exist ({})", record.aux))?,
+            abi::REUSE => match item_objects.get(record.aux as usize) {
+                Some(Some(tree)) => tree.clone(),
+                _ => return Err(format!("the output reuses a token that does not exist ({})", record.aux)),
+            },
             abi::RUN => {
                 let slot = slot(record, records.len(), "run")?;
                 open.push((Frame::Run(slot), std::mem::take(&mut current)));
@@ -453,7 +452,7 @@ fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
 }
 
 /// A new identifier, punctuation or literal of the output.
-fn make_token(record: &abi::Record, text: &[u8], input: &Input, derived: &[Span]) -> Result<TokenTree, String> {
+fn make_token(record: &abi::Record, text: &str, input: &Input, derived: &[Span]) -> Result<TokenTree, String> {
     let span = resolve_span(record.span, input, derived)?;
     let text = text_of(text, record)?;
     Ok(match record.kind {
@@ -473,19 +472,27 @@ fn resolve_span(handle: u32, input: &Input, derived: &[Span]) -> Result<Span, St
     span.ok_or_else(|| format!("bad span handle {handle:#x} in the output"))
 }
 
-fn text_of<'a>(text: &'a [u8], record: &abi::Record) -> Result<&'a str, String> {
+fn text_of<'a>(text: &'a str, record: &abi::Record) -> Result<&'a str, String> {
     let start = record.text_off as usize;
-    let bytes = start
-        .checked_add(record.text_len as usize)
-        .and_then(|end| text.get(start..end))
-        .ok_or_else(|| "token text out of range in the output".to_string())?;
-    std::str::from_utf8(bytes).map_err(|_| "token text is not UTF-8 in the output".to_string())
+    match start.checked_add(record.text_len as usize).and_then(|end| text.get(start..end)) {
+        Some(slice) => Ok(slice),
+        None => Err("token text out of range in the output".to_string()),
+    }
 }
 
+// Written as plain loops and byte matches: this crate is compiled without
+// optimisation in a user's build, where every iterator adapter is a call.
 fn is_ascii_ident(s: &str) -> bool {
-    let mut bytes = s.bytes();
-    matches!(bytes.next(), Some(b'_' | b'a'..=b'z' | b'A'..=b'Z'))
-        && bytes.all(|b| b == b'_' || b.is_ascii_alphanumeric())
+    let bytes = s.as_bytes();
+    if !matches!(bytes.first(), Some(b'_' | b'a'..=b'z' | b'A'..=b'Z')) {
+        return false;
+    }
+    for &b in bytes {
+        if !matches!(b, b'_' | b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9') {
+            return false;
+        }
+    }
+    true
 }
 
 fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
@@ -510,12 +517,16 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
 }
 
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
-    let mut chars = text.chars();
-    let c = match (chars.next(), chars.next()) {
-        (Some(c), None) => c,
+    let c = match text.as_bytes() {
+        [b] if b.is_ascii() => char::from(*b),
+        _ if text.chars().count() == 1 => return Err(format!("`{text}` is not a punctuation character")),
         _ => return Err(format!("punctuation `{text}` is not one character")),
     };
-    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
+    if !matches!(
+        c,
+        '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|' | '@' | '.' | ',' | ';' | ':' | '#'
+            | '$' | '?' | '\''
+    ) {
         return Err(format!("`{c}` is not a punctuation character"));
     }
     let spacing = match spacing {
