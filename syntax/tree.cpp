@@ -168,37 +168,32 @@ uint32_t Tree::copy_tree(uint32_t i) {
 }
 
 NodeId Tree::new_node(NodeKind k) {
-  nodes.push_back(Node{k, Children(&arena_)});
+  nodes.emplace_back(k, &arena_);
+  // Room for a few children at once: most nodes get that many, one by one,
+  // and each growth of an arena vector leaves its old storage behind.
+  nodes[nodes.size() - 1].children.reserve(4);
   return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
 }
 
 NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
-  // Iterative over an explicit work list: no recursion on deep trees. Node
-  // references stay valid while nodes are added.
-  auto copied = [&](NodeId original, NodeId copy) {
+  // Breadth first over the copies themselves, which are made one after
+  // another at the end of the store: no recursion on deep trees and no work
+  // list. Node references stay valid while nodes are added.
+  auto copy_of = [&](NodeId original) {
+    const Node& from = node(original);
+    nodes.emplace_back(from.kind, from.children, &arena_);
+    NodeId copy{static_cast<uint32_t>(nodes.size() - 1)};
     for (size_t m = 0; m < count; ++m) {
       if (marks[m] == original) marks[m] = copy;
     }
+    return copy;
   };
-  // A new node with a copy of `original`'s children, in the arena.
-  auto copy_of = [&](const Node& original) {
-    nodes.push_back(Node{original.kind, Children(original.children, &arena_)});
-    return NodeId{static_cast<uint32_t>(nodes.size() - 1)};
-  };
-  NodeId root = copy_of(node(n));
-  copied(n, root);
-  std::vector<NodeId> pending{root};
-  while (!pending.empty()) {
-    NodeId cur = pending.back();
-    pending.pop_back();
-    Children& kids = node(cur).children;
+  const NodeId root = copy_of(n);
+  for (uint32_t cur = root.raw; cur < nodes.size(); ++cur) {
+    Children& kids = nodes[cur].children;
     work += kids.size() + 1;
     for (Child& c : kids) {
-      if (!c.is_node()) continue;
-      NodeId copy = copy_of(node(c.as_node()));
-      copied(c.as_node(), copy);
-      c = Child::node(copy);
-      pending.push_back(copy);
+      if (c.is_node()) c = Child::node(copy_of(c.as_node()));
     }
   }
   return root;

@@ -89,9 +89,12 @@ class NodeStore {
   size_t size() const { return size_; }
   Node& operator[](size_t i) { return *at(i); }
   const Node& operator[](size_t i) const { return *at(i); }
-  void push_back(Node&& n) {
+  // Makes the next node in place: Node{kind, Children(children_args...)}.
+  template <class... A>
+  void emplace_back(NodeKind kind, A&&... children_args) {
     if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(kChunk));
-    ::new (static_cast<void*>(chunks_[size_ >> kShift][size_ & kMask].bytes)) Node(std::move(n));
+    ::new (static_cast<void*>(chunks_[size_ >> kShift][size_ & kMask].bytes))
+        Node{kind, Children(std::forward<A>(children_args)...)};
     ++size_;
   }
 
