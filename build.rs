@@ -113,31 +113,64 @@ fn workers(sources: usize) -> usize {
         .clamp(1, MAX_UNITS.min(sources.max(1)))
 }
 
-/// The sources in `units` translation units of about equal size, each a
-/// generated file that includes its share of the sources in order. Every
-/// compiler run parses the standard headers again, and they cost as much as
-/// the sources themselves: one unit per compiler that runs at once makes the
-/// clean build several times faster than one unit per source. (The sources
-/// are written so that any run of them can share a unit.)
+/// The sources in at most `units` translation units, each a generated file
+/// that includes a run of the sources in order. Every compiler run parses the
+/// standard headers again, and they cost as much as a few sources: one unit
+/// per compiler that runs at once makes the clean build several times faster
+/// than one unit per source. The runs are cut so that the largest unit is as
+/// small as it can be, because the build waits for the slowest compiler.
+/// (The sources are written so that any run of them can share a unit.)
 fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<(PathBuf, PathBuf)> {
     let sizes: Vec<u64> = sources.iter().map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1)).collect();
-    let total: u64 = sizes.iter().sum::<u64>().max(1);
+    let capacity = smallest_capacity(&sizes, units);
     let mut jobs = Vec::new();
-    let (mut text, mut filled, mut unit) = (String::new(), 0u64, 0usize);
+    let (mut text, mut filled) = (String::new(), 0u64);
     for (i, (src, size)) in sources.iter().zip(&sizes).enumerate() {
+        if filled > 0 && filled + size > capacity {
+            close_unit(&mut text, obj_dir, &mut jobs);
+            filled = 0;
+        }
         text.push_str(&format!("#include \"{}\"\n", src.display().to_string().replace('\\', "/")));
         filled += size;
-        let last = i + 1 == sources.len();
-        // Close the unit once it holds its share of the bytes.
-        if last || filled * units as u64 >= total * (unit as u64 + 1) {
-            let file = obj_dir.join(format!("unit{unit}.cpp"));
-            fs::write(&file, &text).expect("write a translation unit");
-            jobs.push((file, obj_dir.join(format!("unit{unit}.o"))));
-            text.clear();
-            unit += 1;
+        if i + 1 == sources.len() {
+            close_unit(&mut text, obj_dir, &mut jobs);
         }
     }
     jobs
+}
+
+/// The least size of the largest unit when `sizes`, in order, are cut into at
+/// most `units` runs (a binary search over the size; a greedy fill checks one).
+fn smallest_capacity(sizes: &[u64], units: usize) -> u64 {
+    let runs_needed = |capacity: u64| {
+        let (mut runs, mut filled) = (1usize, 0u64);
+        for &size in sizes {
+            if filled > 0 && filled + size > capacity {
+                runs += 1;
+                filled = 0;
+            }
+            filled += size;
+        }
+        runs
+    };
+    let (mut low, mut high) = (sizes.iter().copied().max().unwrap_or(0), sizes.iter().sum::<u64>());
+    while low < high {
+        let mid = low + (high - low) / 2;
+        if runs_needed(mid) <= units.max(1) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    high
+}
+
+fn close_unit(text: &mut String, obj_dir: &Path, jobs: &mut Vec<(PathBuf, PathBuf)>) {
+    let unit = jobs.len();
+    let file = obj_dir.join(format!("unit{unit}.cpp"));
+    fs::write(&file, text.as_bytes()).expect("write a translation unit");
+    jobs.push((file, obj_dir.join(format!("unit{unit}.o"))));
+    text.clear();
 }
 
 /// Compiles every (source, object) pair, all at once.

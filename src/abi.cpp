@@ -4,11 +4,11 @@
 // or an exception, ends here and comes back as one `::core::compile_error!` at
 // the call site, because a crash or an unwinding exception would take the
 // compiler down with it.
-#include <memory>
 #include <new>
 
 #include "src/lib.h"
 #include "syntax/bridge.h"
+#include "syntax/owned.h"
 #include "tamblet_abi.h"
 
 namespace tamblet {
@@ -36,7 +36,7 @@ Status render_internal(const Error& error, EncodedOutput& out) {
   return encode_output(tree, printed, no_input, out);
 }
 
-void publish(std::unique_ptr<EncodedOutput> owned, tb_output* out) {
+void publish(Owned<EncodedOutput> owned, tb_output* out) {
   EncodedOutput& o = *owned;
   out->records = o.records.data();
   out->count = static_cast<uint32_t>(o.records.size());
@@ -56,10 +56,10 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
   if (out == nullptr) return 2;
   *out = tb_output{};
   try {
-    auto result = std::make_unique<EncodedOutput>();
+    auto result = Owned<EncodedOutput>::make();
     Status status = run(args, item, *result);
     if (!status.ok()) {
-      result = std::make_unique<EncodedOutput>();
+      result = Owned<EncodedOutput>::make();
       if (!render_internal(status.error(), *result).ok()) return 1;
     }
     publish(std::move(result), out);
@@ -68,7 +68,7 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
     // Typically out of memory; try once more with the smallest possible output.
   }
   try {
-    auto result = std::make_unique<EncodedOutput>();
+    auto result = Owned<EncodedOutput>::make();
     Error failure = Error::at(SpanId::call_site(), "internal error: the core failed unexpectedly");
     if (!render_internal(failure, *result).ok()) return 1;
     publish(std::move(result), out);

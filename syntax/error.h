@@ -1,10 +1,10 @@
 // Errors are values: a message and a span range.
 #pragma once
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "syntax/owned.h"
 #include "syntax/span.h"
 
 namespace tamblet {
@@ -25,15 +25,15 @@ struct Error {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Error e) : err_(std::make_unique<Error>(std::move(e))) {}  // NOLINT: implicit by design
+  Status(Error e) : err_(Owned<Error>::make(std::move(e))) {}  // NOLINT: implicit by design
 
-  bool ok() const { return err_ == nullptr; }
+  bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
   Error take_error() { return std::move(*err_); }
 
  private:
-  std::unique_ptr<Error> err_;
+  Owned<Error> err_;
 };
 
 // A value of type T, or an Error.
@@ -41,10 +41,10 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}                          // NOLINT
-  Result(Error e) : err_(std::make_unique<Error>(std::move(e))) {}       // NOLINT
-  Result(Status s) : err_(s.ok() ? nullptr : std::make_unique<Error>(s.take_error())) {}  // NOLINT: only from a failed Status
+  Result(Error e) : err_(Owned<Error>::make(std::move(e))) {}       // NOLINT
+  Result(Status s) : err_(s.ok() ? Owned<Error>() : Owned<Error>::make(s.take_error())) {}  // NOLINT: only from a failed Status
 
-  bool ok() const { return err_ == nullptr; }
+  bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
   Error take_error() { return std::move(*err_); }
@@ -56,7 +56,7 @@ class [[nodiscard]] Result {
 
  private:
   std::optional<T> value_;
-  std::unique_ptr<Error> err_;
+  Owned<Error> err_;
 };
 
 }  // namespace tamblet

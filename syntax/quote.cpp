@@ -59,7 +59,7 @@ struct Template::Lexed {
 };
 
 Template::Template(std::string_view text) {
-  auto lexed = std::make_unique<Lexed>();
+  auto lexed = Owned<Lexed>::make();
   lexed->text.assign(text);
   SourceMap map;
   Status st = lex(text, lexed->tree, map);
@@ -84,7 +84,7 @@ Template::Template(std::string_view text) {
     }
     lexed->hole_at[i] = index;
   }
-  lexed_ = std::move(lexed);
+  lexed_ = Owned<const Lexed>(lexed.release());
 }
 
 Template::~Template() = default;

@@ -22,11 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/tree.h"
 
@@ -98,7 +98,7 @@ class Template {
 
  private:
   struct Lexed;
-  std::unique_ptr<const Lexed> lexed_;
+  Owned<const Lexed> lexed_;
 };
 
 }  // namespace tamblet

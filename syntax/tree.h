@@ -6,8 +6,6 @@
 // tokens it was parsed from, with their spans and spacing.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <memory_resource>
 #include <new>
 #include <string>
 #include <string_view>
@@ -15,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "syntax/arena.h"
+#include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/token.h"
 
@@ -67,7 +67,7 @@ struct Child {
 // A node's children live in its tree's arena (see Tree::arena_): a parse
 // makes a small vector per node, and the general allocator made up a quarter
 // of an expansion's instructions.
-using Children = std::pmr::vector<Child>;
+using Children = std::vector<Child, ArenaAllocator<Child>>;
 
 struct Node {
   NodeKind kind;
@@ -92,8 +92,8 @@ class NodeStore {
   // Makes the next node in place: Node{kind, Children(children_args...)}.
   template <class... A>
   void emplace_back(NodeKind kind, A&&... children_args) {
-    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(kChunk));
-    ::new (static_cast<void*>(chunks_[size_ >> kShift][size_ & kMask].bytes))
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Owned<Chunk>::make());
+    ::new (static_cast<void*>(chunks_[size_ >> kShift]->slots[size_ & kMask].bytes))
         Node{kind, Children(std::forward<A>(children_args)...)};
     ++size_;
   }
@@ -106,10 +106,13 @@ class NodeStore {
   struct Slot {
     alignas(Node) unsigned char bytes[sizeof(Node)];
   };
+  struct Chunk {
+    Slot slots[kChunk];
+  };
   Node* at(size_t i) const {
-    return std::launder(reinterpret_cast<Node*>(chunks_[i >> kShift][i & kMask].bytes));
+    return std::launder(reinterpret_cast<Node*>(chunks_[i >> kShift]->slots[i & kMask].bytes));
   }
-  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<Owned<Chunk>> chunks_;
   size_t size_ = 0;
 };
 
@@ -154,7 +157,7 @@ class Tree {
   // Declared before `nodes`, so it outlives them: the memory of every node's
   // children, given back all at once with the tree.
  private:
-  std::pmr::monotonic_buffer_resource arena_{size_t{1} << 16};
+  Arena arena_{size_t{1} << 16};
 
  public:
   NodeStore nodes;

@@ -1,0 +1,101 @@
+// A bump arena and the allocator that puts a container's elements in it.
+//
+// The memory of a tree's node children (see tree.h): many small vectors,
+// given back all at once with the tree. Written here rather than taken from
+// <memory_resource>, whose header (with <shared_mutex> and the clocks under
+// it) took as long to compile as several of our sources, in every unit.
+#pragma once
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+namespace tamblet {
+
+// Hands out memory from blocks that grow geometrically; frees nothing until
+// it is destroyed.
+class Arena {
+ public:
+  explicit Arena(size_t first_block) : next_block_(first_block) {}
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    while (blocks_ != nullptr) {
+      Block* next = blocks_->next;
+      ::operator delete(blocks_);
+      blocks_ = next;
+    }
+  }
+
+  void* allocate(size_t bytes, size_t align) {
+    if (bytes > kMaxRequest) throw std::bad_alloc();
+    size_t start = (used_ + align - 1) & ~(align - 1);
+    if (blocks_ == nullptr || start > capacity_ || bytes > capacity_ - start) {
+      grow(bytes + align);
+      start = (used_ + align - 1) & ~(align - 1);
+    }
+    used_ = start + bytes;
+    return data(blocks_) + start;
+  }
+
+ private:
+  // A block's header; its memory follows it.
+  struct alignas(std::max_align_t) Block {
+    Block* next;
+  };
+  static constexpr size_t kMaxRequest = size_t(-1) / 4;
+  static char* data(Block* b) { return reinterpret_cast<char*>(b + 1); }
+
+  void grow(size_t at_least) {
+    size_t size = next_block_ > at_least ? next_block_ : at_least;
+    void* raw = ::operator new(sizeof(Block) + size);
+    blocks_ = new (raw) Block{blocks_};
+    capacity_ = size;
+    used_ = 0;
+    next_block_ = size < kMaxRequest ? size * 2 : size;
+  }
+
+  Block* blocks_ = nullptr;
+  size_t capacity_ = 0;  // bytes of the newest block
+  size_t used_ = 0;      // bytes handed out from it
+  size_t next_block_;
+};
+
+// Allocates from an arena, or from the heap when made without one. Like the
+// standard polymorphic allocator, it stays with its container: a copy of the
+// container is made on the heap, and moving between containers of different
+// arenas moves the elements.
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::false_type;
+  using propagate_on_container_swap = std::false_type;
+
+  ArenaAllocator() = default;
+  // Implicit, so a container is made in an arena as `Children(&arena)`.
+  ArenaAllocator(Arena* arena) : arena_(arena) {}  // NOLINT: implicit by design
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {}  // NOLINT: rebinding
+
+  T* allocate(size_t n) {
+    if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    if (arena_ == nullptr) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, size_t) {
+    if (arena_ == nullptr) ::operator delete(p);
+  }
+  ArenaAllocator select_on_container_copy_construction() const { return ArenaAllocator(); }
+
+  Arena* arena() const { return arena_; }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const {
+    return arena_ == other.arena();
+  }
+
+ private:
+  Arena* arena_ = nullptr;
+};
+
+}  // namespace tamblet
