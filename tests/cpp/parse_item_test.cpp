@@ -29,8 +29,8 @@ TEST(ParseItem, TraitsPrintBackExactly) {
       "trait T where Self: Sized, for<'a> &'a Self: IntoIterator, 'a: 'b + 'c, {}",
       "trait T where {}",
       "trait T where [u8; N]: Copy, <Self as X>::Y: Z, {}",
-      "trait T { type A; type B: Clone + 'static; type C<'a>: Iterator<Item = &'a u8> where Self: 'a; "
-      "type D = u8; type E<T> where T: Copy = Vec<T>; }",
+      ("trait T { type A; type B: Clone + 'static; type C<'a>: Iterator<Item = &'a u8> where Self: 'a; "
+       "type D = u8; type E<T> where T: Copy = Vec<T>; }"),
       "trait T { const A: u8; const B: u8 = 1; const _: () = (); }",
       "trait T { fn f(&self); fn g(&mut self) -> u8 { 1 } }",
       "trait T { fn f(u8, &str, Vec<u8>); fn g(_: u8, mut x: u8, (a, b): (u8, u8)); }",
