@@ -33,11 +33,13 @@ enum {
                      every REPEAT of it, its keep slot in text_off (slots are
                      dense from 0), so the host keeps just those groups */
   TB_RUN = 7,     /* output only: the records up to the matching TB_RUN_END
-                     (index in match) are a run of new tokens and REPEATs, all
-                     inside one group, that comes again later in this output.
-                     text_off: its run slot (dense from 0, apart from the group
-                     keep slots). The host builds the run as one token stream,
-                     keeps it and splices it into the enclosing stream */
+                     (index in match) are a run of token trees side by side
+                     in one group (new tokens, REPEATs, whole groups) that
+                     comes again later in this output. text_off: its run slot
+                     (dense from 0, apart from the group keep slots). The host
+                     builds the run as one token stream, keeps it and splices
+                     it into the enclosing stream. Runs nest only inside the
+                     groups of a run */
   TB_RUN_END = 8, /* output only: ends the run opened at match */
   TB_RUN_REPEAT = 9 /* output only: the run kept in slot text_off comes again
                      here (aux: index of its TB_RUN record). A run never starts

@@ -251,13 +251,15 @@ class GroupTable {
 };
 
 // Runs of a group's contents that come again: the longest stretches of new
-// tokens and REPEATs between the group's other children (reused input, new
-// groups) are numbered by content like groups are, and every stretch equal
-// to an earlier one becomes one TB_RUN_REPEAT. The template parts of each
-// rewritten method (`::core::pin::Pin<Box<dyn …`, its bounds, the lint
-// attribute) are such stretches: the host builds each once as a stream and
-// splices copies of it, so the compiler does not take the same tokens back
-// one by one for every method.
+// tokens and repeated groups between the group's other children (reused
+// input, groups made once) are numbered by content like groups are, and
+// every stretch equal to an earlier one becomes one TB_RUN_REPEAT. The
+// template parts of each rewritten method (`::core::pin::Pin<Box<dyn …`, its
+// bounds, the lint attribute) are such stretches: the host builds each once
+// as a stream and splices copies of it, so the compiler does not take the
+// same tokens back one by one for every method. A group that is repeated
+// later belongs to a stretch, its first copy too (then with its contents, in
+// which runs are found in turn), so a stretch reads the same in every method.
 class RunMarker {
  public:
   // Shorter stretches cost the host more bridge calls than they save.
@@ -281,14 +283,19 @@ class RunMarker {
     bool first;
   };
 
-  // The parts of a run: repeated groups, and new tokens at the call site or
-  // mixed site. New tokens spanned at some input token (a method's own
-  // lifetimes, its `fn`) differ from method to method and end a run.
+  // The single-record parts of a run: repeats of groups, and new tokens at
+  // the call site or mixed site. New tokens spanned at some input token (a
+  // method's own lifetimes, its `fn`) differ from method to method and end a
+  // run.
   static bool is_element(const tb_record& r) {
     if (r.kind == TB_REPEAT) return true;
     if (r.kind != TB_IDENT && r.kind != TB_PUNCT && r.kind != TB_LITERAL) return false;
     return r.span == TB_SPAN_CALL_SITE || r.span == TB_SPAN_MIXED_SITE;
   }
+
+  // The first copy of a group that is repeated later (its OPEN is marked
+  // with its keep slot): the same part of a run as its repeats.
+  static bool is_kept_open(const tb_record& r) { return r.kind == TB_OPEN && r.raw == 1; }
 
   // A punctuation the compiler may join to the token after it: a stream
   // boundary there could join differently from tokens pushed one by one.
@@ -299,28 +306,64 @@ class RunMarker {
     return in.kind == TB_PUNCT && in.spacing == TB_JOINT;
   }
 
+  // One pass with a stack of the enclosing groups' open stretches: a kept
+  // group continues the stretch around it, any other group ends it.
   void find(const std::vector<tb_record>& records) {
     const auto n = static_cast<uint32_t>(records.size());
+    std::vector<uint32_t> outer;  // the enclosing groups' stretch starts
     uint32_t begin = kNone;
-    for (uint32_t k = 0; k <= n; ++k) {
-      if (k < n && is_element(records[k])) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const tb_record& r = records[k];
+      if (is_element(r)) {
         if (begin == kNone) begin = k;
+        continue;
+      }
+      if (r.kind == TB_OPEN) {
+        if (is_kept_open(r)) {
+          if (begin == kNone) begin = k;
+        } else if (begin != kNone) {
+          stretch(records, begin, k);
+          begin = kNone;
+        }
+        outer.push_back(begin);
+        begin = kNone;
         continue;
       }
       if (begin != kNone) stretch(records, begin, k);
       begin = kNone;
+      if (r.kind == TB_CLOSE && !outer.empty()) {
+        begin = outer.back();
+        outer.pop_back();
+      }
     }
+    if (begin != kNone) stretch(records, begin, n);
+    // Inner stretches end before the stretch around their group: in order of
+    // their starts for the rewrite.
+    std::sort(occurrences_.begin(), occurrences_.end(),
+              [](const Occurrence& a, const Occurrence& b) { return a.begin < b.begin; });
   }
 
-  // Elements [begin, end) of one group, between two of its other children.
+  // Records [begin, end) of one group, between two of its other children.
   void stretch(const std::vector<tb_record>& records, uint32_t begin, uint32_t end) {
-    while (begin < end && begin > 0 && joint(records[begin - 1])) ++begin;
+    while (begin < end && begin > 0 && joint(records[begin - 1])) {
+      begin = records[begin].kind == TB_OPEN ? records[begin].match + 1 : begin + 1;
+    }
     while (end > begin && joint(records[end - 1])) --end;
-    if (end - begin < kMinRun) return;
+    size_t atoms = 0;
     for (uint32_t k = begin; k < end; ++k) {
       const tb_record& r = records[k];
-      table_.atoms.push_back(r.kind == TB_REPEAT ? GroupTable::group_atom(r.text_off)
-                                                 : GroupTable::token_atom(r.aux));
+      if (r.kind == TB_OPEN) {
+        table_.atoms.push_back(GroupTable::group_atom(r.text_off));
+        k = r.match;
+      } else {
+        table_.atoms.push_back(r.kind == TB_REPEAT ? GroupTable::group_atom(r.text_off)
+                                                   : GroupTable::token_atom(r.aux));
+      }
+      ++atoms;
+    }
+    if (atoms < kMinRun) {
+      table_.atoms.clear();
+      return;
     }
     const auto index = static_cast<uint32_t>(occurrences_.size());
     const GroupTable::Found found = table_.close(kRunHead, kRunHead, 0, index);
@@ -339,44 +382,61 @@ class RunMarker {
 
   // Copies the records with RUN … RUN_END around first occurrences, one
   // RUN_REPEAT for each later one, and the links between records renumbered.
-  // Records between runs move as blocks; a link always points outside every
-  // run (at an OPEN or CLOSE), so its new index is its old one plus the
-  // growth of the output before it.
+  // Records move as blocks between these edits; a link never points into a
+  // later occurrence (that holds only single-record parts), so its new index
+  // is its old one plus the growth of the output before it.
   void rewrite(std::vector<tb_record>& records) {
     struct Shift {
       uint32_t from;  // old records from here on …
       int64_t by;     // … move by this much
     };
+    struct OpenRun {
+      uint32_t end;     // old index past its last record
+      uint32_t record;  // its RUN record in the new output
+    };
     std::vector<Shift> shifts;
+    std::vector<OpenRun> open;
     std::vector<tb_record> next;
     next.reserve(records.size() + 2 * slots_);
     std::vector<uint32_t> run_record(slots_, kNone);
     uint32_t k = 0;
+    auto copy_to = [&](uint32_t to) {
+      next.insert(next.end(), records.begin() + k, records.begin() + to);
+      k = to;
+    };
+    auto close_runs_until = [&](uint32_t at) {
+      while (!open.empty() && open.back().end <= at) {
+        copy_to(open.back().end);
+        tb_record end{};
+        end.kind = TB_RUN_END;
+        end.match = open.back().record;
+        next[open.back().record].match = static_cast<uint32_t>(next.size());
+        next.push_back(end);
+        open.pop_back();
+        shifts.push_back(Shift{k, static_cast<int64_t>(next.size()) - k});
+      }
+    };
     for (const Occurrence& oc : occurrences_) {
       if (oc.slot == kNone) continue;
-      next.insert(next.end(), records.begin() + k, records.begin() + oc.begin);
+      close_runs_until(oc.begin);
+      copy_to(oc.begin);
       tb_record r{};
       r.text_off = oc.slot;
       if (oc.first) {
-        const auto open = static_cast<uint32_t>(next.size());
-        run_record[oc.slot] = open;
+        run_record[oc.slot] = static_cast<uint32_t>(next.size());
         r.kind = TB_RUN;
-        r.match = open + 1 + (oc.end - oc.begin);
+        open.push_back(OpenRun{oc.end, static_cast<uint32_t>(next.size())});
         next.push_back(r);
-        next.insert(next.end(), records.begin() + oc.begin, records.begin() + oc.end);
-        tb_record end{};
-        end.kind = TB_RUN_END;
-        end.match = open;
-        next.push_back(end);
       } else {
         r.kind = TB_RUN_REPEAT;
         r.aux = run_record[oc.slot];
         next.push_back(r);
+        k = oc.end;
       }
-      k = oc.end;
       shifts.push_back(Shift{k, static_cast<int64_t>(next.size()) - k});
     }
-    next.insert(next.end(), records.begin() + k, records.end());
+    close_runs_until(static_cast<uint32_t>(records.size()));
+    copy_to(static_cast<uint32_t>(records.size()));
     auto moved = [&](uint32_t old) {
       // The last shift that starts at or before `old`.
       auto it = std::upper_bound(shifts.begin(), shifts.end(), old,

@@ -433,6 +433,43 @@ TEST(Bridge, ARunNeverStartsAfterNorEndsWithAJointPunctuation) {
             "reuse 0\nident x\nrun again 0\npunct ' joint\nreuse 1\n");
 }
 
+TEST(Bridge, ARepeatedGroupBelongsToTheRunAroundIt) {
+  Loaded in("q");
+  Tree& t = in.tree;
+  const SpanId cs = SpanId::call_site();
+  // `x y [ a b c d ] z`, all new at the call site: the group is repeated, so
+  // its first copy is part of the first run, with a run of its own inside.
+  auto method = [&] {
+    uint32_t o = t.new_open(Delim::Bracket, cs);
+    std::vector<uint32_t> seq{t.new_ident("x", cs), t.new_ident("y", cs), o};
+    for (const char* name : {"a", "b", "c", "d"}) seq.push_back(t.new_ident(name, cs));
+    seq.push_back(t.new_close(Delim::Bracket, cs, o));
+    seq.push_back(t.new_ident("z", cs));
+    return seq;
+  };
+  std::vector<uint32_t> printed;
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t i : method()) printed.push_back(i);
+    printed.push_back(0);  // the input `q` between the two
+  }
+  // `a b c d` once more at the top level: a repeat of the run inside the group.
+  for (const char* name : {"a", "b", "c", "d"}) printed.push_back(t.new_ident(name, cs));
+  EncodedOutput out = in.encode(printed);
+  EXPECT_EQ(describe(out),
+            "run 0\nident x\nident y\nopen [\n"
+            "run 1\nident a\nident b\nident c\nident d\nend 4\n"
+            "close ]\nident z\nend 0\n"
+            "reuse 0\n"
+            "run again 0\n"
+            "reuse 0\n"
+            "run again 1\n");
+  EXPECT_EQ(out.records[3].match, 10u);
+  EXPECT_EQ(out.records[10].match, 3u);
+  EXPECT_EQ(out.records[0].match, 12u);
+  EXPECT_EQ(out.records[4].match, 9u);
+  EXPECT_EQ(out.records[16].aux, 4u);
+}
+
 TEST(Bridge, MalformedInputIsAnInternalError) {
   struct Case {
     const char* name;
