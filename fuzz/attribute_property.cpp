@@ -90,12 +90,17 @@ bool is_limit_error(std::string_view message) {
 
 std::string kind_name(Item::Kind k) { return k == Item::Kind::Trait ? "trait definition" : "trait impl"; }
 
-// An `async fn` member that the rewriting left as it was.
+// An `async fn` member that the rewriting left as it was: `async` before the
+// `fn` of its signature (after it, `async` is the member's name, which the
+// token stream of an attribute may carry).
 bool has_async_member(const Tree& t, NodeId item) {
   for (const Child& c : t.node(item).children) {
     if (!c.is_node() || t.kind(c.as_node()) != NodeKind::Fn) continue;
     NodeId sig = t.find(c.as_node(), NodeKind::Signature);
-    if (sig.valid() && t.find_token(sig, "async") >= 0) return true;
+    if (!sig.valid()) continue;
+    const int qualifier = t.find_token(sig, "async");
+    const int fn = t.find_token(sig, "fn");
+    if (qualifier >= 0 && (fn < 0 || qualifier < fn)) return true;
   }
   return false;
 }
