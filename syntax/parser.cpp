@@ -77,40 +77,9 @@ Error Lookahead::error() const {
 Parser::Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope)
     : shared_(&shared), pos_(begin), end_(end), scope_(scope) {}
 
-const Token* Parser::peek_tok(int n) const {
-  uint32_t i = peek_index(n);
-  return i == kNoOrigin ? nullptr : &tree().tok(i);
-}
-
-bool Parser::text_is(uint32_t i, std::string_view s) const {
-  // The length first: most tokens differ from the word asked for by it.
-  const Token& t = tree().tok(i);
-  const std::string& text = tree().text;
-  if (t.text_len != s.size() || s.size() > text.size() || t.text_off > text.size() - s.size()) return false;
-  const char* p = text.data() + t.text_off;
-  for (size_t k = 0; k < s.size(); ++k) {
-    if (p[k] != s[k]) return false;
-  }
-  return true;
-}
-
-bool Parser::peek_keyword(std::string_view kw, int n) const {
-  uint32_t i = peek_index(n);
-  if (i == kNoOrigin) return false;
-  const Token& t = tree().tok(i);
-  return t.kind == TokKind::Ident && !t.raw && text_is(i, kw);
-}
-
 bool Parser::peek_ident(int n) const {
   const Token* t = peek_tok(n);
   return t && t->kind == TokKind::Ident;
-}
-
-bool Parser::peek_punct(char c, int n) const {
-  uint32_t i = peek_index(n);
-  if (i == kNoOrigin) return false;
-  const Token& t = tree().tok(i);
-  return t.kind == TokKind::Punct && text_is(i, std::string_view(&c, 1));
 }
 
 bool Parser::peek_puncts(std::string_view seq) const {
@@ -119,7 +88,7 @@ bool Parser::peek_puncts(std::string_view seq) const {
   for (size_t k = 0; k < seq.size(); ++k, ++i) {
     if (i >= end_) return false;
     const Token& t = tree().tok(i);
-    if (t.kind != TokKind::Punct || !text_is(i, seq.substr(k, 1))) return false;
+    if (t.kind != TokKind::Punct || !char_is(t, seq[k])) return false;
     if (k + 1 < seq.size() && t.spacing != Spacing::Joint) return false;
   }
   return true;
@@ -145,7 +114,7 @@ bool Parser::peek_lifetime(int n) const {
   if (i == kNoOrigin || i + 1 >= end_) return false;
   const Token& a = tree().tok(i);
   const Token& b = tree().tok(i + 1);
-  return a.kind == TokKind::Punct && a.spacing == Spacing::Joint && text_is(i, "'") &&
+  return a.kind == TokKind::Punct && a.spacing == Spacing::Joint && char_is(a, '\'') &&
          b.kind == TokKind::Ident;
 }
 

@@ -84,12 +84,21 @@ class Parser {
     for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
     return i < end_ ? i : kNoOrigin;
   }
-  const Token* peek_tok(int n = 0) const;
+  const Token* peek_tok(int n = 0) const {
+    uint32_t i = peek_index(n);
+    return i == kNoOrigin ? nullptr : &tree().tok(i);
+  }
   // The next n-th token tree is an identifier with exactly this text (not raw),
   // a Punct with this character, a literal, an Open of this delimiter…
-  bool peek_keyword(std::string_view kw, int n = 0) const;
+  bool peek_keyword(std::string_view kw, int n = 0) const {
+    const Token* t = peek_tok(n);
+    return t && t->kind == TokKind::Ident && !t->raw && text_is(*t, kw);
+  }
   bool peek_ident(int n = 0) const;  // any identifier, keywords included
-  bool peek_punct(char c, int n = 0) const;
+  bool peek_punct(char c, int n = 0) const {
+    const Token* t = peek_tok(n);
+    return t && t->kind == TokKind::Punct && char_is(*t, c);
+  }
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
   bool peek_puncts(std::string_view seq) const;
@@ -243,8 +252,21 @@ class Parser {
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
-  // Whether token i's text is exactly s.
-  bool text_is(uint32_t i, std::string_view s) const;
+  // Whether a token's text is exactly s; the length first, as most tokens
+  // differ from the word asked for by it. Peeks are most of a parse.
+  bool text_is(const Token& t, std::string_view s) const {
+    const std::string& text = tree().text;
+    if (t.text_len != s.size() || s.size() > text.size() || t.text_off > text.size() - s.size()) return false;
+    const char* p = text.data() + t.text_off;
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (p[k] != s[k]) return false;
+    }
+    return true;
+  }
+  // Whether a token's text is the one character c.
+  bool char_is(const Token& t, char c) const {
+    return t.text_len == 1 && t.text_off < tree().text.size() && tree().text[t.text_off] == c;
+  }
 
   ParseShared* shared_;
   uint32_t pos_;
