@@ -45,6 +45,8 @@ Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end) {
 }
 
 void print_item(Tree& tree, const Item& item, std::vector<uint32_t>& out) {
+  // The output is about as long as the tokens made for it: one allocation.
+  out.reserve(out.size() + tree.tokens.size());
   print_node(tree, item.node, out);
 }
 

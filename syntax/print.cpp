@@ -77,6 +77,7 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
   };
   std::vector<Range> stack{{&c, &c + 1}};
   std::vector<std::vector<Child>> orders;  // Generics lists in print order, kept while printed
+  uint64_t printed = 0;                    // children printed, added to the tree's work at the end
   while (!stack.empty()) {
     Range& top = stack.back();
     if (top.next == top.end) {
@@ -84,8 +85,12 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
       continue;
     }
     const Child cur = *top.next++;
-    ++tree.work;
-    if (!cur.is_node()) {
+    ++printed;
+    if (cur.is_token()) {
+      out.push_back(cur.index);
+      continue;
+    }
+    if (cur.is_tree()) {
       emit_leaf(tree, cur, out);
       continue;
     }
@@ -99,6 +104,7 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
       stack.push_back({kids.data(), kids.data() + kids.size()});
     }
   }
+  tree.work += printed;
 }
 
 void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out) {

@@ -168,7 +168,7 @@ uint32_t Tree::copy_tree(uint32_t i) {
 }
 
 NodeId Tree::new_node(NodeKind k) {
-  nodes.emplace_back(k, &arena_);
+  nodes.emplace_back(k);
   // Room for a few children at once: most nodes get that many, one by one,
   // and each growth of an arena vector leaves its old storage behind.
   nodes[nodes.size() - 1].children.reserve(4);
@@ -181,7 +181,7 @@ NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
   // list. Node references stay valid while nodes are added.
   auto copy_of = [&](NodeId original) {
     const Node& from = node(original);
-    nodes.emplace_back(from.kind, from.children, &arena_);
+    nodes.emplace_back(from.kind, from.children);
     NodeId copy{static_cast<uint32_t>(nodes.size() - 1)};
     for (size_t m = 0; m < count; ++m) {
       if (marks[m] == original) marks[m] = copy;

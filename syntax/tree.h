@@ -76,26 +76,24 @@ struct Node {
 
 // The nodes of a tree, in chunks of a fixed power-of-two size: a node never
 // moves once made, and finding one is a shift and a mask (std::deque keeps
-// a dozen nodes per block, so every lookup was a division).
+// a dozen nodes per block, so every lookup was a division). Every child list
+// is made in the store's arena (a child list keeps its allocator through any
+// assignment), which gives its memory back all at once: the nodes need no
+// destruction one by one.
 class NodeStore {
  public:
-  NodeStore() = default;
+  explicit NodeStore(Arena* children) : children_(children) {}
   NodeStore(const NodeStore&) = delete;
   NodeStore& operator=(const NodeStore&) = delete;
-  ~NodeStore() {
-    for (size_t i = 0; i < size_; ++i) (*this)[i].~Node();
-  }
+  ~NodeStore() = default;
 
   size_t size() const { return size_; }
   Node& operator[](size_t i) { return *at(i); }
   const Node& operator[](size_t i) const { return *at(i); }
-  // Makes the next node in place: Node{kind, Children(children_args...)}.
-  template <class... A>
-  void emplace_back(NodeKind kind, A&&... children_args) {
-    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Owned<Chunk>::make());
-    ::new (static_cast<void*>(chunks_[size_ >> kShift]->slots[size_ & kMask].bytes))
-        Node{kind, Children(std::forward<A>(children_args)...)};
-    ++size_;
+  // Makes the next node in place, without children or with a copy of `copy`.
+  void emplace_back(NodeKind kind) { ::new (next_slot()) Node{kind, Children(children_)}; }
+  void emplace_back(NodeKind kind, const Children& copy) {
+    ::new (next_slot()) Node{kind, Children(copy, children_)};
   }
 
  private:
@@ -112,6 +110,14 @@ class NodeStore {
   Node* at(size_t i) const {
     return std::launder(reinterpret_cast<Node*>(chunks_[i >> kShift]->slots[i & kMask].bytes));
   }
+  // Storage for one more node, counted as made.
+  void* next_slot() {
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Owned<Chunk>::make());
+    void* slot = chunks_[size_ >> kShift]->slots[size_ & kMask].bytes;
+    ++size_;
+    return slot;
+  }
+  Arena* children_;
   std::vector<Owned<Chunk>> chunks_;
   size_t size_ = 0;
 };
@@ -160,7 +166,7 @@ class Tree {
   Arena arena_{size_t{1} << 16};
 
  public:
-  NodeStore nodes;
+  NodeStore nodes{&arena_};
 
   Node& node(NodeId n) { return nodes[n.raw]; }
   const Node& node(NodeId n) const { return nodes[n.raw]; }
