@@ -463,18 +463,27 @@ fn make_token(record: &abi::Record, text: &str, input: &Input, derived: &[Span])
 }
 
 fn resolve_span(handle: u32, input: &Input, derived: &[Span]) -> Result<Span, String> {
-    let span = match handle {
-        abi::SPAN_CALL_SITE => Some(Span::call_site()),
-        abi::SPAN_MIXED_SITE => Some(Span::mixed_site()),
-        h if h & abi::SPAN_DERIVED_BIT != 0 => derived.get((h & !abi::SPAN_DERIVED_BIT) as usize).copied(),
-        h => input.span(h),
+    let span = if handle == abi::SPAN_CALL_SITE {
+        return Ok(Span::call_site());
+    } else if handle == abi::SPAN_MIXED_SITE {
+        return Ok(Span::mixed_site());
+    } else if handle & abi::SPAN_DERIVED_BIT != 0 {
+        derived.get((handle & !abi::SPAN_DERIVED_BIT) as usize).copied()
+    } else {
+        input.span(handle)
     };
-    span.ok_or_else(|| format!("bad span handle {handle:#x} in the output"))
+    match span {
+        Some(span) => Ok(span),
+        None => Err(format!("bad span handle {handle:#x} in the output")),
+    }
 }
 
 fn text_of<'a>(text: &'a str, record: &abi::Record) -> Result<&'a str, String> {
     let start = record.text_off as usize;
-    match start.checked_add(record.text_len as usize).and_then(|end| text.get(start..end)) {
+    // Both are 32-bit: their sum fits a 64-bit usize; on a narrower one a
+    // wrapped sum is caught by the order check.
+    let end = start.wrapping_add(record.text_len as usize);
+    match if end >= start { text.get(start..end) } else { None } {
         Some(slice) => Ok(slice),
         None => Err("token text out of range in the output".to_string()),
     }
