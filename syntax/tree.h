@@ -112,11 +112,14 @@ class NodeStore {
   }
   // Storage for one more node, counted as made.
   void* next_slot() {
-    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Owned<Chunk>::make());
+    if ((size_ & kMask) == 0) add_chunk();
     void* slot = chunks_[size_ >> kShift]->slots[size_ & kMask].bytes;
     ++size_;
     return slot;
   }
+  // A chunk left uninitialised (`new Chunk`, not `Chunk()`): its slots are
+  // raw storage until a node is made in them.
+  void add_chunk() { chunks_.push_back(Owned<Chunk>(new Chunk)); }
   Arena* children_;
   std::vector<Owned<Chunk>> chunks_;
   size_t size_ = 0;
