@@ -82,7 +82,7 @@ bool Parser::peek_ident(int n) const {
   return t && t->kind == TokKind::Ident;
 }
 
-bool Parser::peek_puncts(std::string_view seq) const {
+bool Parser::peek_puncts_from(std::string_view seq) const {
   uint32_t i = pos_;
   tree().work += seq.size();
   for (size_t k = 0; k < seq.size(); ++k, ++i) {
@@ -102,11 +102,6 @@ bool Parser::peek_single_colon(int n) const {
 bool Parser::peek_literal(int n) const {
   const Token* t = peek_tok(n);
   return t && t->kind == TokKind::Literal;
-}
-
-bool Parser::peek_group(Delim d, int n) const {
-  const Token* t = peek_tok(n);
-  return t && t->kind == TokKind::Open && t->delim == d;
 }
 
 bool Parser::peek_lifetime(int n) const {

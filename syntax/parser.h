@@ -101,9 +101,16 @@ class Parser {
   }
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
-  bool peek_puncts(std::string_view seq) const;
+  bool peek_puncts(std::string_view seq) const {
+    // Most asks fail at the first character, checked here.
+    if (seq.empty()) return true;
+    return peek_punct(seq[0]) && peek_puncts_from(seq);
+  }
   bool peek_literal(int n = 0) const;
-  bool peek_group(Delim d, int n = 0) const;
+  bool peek_group(Delim d, int n = 0) const {
+    const Token* t = peek_tok(n);
+    return t && t->kind == TokKind::Open && t->delim == d;
+  }
   bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
   bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
 
@@ -252,6 +259,7 @@ class Parser {
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
+  bool peek_puncts_from(std::string_view seq) const;  // peek_puncts after its first check
   // Whether a token's text is exactly s; the length first, as most tokens
   // differ from the word asked for by it. Peeks are most of a parse.
   bool text_is(const Token& t, std::string_view s) const {
