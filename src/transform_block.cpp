@@ -7,6 +7,7 @@
 #include "src/fragment.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
+#include "src/shape.h"
 #include "syntax/quote.h"
 #include "syntax/walk.h"
 
@@ -182,19 +183,23 @@ NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span, No
 }
 
 // The wrapper `{ Box::pin(async move {}) }` with every token at `span`, and
-// (in `future_block`) the block of its `async move`: parsed the first time in
-// an invocation, cloned after.
+// (in `future_block`) the block of its `async move`: copied in the first time
+// in an invocation, cloned after.
 Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
-  static const Template kWrapper("{ Box::pin(async move {}) }");
-  Tree::Kept kept = tree.memo(&kWrapper);
-  if (!kept.node.valid()) {
-    std::vector<uint32_t> run = kWrapper.instantiate(tree, span, {});
-    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-    NodeId future = first_of_kind(tree, kept.node, NodeKind::ExprAsync);
-    kept.marks[0] = future.valid() ? tree.find(future, NodeKind::Block) : NodeId{};
-    if (!kept.marks[0].valid() || tree.node(kept.marks[0]).children.size() != 2) {
+  static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> {
+    const Template text("{ Box::pin(async move {}) }");
+    Tree::Kept kept;
+    ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
+    NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
+    kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
+    if (!kept.marks[0].valid() || t.node(kept.marks[0]).children.size() != 2) {
       return internal_error("the future's block is missing");
     }
+    return kept;
+  });
+  Tree::Kept kept = tree.memo(&kWrapper);
+  if (!kept.node.valid()) {
+    ASSIGN_OR_RETURN(kept, kWrapper.copy_into(tree, span));
     tree.set_memo(&kWrapper, kept);
   }
   const auto& kids = tree.node(kept.node).children;
@@ -213,26 +218,34 @@ struct FormMarks {
   NodeId types[2];  // the TypePath placeholders of the output type (Typed only)
 };
 
-// The statements of a form of the future, as a block whose placeholders are
-// call-site identifiers: parsed the first time in an invocation, cloned after
-// (the clone shares the tokens, which never change).
-Result<NodeId> form_shape(Tree& tree, const Template& form, bool typed, FormMarks& marks) {
+// A form of the future from its text: a block whose placeholders are
+// call-site identifiers, marked (the body, then the output types if `typed`).
+Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
+  const Template form(text);
+  const SpanId cs = SpanId::call_site();
+  auto body_mark = [&] { return Fill::ident(t.new_ident(kBodyPlaceholder, cs)); };
+  auto type_mark = [&] { return Fill::ident(t.new_ident(kTypePlaceholder, cs)); };
+  std::vector<uint32_t> run =
+      form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
+  Tree::Kept kept;
+  ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
+  kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
+  if (!kept.marks[0].valid()) return internal_error("the body placeholder is missing");
+  if (typed) {
+    std::vector<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
+    if (types.size() != 2) return internal_error("the output type placeholders are missing");
+    kept.marks[1] = types[0];
+    kept.marks[2] = types[1];
+  }
+  return kept;
+}
+
+// The statements of a form of the future: copied in the first time in an
+// invocation, cloned after (the clone shares the tokens, which never change).
+Result<NodeId> form_shape(Tree& tree, const Shape& form, FormMarks& marks) {
   Tree::Kept kept = tree.memo(&form);
   if (!kept.node.valid()) {
-    const SpanId cs = SpanId::call_site();
-    auto body_mark = [&] { return Fill::ident(tree.new_ident(kBodyPlaceholder, cs)); };
-    auto type_mark = [&] { return Fill::ident(tree.new_ident(kTypePlaceholder, cs)); };
-    std::vector<uint32_t> run =
-        form.instantiate(tree, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
-    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-    kept.marks[0] = last_placeholder(tree, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-    if (!kept.marks[0].valid()) return internal_error("the body placeholder is missing");
-    if (typed) {
-      std::vector<NodeId> types = placeholders(tree, kept.node, NodeKind::TypePath, kTypePlaceholder);
-      if (types.size() != 2) return internal_error("the output type placeholders are missing");
-      kept.marks[1] = types[0];
-      kept.marks[2] = types[1];
-    }
+    ASSIGN_OR_RETURN(kept, form.copy_into(tree, SpanId::call_site()));
     tree.set_memo(&form, kept);
   }
   NodeId copy = tree.clone(kept.node, kept.marks, 3);
@@ -302,21 +315,21 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     }
   }
   enum class Form { Unit, Statements, Block, Typed } form;
-  const Template* form_template = nullptr;
+  const Shape* form_shape_of = nullptr;
   NodeId cleaned;
   if (!ret_type.valid()) {
     // (A) No return type: the body's value must be `()`.
     form = Form::Unit;
-    static const Template kUnit("{ let _: () = $block; }");
-    form_template = &kUnit;
+    static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
+    form_shape_of = &kUnit;
   } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     // The output type cannot be written down: the body's value is the output.
     if (args.empty()) {
       form = Form::Statements;  // (B): the statements go in as they are
     } else {
       form = Form::Block;  // (C)
-      static const Template kThen("{ $block }");
-      form_template = &kThen;
+      static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
+      form_shape_of = &kThen;
     }
   } else {
     // (D) The unreachable `return` fixes the future's output type before any
@@ -325,15 +338,18 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     form = Form::Typed;
     cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
-    static const Template kTyped(
-        "{ "
-        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
-        "    #[allow(unreachable_code)] return __ret; "
-        "} "
-        "let __ret: $ret2 = $block; "
-        "#[allow(unreachable_code)] __ret "
-        "}");
-    form_template = &kTyped;
+    static const Shape kTyped([](Tree& t) {
+      return build_form(t,
+                        "{ "
+                        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
+                        "    #[allow(unreachable_code)] return __ret; "
+                        "} "
+                        "let __ret: $ret2 = $block; "
+                        "#[allow(unreachable_code)] __ret "
+                        "}",
+                        true);
+    });
+    form_shape_of = &kTyped;
   }
 
   // 4. The wrapper, resolved where the method stands.
@@ -346,7 +362,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
   } else {
     FormMarks marks;
-    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_template, form == Form::Typed, marks));
+    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_shape_of, marks));
     const auto& shape_kids = tree.node(shape).children;
     std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
     if (form == Form::Typed) {

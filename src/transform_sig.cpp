@@ -9,6 +9,7 @@
 #include "src/lifetime.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
+#include "src/shape.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 
@@ -304,35 +305,46 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // ---- step 11: the return type ------------------------------------------------
 
+// `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
+// call-site tokens, T a placeholder (marked) or `()`.
+Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
+  const Template future(is_local
+                            ? "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>"
+                            : "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + "
+                              "::core::marker::Send + 'tamblet>>");
+  const Template unit_type("()");
+  Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
+                     : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
+  std::vector<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
+                              t.new_punct('>', Spacing::Alone, call_site())};
+  std::vector<uint32_t> run =
+      future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
+  Tree::Kept kept;
+  ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
+  if (!unit) {
+    kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
+    if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
+  }
+  return kept;
+}
+
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
 Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
-  static const Template kSendFuture(
-      "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + ::core::marker::Send + "
-      "'tamblet>>");
-  static const Template kLocalFuture("$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>");
-  static const Template kUnit("()");
-  const Template& future = is_local ? kLocalFuture : kSendFuture;
   // Every method gets the same type around its own arrow and output type:
-  // built and parsed the first time in an invocation, cloned after (the
-  // clone shares the template's tokens). One kept copy per template with a
-  // written output type (its placeholder replaced on each clone), one with `()`.
-  const void* key = reinterpret_cast<const char*>(&future) + (ret.valid() ? 0 : 1);
-  Tree::Kept kept = tree.memo(key);
+  // copied in the first time in an invocation, cloned after (the clone shares
+  // the tokens). One kind with a written output type (its placeholder
+  // replaced on each clone), one with `()`.
+  static const Shape kSend([](Tree& t) { return build_boxed_future(t, false, false); });
+  static const Shape kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
+  static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
+  static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
+  const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
+  Tree::Kept kept = tree.memo(&shape);
   if (!kept.node.valid()) {
-    Fill output = ret.valid() ? Fill::ident(tree.new_ident(kTypePlaceholder, call_site()))
-                              : Fill::tokens(kUnit.instantiate(tree, {}));
-    std::vector<uint32_t> arrow{tree.new_punct('-', Spacing::Joint, call_site()),
-                                tree.new_punct('>', Spacing::Alone, call_site())};
-    std::vector<uint32_t> run =
-        future.instantiate(tree, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-    ASSIGN_OR_RETURN(kept.node, parse_fragment(tree, run, [](Parser& p) { return p.parse_return_type(); }));
-    if (ret.valid()) {
-      kept.marks[0] = last_placeholder(tree, kept.node, NodeKind::TypePath, kTypePlaceholder);
-      if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
-    }
-    tree.set_memo(key, kept);
+    ASSIGN_OR_RETURN(kept, shape.copy_into(tree, call_site()));
+    tree.set_memo(&shape, kept);
   }
   NodeId parsed = tree.clone(kept.node, kept.marks, 1);
   // `-` `>` Type: the arrow is the method's own.
