@@ -409,8 +409,12 @@ def bench_share(members, libs, rustc):
             flatten=inclusive(ann, r"host/lib\.rs:tamblet::Input::new \["),
             into_iter=inclusive(ann, r"lib\.rs:<proc_macro::TokenStream as core::iter::traits::collect::IntoIterator>::into_iter \[.*libtamblet"),
             core=inclusive(ann, r"\?\?\?:tamblet_expand \["),
+            load=inclusive(ann, r"tamblet::load_stream\(.*\) \["),
+            encode=inclusive(ann, r"tamblet::encode_output\(.*\) \["),
             rebuild=inclusive(ann, r"host/lib\.rs:tamblet::rebuild \["),
             from_iter=inclusive(ann, r"<proc_macro::TokenStream as core::iter::traits::collect::FromIterator<proc_macro::TokenTree>>::from_iter \[.*libtamblet"),
+            from_streams=inclusive(ann, r"<proc_macro::TokenStream as core::iter::traits::collect::FromIterator<proc_macro::TokenStream>>::from_iter \[.*libtamblet"),
+            stream_clone=inclusive(ann, r"<proc_macro::bridge::client::TokenStream as core::clone::Clone>::clone \[.*libtamblet"),
             parse_output=inclusive(ann, r"rustc_expand::expand::parse_ast_fragment \["),
             handler=inclusive(ann, r"host/lib\.rs:tamblet::tamblet \["),
         )
@@ -433,7 +437,8 @@ def print_share(share):
         print(f"| {name} | {m(e)} | {e / r['identity']['expand']:.2f} | {e / r['none']['expand']:.2f} | "
               f"{m(r[name]['parse_output'])} |")
     call = t["call"]
-    host_own = t["flatten"] - t["into_iter"] + t["rebuild"] - t["from_iter"]
+    host_own = (t["flatten"] + t["rebuild"] - t["into_iter"] - t["from_iter"] - t["from_streams"]
+                - t["stream_clone"])
     rest = call - t["flatten"] - t["core"] - t["rebuild"]
     print("\nOne tamblet expansion (the compiler's call of the macro, all invocations together):\n")
     print("| part | M instructions | share of the macro call | share of macro_expand |")
@@ -444,8 +449,15 @@ def print_share(share):
         ("  of which the compiler's bridge: TokenStream::into_iter", t["into_iter"]),
         ("host: rebuild the output (host/lib.rs rebuild)", t["rebuild"]),
         ("  of which the compiler's bridge: token trees into streams (FromIterator)", t["from_iter"]),
+        ("  of which the compiler's bridge: streams joined (FromIterator<TokenStream>)", t["from_streams"]),
+        ("compiler's bridge: stream handles cloned (groups and runs reused, group contents read)",
+         t["stream_clone"]),
         ("host/lib.rs own work (flatten + rebuild - the compiler's parts above)", host_own),
         ("core (tamblet_expand: load, parse, expand, print, encode)", t["core"]),
+        ("  of which the C++ side of the bridge: input records into tokens (load_stream)", t["load"]),
+        ("  of which the C++ side of the bridge: printed tokens into output records (encode_output)",
+         t["encode"]),
+        ("  of which the core's own work: parse, rewrite, print", t["core"] - t["load"] - t["encode"]),
         ("rest of the call (compiler's bridge: arguments, result, drops)", rest),
     ]
     for label, v in parts:
