@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/keep_freed_memory.h"
 #include "syntax/lexer.h"
 #include "tools/parsed_source.h"
 #include "tools/source_file.h"
@@ -159,4 +160,11 @@ BENCHMARK(BM_ParseRepeatedFile)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  keep_freed_memory();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

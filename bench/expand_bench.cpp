@@ -18,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "bench/keep_freed_memory.h"
 #include "syntax/lexer.h"
 #include "syntax/source_map.h"
 #include "syntax/tree.h"
@@ -135,18 +132,6 @@ uint64_t pass(const std::vector<ItemStream>& items, Counts* counts) {
 }
 
 }  // namespace
-
-// Inside rustc the core allocates from the compiler's allocator, which keeps
-// freed memory for the next invocation. glibc's defaults instead give the top
-// of the heap back to the system after every pass and fault it in again on the
-// next, which made a small pass twice as slow as the same work in the compiler
-// and bent the growth table. Keep freed memory, as the compiler's allocator does.
-static void keep_freed_memory() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc accepts
-#endif
-}
 
 int main(int argc, char** argv) {
   keep_freed_memory();
