@@ -1,6 +1,9 @@
 #include "syntax/bridge.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 
 namespace tamblet {
@@ -35,25 +38,32 @@ Error bad_output(std::string_view what) {
   return Error::at(SpanId::call_site(), "internal error: cannot encode output: " + std::string(what));
 }
 
-std::string_view record_text(const tb_stream& s, const tb_record& r) {
-  return std::string_view(s.text + r.text_off, r.text_len);
+// Whether token `t` has the text of input record `r` (whose slice is in
+// range). Lengths first, then the first character: a mismatch rarely needs
+// the library compare.
+bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb_record& r) {
+  if (r.text_len != t.text_len) return false;
+  if (t.text_off > tree.text.size() || t.text_len > tree.text.size() - t.text_off) return false;
+  if (r.text_len == 0) return true;
+  const char* a = tree.text.data() + t.text_off;
+  const char* b = item.text + r.text_off;
+  return a[0] == b[0] && std::memcmp(a + 1, b + 1, r.text_len - 1) == 0;
 }
 
 // Whether printed token t is exactly input record `t.origin` of the item
 // stream: nothing about it was changed on the way through the core.
-bool is_pristine(const Tree& tree, uint32_t i, const tb_stream& item) {
-  const Token& t = tree.tok(i);
+bool is_pristine(const Tree& tree, const Token& t, const tb_stream& item) {
   if (t.origin == kNoOrigin || t.origin >= item.count) return false;
   const tb_record& r = item.records[t.origin];
   if (r.text_off > item.text_len || r.text_len > item.text_len - r.text_off) return false;
   if (r.kind != static_cast<uint8_t>(t.kind) || r.span != t.span.raw) return false;
   switch (t.kind) {
     case TokKind::Ident:
-      return (r.raw != 0) == t.raw && record_text(item, r) == tree.text_of(i);
+      return (r.raw != 0) == t.raw && same_text(tree, t, item, r);
     case TokKind::Punct:
-      return r.spacing == static_cast<uint8_t>(t.spacing) && record_text(item, r) == tree.text_of(i);
+      return r.spacing == static_cast<uint8_t>(t.spacing) && same_text(tree, t, item, r);
     case TokKind::Literal:
-      return record_text(item, r) == tree.text_of(i);
+      return same_text(tree, t, item, r);
     case TokKind::Open:
     case TokKind::Close:
       return r.delim == static_cast<uint8_t>(t.delim) && r.aux == t.delim_span.raw;
@@ -98,29 +108,31 @@ bool simple_string_value(std::string_view lit, std::string& value) {
 
 // Numbers the new tokens of the output by shape: equal records (kind, raw,
 // spacing, span, text) get one number and share one text slice, so the host
-// builds each shape once. Open addressing over the records' indices; the
+// builds each shape once. Open addressing over the new records' indices; the
 // table doubles before it is half full, so a lookup stays constant time.
 class ShapeTable {
  public:
   // The shape of new record `r` whose text is `text`: an earlier record's
   // shape (and its text slice) when one is equal, else a new number with
-  // `text` appended to the output text.
-  void assign(tb_record& r, std::string_view text, EncodedOutput& out) {
-    if (2 * (count_ + 1) > slots_.size()) grow(out);
+  // `text` appended to `out_text`. `made` holds the new records so far; `r`
+  // goes at its end.
+  void assign(tb_record& r, std::string_view text, const tb_record* made, uint32_t made_count,
+              std::string& out_text) {
+    if (2 * (count_ + 1) > slots_.size()) grow(made, out_text);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash(r, text) & mask;; i = (i + 1) & mask) {
       const uint32_t at = slots_[i];
       if (at == kEmpty) {
-        r.text_off = static_cast<uint32_t>(out.text.size());
+        r.text_off = static_cast<uint32_t>(out_text.size());
         r.text_len = static_cast<uint32_t>(text.size());
-        out.text += text;
+        out_text += text;
         r.aux = count_++;
-        slots_[i] = static_cast<uint32_t>(out.records.size());  // where r goes
+        slots_[i] = made_count;
         return;
       }
-      const tb_record& e = out.records[at];
+      const tb_record& e = made[at];
       if (e.kind == r.kind && e.raw == r.raw && e.spacing == r.spacing && e.span == r.span &&
-          std::string_view(out.text).substr(e.text_off, e.text_len) == text) {
+          std::string_view(out_text).substr(e.text_off, e.text_len) == text) {
         r.text_off = e.text_off;
         r.text_len = e.text_len;
         r.aux = e.aux;
@@ -141,14 +153,14 @@ class ShapeTable {
     return static_cast<size_t>(h ^ (h >> 32));
   }
 
-  void grow(const EncodedOutput& out) {
+  void grow(const tb_record* made, const std::string& out_text) {
     std::vector<uint32_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), kEmpty);
     const size_t mask = slots_.size() - 1;
     for (uint32_t at : old) {
       if (at == kEmpty) continue;
-      const tb_record& e = out.records[at];
-      size_t i = hash(e, std::string_view(out.text).substr(e.text_off, e.text_len)) & mask;
+      const tb_record& e = made[at];
+      size_t i = hash(e, std::string_view(out_text).substr(e.text_off, e.text_len)) & mask;
       while (slots_[i] != kEmpty) i = (i + 1) & mask;
       slots_[i] = at;
     }
@@ -267,10 +279,14 @@ class RunMarker {
 
   explicit RunMarker(const tb_stream& item) : item_(item) {}
 
-  void mark(std::vector<tb_record>& records) {
+  // Writes `records` to `out` with the runs marked.
+  void mark(std::span<const tb_record> records, std::vector<tb_record>& out) {
     find(records);
-    if (slots_ == 0) return;
-    rewrite(records);
+    if (slots_ == 0) {
+      out.assign(records.begin(), records.end());
+      return;
+    }
+    rewrite(records, out);
   }
 
  private:
@@ -308,7 +324,7 @@ class RunMarker {
 
   // One pass with a stack of the enclosing groups' open stretches: a kept
   // group continues the stretch around it, any other group ends it.
-  void find(const std::vector<tb_record>& records) {
+  void find(std::span<const tb_record> records) {
     const auto n = static_cast<uint32_t>(records.size());
     std::vector<uint32_t> outer;  // the enclosing groups' stretch starts
     uint32_t begin = kNone;
@@ -344,7 +360,7 @@ class RunMarker {
   }
 
   // Records [begin, end) of one group, between two of its other children.
-  void stretch(const std::vector<tb_record>& records, uint32_t begin, uint32_t end) {
+  void stretch(std::span<const tb_record> records, uint32_t begin, uint32_t end) {
     while (begin < end && begin > 0 && joint(records[begin - 1])) {
       begin = records[begin].kind == TB_OPEN ? records[begin].match + 1 : begin + 1;
     }
@@ -385,7 +401,7 @@ class RunMarker {
   // Records move as blocks between these edits; a link never points into a
   // later occurrence (that holds only single-record parts), so its new index
   // is its old one plus the growth of the output before it.
-  void rewrite(std::vector<tb_record>& records) {
+  void rewrite(std::span<const tb_record> records, std::vector<tb_record>& next) {
     struct Shift {
       uint32_t from;  // old records from here on …
       int64_t by;     // … move by this much
@@ -396,7 +412,7 @@ class RunMarker {
     };
     std::vector<Shift> shifts;
     std::vector<OpenRun> open;
-    std::vector<tb_record> next;
+    next.clear();
     next.reserve(records.size() + 2 * slots_);
     std::vector<uint32_t> run_record(slots_, kNone);
     uint32_t k = 0;
@@ -450,7 +466,6 @@ class RunMarker {
         r.aux = moved(r.aux);
       }
     }
-    records = std::move(next);
   }
 
   const tb_stream& item_;
@@ -562,47 +577,55 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     out.derivations.push_back(tb_derivation{sd.location.raw, sd.resolution.raw});
   }
 
-  out.records.reserve(printed.size());
+  // Every printed token gives at most one record here (a group's records
+  // only ever collapse into one), so the records are written into a buffer
+  // of that size, copied out when the runs are marked: no capacity check
+  // per record.
+  std::unique_ptr<tb_record[]> records(new tb_record[printed.size()]);
+  tb_record* const rec = records.get();
+  uint32_t n = 0;  // records written
+  // Input spans are the common case: one compare, the rest out of line.
+  const uint32_t input_spans = std::min<uint32_t>(item.span_count, SpanId::kDerivedBit);
   std::vector<OpenGroup> stack;
   ShapeTable shapes;
   GroupTable groups;
   // The records made for new tokens (kept apart: output records of a group
   // that collapses are dropped), and for each token index the one made for it.
-  std::vector<tb_record> made;
+  std::unique_ptr<tb_record[]> made(new tb_record[printed.size()]);
+  uint32_t made_count = 0;
   std::vector<uint32_t> made_for;
   std::string value;
   auto reuse = [&](uint32_t origin) {
     tb_record r{};
     r.kind = TB_REUSE;
     r.aux = origin;
-    out.records.push_back(r);
+    rec[n++] = r;
     if (!stack.empty()) groups.atoms.push_back(GroupTable::reuse_atom(origin));
   };
-  // A lone token or a whole group at input index `origin` (or a new one, when
-  // not pristine) has been emitted inside the innermost open group.
-  auto account = [&](bool pristine, uint32_t origin, uint32_t after) {
-    if (stack.empty()) return;
-    OpenGroup& g = stack.back();
-    if (g.pristine && pristine && origin == g.next_origin) {
-      g.next_origin = after;
-    } else {
-      g.pristine = false;
-    }
-  };
 
+  const auto token_count = static_cast<uint32_t>(tree.tokens.size());
   tree.work += printed.size();
   for (uint32_t i : printed) {
-    if (i >= tree.tokens.size()) return bad_output("token index out of range");
+    if (i >= token_count) return bad_output("token index out of range");
+    // A token printed again (syntax cloned for every method shares its
+    // tokens) gets the record it got the first time, when it was checked.
+    if (i < made_for.size() && made_for[i] != kNoOrigin) {
+      const tb_record& r = made[made_for[i]];
+      rec[n++] = r;
+      if (!stack.empty()) {
+        stack.back().pristine = false;
+        groups.atoms.push_back(GroupTable::token_atom(r.aux));
+      }
+      continue;
+    }
     const Token& t = tree.tok(i);
-    if (!valid_span(t.span, item.span_count, derived_count)) return bad_output("invalid span handle");
-    const bool pristine = is_pristine(tree, i, item);
+    if (t.span.raw >= input_spans && !valid_span(t.span, item.span_count, derived_count)) return bad_output("invalid span handle");
+    const bool pristine = t.origin < item.count && is_pristine(tree, t, item);
 
     if (t.kind == TokKind::Open) {
-      if (!valid_span(t.delim_span, item.span_count, derived_count)) {
-        return bad_output("invalid span handle");
-      }
+      if (t.delim_span.raw >= input_spans && !valid_span(t.delim_span, item.span_count, derived_count)) return bad_output("invalid span handle");
       OpenGroup g;
-      g.record = static_cast<uint32_t>(out.records.size());
+      g.record = n;
       g.delim = t.delim;
       g.origin = pristine ? t.origin : kNoOrigin;
       g.next_origin = pristine ? t.origin + 1 : kNoOrigin;
@@ -616,25 +639,23 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       r.delim = static_cast<uint8_t>(t.delim);
       r.span = t.span.raw;
       r.aux = t.delim_span.raw;
-      out.records.push_back(r);
+      rec[n++] = r;
       stack.push_back(g);
       continue;
     }
 
     if (t.kind == TokKind::Close) {
       if (stack.empty()) return bad_output("closing delimiter without an opening one");
-      OpenGroup g = stack.back();
+      const OpenGroup g = stack.back();
       stack.pop_back();
       if (g.delim != t.delim) return bad_output("mismatched delimiters");
-      if (!valid_span(t.delim_span, item.span_count, derived_count)) {
-        return bad_output("invalid span handle");
-      }
+      if (t.delim_span.raw >= input_spans && !valid_span(t.delim_span, item.span_count, derived_count)) return bad_output("invalid span handle");
       const bool whole = g.pristine && pristine && t.origin == g.next_origin &&
                          item.records[g.origin].match == t.origin;
       if (whole) {
         // The group came out exactly as it came in: one REUSE replaces its
         // OPEN and everything emitted for its contents.
-        out.records.resize(g.record);
+        n = g.record;
         groups.atoms.resize(g.atoms_start);
         reuse(g.origin);
         if (!stack.empty() && g.in_place) {
@@ -645,7 +666,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
         continue;
       }
       if (!stack.empty()) stack.back().pristine = false;
-      const tb_record& open = out.records[g.record];
+      const tb_record& open = rec[g.record];
       const GroupTable::Found found = groups.close(
           (uint64_t{open.delim} << 32) | open.span, (uint64_t{open.aux} << 32) | t.delim_span.raw,
           g.atoms_start, g.record);
@@ -653,18 +674,18 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       if (found.earlier) {
         // Equal to a group sent before: its records give way to one REPEAT,
         // and the first one is marked for the host to keep.
-        out.records.resize(g.record);
+        n = g.record;
         bool fresh = false;
         const uint32_t slot = groups.slot(found.id, fresh);
         if (fresh) {
-          out.records[found.first_open].raw = 1;
-          out.records[found.first_open].text_off = slot;
+          rec[found.first_open].raw = 1;
+          rec[found.first_open].text_off = slot;
         }
         tb_record r{};
         r.kind = TB_REPEAT;
         r.aux = found.first_open;
         r.text_off = slot;
-        out.records.push_back(r);
+        rec[n++] = r;
         continue;
       }
       tb_record r{};
@@ -673,25 +694,25 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       r.span = t.span.raw;
       r.aux = t.delim_span.raw;
       r.match = g.record;
-      out.records[g.record].match = static_cast<uint32_t>(out.records.size());
-      out.records.push_back(r);
+      rec[g.record].match = n;
+      rec[n++] = r;
       continue;
     }
 
     if (pristine) {
       reuse(t.origin);
-      account(true, t.origin, t.origin + 1);
+      if (!stack.empty()) {
+        // A lone input token inside the innermost open group.
+        OpenGroup& g = stack.back();
+        if (g.pristine && t.origin == g.next_origin) {
+          g.next_origin = t.origin + 1;
+        } else {
+          g.pristine = false;
+        }
+      }
       continue;
     }
-    account(false, 0, 0);
-    // A token printed again (syntax cloned for every method shares its
-    // tokens) gets the record it got the first time.
-    if (i < made_for.size() && made_for[i] != kNoOrigin) {
-      const tb_record r = made[made_for[i]];
-      out.records.push_back(r);
-      if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
-      continue;
-    }
+    if (!stack.empty()) stack.back().pristine = false;
     std::string_view text = tree.text_of(i);
     tb_record r{};
     r.kind = static_cast<uint8_t>(t.kind);
@@ -718,17 +739,17 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       default:
         break;
     }
-    shapes.assign(r, text, out);
+    shapes.assign(r, text, made.get(), made_count, out.text);
     if (out.text.size() > kMaxCount) return bad_output("output text too large");
     if (made_for.empty()) made_for.assign(tree.tokens.size(), kNoOrigin);
-    made_for[i] = static_cast<uint32_t>(made.size());
-    made.push_back(r);
-    out.records.push_back(r);
+    made_for[i] = made_count;
+    made[made_count++] = r;
+    rec[n++] = r;
     if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
   }
   if (!stack.empty()) return bad_output("unclosed group");
-  tree.work += out.records.size();
-  RunMarker(item).mark(out.records);
+  tree.work += n;
+  RunMarker(item).mark(std::span<const tb_record>(rec, n), out.records);
   return {};
 }
 
