@@ -1,9 +1,11 @@
 // Syntax that every invocation builds alike (the wrapper of a body, the boxed
 // future's return type, the forms of the future): built and parsed once per
 // process, in a tree of its own, and copied into an invocation's tree the
-// first time it is needed there (Tree::memo keeps that copy; the methods
-// after clone it). A parse per invocation cost more than all its clones in
-// a small trait.
+// first time it is needed there (Tree::memo keeps that copy). Every use after
+// gets an instance of the kept copy: new nodes only on the way from its root
+// to the marks its user replaces, all other nodes shared with the kept copy.
+// A parse per invocation cost more than all its copies in a small trait, and
+// a full copy per method was most of the rewriting of a method.
 //
 // Meant as a function-local static (its initialisation is thread-safe and it
 // never changes afterwards, so copying from it is reentrant):
@@ -11,6 +13,7 @@
 //   static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> { … });
 #pragma once
 #include <string>
+#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/span.h"
@@ -32,10 +35,31 @@ class Shape {
   // error when the build failed.
   Result<Tree::Kept> copy_into(Tree& tree, SpanId span) const;
 
+  // The copy kept in `tree`, made (at `span`) the first time it is asked for.
+  Result<Tree::Kept> kept_in(Tree& tree, SpanId span) const;
+
+  // An instance of `kept` (this shape's kept copy in `tree`) to change at its
+  // marks: new copies of the root, of each mark and of every node on the way
+  // between them, whose children point to those copies; every other node is
+  // the kept copy's own, shared. Nothing may change a shared node: only the
+  // nodes returned (root and marks) and the new ones between them are the
+  // instance's own. The tokens are shared too.
+  Tree::Kept instance(Tree& tree, const Tree::Kept& kept) const;
+
+  // A whole new copy of `kept` (nodes and tokens) whose tokens carry `span`;
+  // their text is the kept copy's.
+  Tree::Kept copy_at(Tree& tree, const Tree::Kept& kept, SpanId span) const;
+
  private:
+  Tree::Kept copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_base) const;
+
   Tree tree_;
   Tree::Kept kept_;
   std::string error_;  // why the build failed; empty when it did not
+  // The nodes from the root to each mark (indices into tree_.nodes), and for
+  // each node of tree_ its place in that list, or -1.
+  std::vector<uint32_t> spine_;
+  std::vector<int32_t> spine_at_;
 };
 
 }  // namespace tamblet

@@ -155,36 +155,10 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
   return {};
 }
 
-// A copy of the kept syntax `shape`, whose tokens all lie within the token
-// tree starting at `first`, with its own copies of those tokens carrying
-// `span`; `marks` as for Tree::clone.
-NodeId clone_respanned(Tree& tree, NodeId shape, uint32_t first, SpanId span, NodeId* marks, size_t count) {
-  const uint32_t end = tree.tree_end(first);
-  const uint32_t start = tree.copy_tree(first);
-  for (uint32_t k = start; k < start + (end - first); ++k) {
-    Token& t = tree.tokens[k];
-    t.span = span;
-    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.delim_span = span;
-  }
-  NodeId copy = tree.clone(shape, marks, count);
-  std::vector<NodeId> pending{copy};
-  while (!pending.empty()) {
-    NodeId cur = pending.back();
-    pending.pop_back();
-    for (Child& c : tree.node(cur).children) {
-      if (c.is_node()) {
-        pending.push_back(c.as_node());
-      } else if (c.index >= first && c.index < end) {
-        c.index = c.index - first + start;
-      }
-    }
-  }
-  return copy;
-}
-
 // The wrapper `{ Box::pin(async move {}) }` with every token at `span`, and
 // (in `future_block`) the block of its `async move`: copied in the first time
-// in an invocation, cloned after.
+// in an invocation; after that a whole copy at the method's span, or an
+// instance when the span is the kept copy's.
 Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
   static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> {
     const Template text("{ Box::pin(async move {}) }");
@@ -197,19 +171,14 @@ Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
     }
     return kept;
   });
-  Tree::Kept kept = tree.memo(&kWrapper);
-  if (!kept.node.valid()) {
-    ASSIGN_OR_RETURN(kept, kWrapper.copy_into(tree, span));
-    tree.set_memo(&kWrapper, kept);
-  }
+  ASSIGN_OR_RETURN(Tree::Kept kept, kWrapper.kept_in(tree, span));
   const auto& kids = tree.node(kept.node).children;
   if (kids.empty() || !kids.front().is_token()) return internal_error("the wrapper's braces are missing");
-  const uint32_t open = kids.front().index;
-  NodeId wrapper = tree.tok(open).span == span  // the tokens can be shared
-                       ? tree.clone(kept.node, kept.marks, 1)
-                       : clone_respanned(tree, kept.node, open, span, kept.marks, 1);
-  future_block = kept.marks[0];
-  return wrapper;
+  Tree::Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
+                           ? kWrapper.instance(tree, kept)
+                           : kWrapper.copy_at(tree, kept, span);
+  future_block = wrapper.marks[0];
+  return wrapper.node;
 }
 
 // Where the user's nodes go in a form of the future.
@@ -241,16 +210,12 @@ Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
 }
 
 // The statements of a form of the future: copied in the first time in an
-// invocation, cloned after (the clone shares the tokens, which never change).
+// invocation; each use gets an instance (new nodes down to its placeholders).
 Result<NodeId> form_shape(Tree& tree, const Shape& form, FormMarks& marks) {
-  Tree::Kept kept = tree.memo(&form);
-  if (!kept.node.valid()) {
-    ASSIGN_OR_RETURN(kept, form.copy_into(tree, SpanId::call_site()));
-    tree.set_memo(&form, kept);
-  }
-  NodeId copy = tree.clone(kept.node, kept.marks, 3);
-  marks = FormMarks{kept.marks[0], {kept.marks[1], kept.marks[2]}};
-  return copy;
+  ASSIGN_OR_RETURN(Tree::Kept kept, form.kept_in(tree, SpanId::call_site()));
+  Tree::Kept copy = form.instance(tree, kept);
+  marks = FormMarks{copy.marks[0], {copy.marks[1], copy.marks[2]}};
+  return copy.node;
 }
 
 bool is_inner_attr_child(const Tree& tree, const Child& c) {

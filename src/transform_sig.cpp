@@ -333,20 +333,17 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
-  // copied in the first time in an invocation, cloned after (the clone shares
-  // the tokens). One kind with a written output type (its placeholder
-  // replaced on each clone), one with `()`.
+  // copied in the first time in an invocation; each method gets an instance
+  // (new nodes down to the placeholder, the rest and the tokens shared). One
+  // kind with a written output type (its placeholder replaced), one with `()`.
   static const Shape kSend([](Tree& t) { return build_boxed_future(t, false, false); });
   static const Shape kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
   static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
   static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
   const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
-  Tree::Kept kept = tree.memo(&shape);
-  if (!kept.node.valid()) {
-    ASSIGN_OR_RETURN(kept, shape.copy_into(tree, call_site()));
-    tree.set_memo(&shape, kept);
-  }
-  NodeId parsed = tree.clone(kept.node, kept.marks, 1);
+  ASSIGN_OR_RETURN(Tree::Kept kept, shape.kept_in(tree, call_site()));
+  kept = shape.instance(tree, kept);
+  NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
   if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {

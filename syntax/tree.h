@@ -189,6 +189,7 @@ class Tree {
   struct Kept {
     NodeId node;  // invalid when nothing is kept yet
     NodeId marks[kMaxMarks];
+    uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in `text`
   };
   Kept memo(const void* key) const {
     for (const auto& [k, kept] : memo_) {

@@ -55,6 +55,51 @@ TEST(Shape, CopyPrintsTheSameTokensAtTheSpanAskedFor) {
   EXPECT_EQ(tree.tok(tree.first_token(second->node)).span, SpanId::call_site());
 }
 
+// The way from the root to the mark is the instance's own; the rest is shared.
+TEST(Shape, AnInstanceOwnsTheWayToItsMarksAndSharesTheRest) {
+  static const Shape kCall(build_call);
+  Tree tree;
+  Result<Tree::Kept> kept = kCall.kept_in(tree, SpanId::mixed_site());
+  ASSERT_TRUE(kept.ok()) << kept.error().message;
+  Result<Tree::Kept> again = kCall.kept_in(tree, SpanId::call_site());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->node, kept->node);  // made once per tree
+  const size_t tokens = tree.tokens.size();
+
+  Tree::Kept a = kCall.instance(tree, *kept);
+  Tree::Kept b = kCall.instance(tree, *kept);
+  EXPECT_EQ(tree.tokens.size(), tokens);  // tokens are shared
+  EXPECT_NE(a.node, kept->node);
+  EXPECT_NE(a.marks[0], b.marks[0]);
+  EXPECT_EQ(tree.kind(a.marks[0]), NodeKind::ExprArray);
+  EXPECT_FALSE(a.marks[1].valid());
+  EXPECT_EQ(render_node(tree, a.node), "{ f ( x , [ y ] ) }");
+  // The path `f` is off the way to the array: one node for every instance.
+  NodeId path_a = first_of_kind(tree, a.node, NodeKind::ExprPath);
+  NodeId path_b = first_of_kind(tree, b.node, NodeKind::ExprPath);
+  NodeId path_kept = first_of_kind(tree, kept->node, NodeKind::ExprPath);
+  ASSERT_TRUE(path_a.valid());
+  EXPECT_EQ(path_a, path_b);
+  EXPECT_EQ(path_a, path_kept);
+  // Changing an instance's mark changes neither the other nor the kept copy.
+  tree.node(a.marks[0]).children.clear();
+  EXPECT_EQ(render_node(tree, a.node), "{ f ( x , ) }");
+  EXPECT_EQ(render_node(tree, b.node), "{ f ( x , [ y ] ) }");
+  EXPECT_EQ(render_node(tree, kept->node), "{ f ( x , [ y ] ) }");
+
+  // A whole copy at another span shares nothing and carries that span.
+  Tree::Kept c = kCall.copy_at(tree, *kept, SpanId::call_site());
+  EXPECT_EQ(render_node(tree, c.node), "{ f ( x , [ y ] ) }");
+  EXPECT_EQ(tree.kind(c.marks[0]), NodeKind::ExprArray);
+  std::vector<uint32_t> printed;
+  print_node(tree, c.node, printed);
+  for (uint32_t i : printed) {
+    EXPECT_GE(i, tokens);
+    EXPECT_EQ(tree.tok(i).span, SpanId::call_site()) << tree.text_of(i);
+  }
+  EXPECT_NE(first_of_kind(tree, c.node, NodeKind::ExprPath), path_kept);
+}
+
 TEST(Shape, AFailedBuildIsAnInternalError) {
   static const Shape kBroken([](Tree& t) -> Result<Tree::Kept> {
     const Template text("{ f( }");  // does not lex
