@@ -38,11 +38,37 @@ Error bad_output(std::string_view what) {
   return Error::at(SpanId::call_site(), "internal error: cannot encode output: " + std::string(what));
 }
 
+// Where the item stream's text sits unchanged in the tree's text (load_stream
+// copies it in one piece), found from the first printed input token and
+// checked once; kNoBase when it is not there.
+constexpr uint64_t kNoBase = ~uint64_t{0};
+
+uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
+                         const tb_stream& item) {
+  if (item.text_len == 0 || item.text == nullptr) return kNoBase;
+  // The first few printed tokens hold an input token with text, or (a
+  // wholly new output) none needs it.
+  const size_t look = std::min<size_t>(printed.size(), 64);
+  for (size_t k = 0; k < look; ++k) {
+    if (printed[k] >= tree.tokens.size()) return kNoBase;
+    const Token& t = tree.tok(printed[k]);
+    if (t.origin >= item.count || t.text_len == 0) continue;
+    const tb_record& r = item.records[t.origin];
+    if (r.text_off > t.text_off) return kNoBase;
+    const uint64_t base = t.text_off - r.text_off;
+    if (base > tree.text.size() || item.text_len > tree.text.size() - base) return kNoBase;
+    if (std::memcmp(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
+    return base;
+  }
+  return kNoBase;
+}
+
 // Whether token `t` has the text of input record `r` (whose slice is in
-// range). Lengths first, then the first character: a mismatch rarely needs
-// the library compare.
-bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb_record& r) {
+// range). A token still at its place in the copy of the input text has it.
+bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb_record& r,
+               uint64_t text_base) {
   if (r.text_len != t.text_len) return false;
+  if (text_base != kNoBase && t.text_off == text_base + r.text_off) return true;
   if (t.text_off > tree.text.size() || t.text_len > tree.text.size() - t.text_off) return false;
   if (r.text_len == 0) return true;
   const char* a = tree.text.data() + t.text_off;
@@ -52,18 +78,18 @@ bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb
 
 // Whether printed token t is exactly input record `t.origin` of the item
 // stream: nothing about it was changed on the way through the core.
-bool is_pristine(const Tree& tree, const Token& t, const tb_stream& item) {
+bool is_pristine(const Tree& tree, const Token& t, const tb_stream& item, uint64_t text_base) {
   if (t.origin == kNoOrigin || t.origin >= item.count) return false;
   const tb_record& r = item.records[t.origin];
   if (r.text_off > item.text_len || r.text_len > item.text_len - r.text_off) return false;
   if (r.kind != static_cast<uint8_t>(t.kind) || r.span != t.span.raw) return false;
   switch (t.kind) {
     case TokKind::Ident:
-      return (r.raw != 0) == t.raw && same_text(tree, t, item, r);
+      return (r.raw != 0) == t.raw && same_text(tree, t, item, r, text_base);
     case TokKind::Punct:
-      return r.spacing == static_cast<uint8_t>(t.spacing) && same_text(tree, t, item, r);
+      return r.spacing == static_cast<uint8_t>(t.spacing) && same_text(tree, t, item, r, text_base);
     case TokKind::Literal:
-      return same_text(tree, t, item, r);
+      return same_text(tree, t, item, r, text_base);
     case TokKind::Open:
     case TokKind::Close:
       return r.delim == static_cast<uint8_t>(t.delim) && r.aux == t.delim_span.raw;
@@ -185,7 +211,26 @@ class GroupTable {
   static uint64_t reuse_atom(uint32_t origin) { return (uint64_t{2} << 32) | origin; }
   static uint64_t group_atom(uint32_t id) { return (uint64_t{3} << 32) | id; }
 
-  std::vector<uint64_t> atoms;  // children of the open groups, innermost last
+  // The children of the open groups, innermost last. Each comes from a
+  // record or token read (a closed group's children give way to it), so
+  // there are never more than those: a buffer of that size, no growth.
+  class Atoms {
+   public:
+    explicit Atoms(size_t capacity) : data_(new uint64_t[capacity]) {}
+    void push(uint64_t a) { data_[size_++] = a; }
+    void truncate(size_t n) { size_ = n; }
+    size_t size() const { return size_; }
+    const uint64_t* data() const { return data_.get(); }
+
+   private:
+    std::unique_ptr<uint64_t[]> data_;
+    size_t size_ = 0;
+  };
+
+  // `capacity`: the number of tokens or records whose children it numbers.
+  explicit GroupTable(size_t capacity) : atoms(capacity) {}
+
+  Atoms atoms;
 
   struct Found {
     uint32_t id;
@@ -218,13 +263,13 @@ class GroupTable {
                                  static_cast<uint32_t>(n), first_open, kEmpty, h});
         pool_.insert(pool_.end(), kids, kids + n);
         slots_[i] = id;
-        atoms.resize(start);
+        atoms.truncate(start);
         return Found{id, false, first_open};
       }
       const Entry& en = entries_[e];
       if (en.hash == h && en.head_a == head_a && en.head_b == head_b && en.len == n &&
           std::equal(kids, kids + n, pool_.begin() + en.start)) {
-        atoms.resize(start);
+        atoms.truncate(start);
         return Found{e, true, en.first_open};
       }
     }
@@ -277,7 +322,8 @@ class RunMarker {
   // Shorter stretches cost the host more bridge calls than they save.
   static constexpr uint32_t kMinRun = 4;
 
-  explicit RunMarker(const tb_stream& item) : item_(item) {}
+  // `count`: the number of records it will mark.
+  RunMarker(const tb_stream& item, size_t count) : item_(item), table_(count) {}
 
   // Writes `records` to `out` with the runs marked.
   void mark(std::span<const tb_record> records, std::vector<tb_record>& out) {
@@ -369,16 +415,16 @@ class RunMarker {
     for (uint32_t k = begin; k < end; ++k) {
       const tb_record& r = records[k];
       if (r.kind == TB_OPEN) {
-        table_.atoms.push_back(GroupTable::group_atom(r.text_off));
+        table_.atoms.push(GroupTable::group_atom(r.text_off));
         k = r.match;
       } else {
-        table_.atoms.push_back(r.kind == TB_REPEAT ? GroupTable::group_atom(r.text_off)
+        table_.atoms.push(r.kind == TB_REPEAT ? GroupTable::group_atom(r.text_off)
                                                    : GroupTable::token_atom(r.aux));
       }
       ++atoms;
     }
     if (atoms < kMinRun) {
-      table_.atoms.clear();
+      table_.atoms.truncate(0);
       return;
     }
     const auto index = static_cast<uint32_t>(occurrences_.size());
@@ -584,24 +630,22 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
   std::unique_ptr<tb_record[]> records(new tb_record[printed.size()]);
   tb_record* const rec = records.get();
   uint32_t n = 0;  // records written
-  // Input spans are the common case: one compare, the rest out of line.
+  // Input spans and call-site spans are the common cases: checked inline,
+  // the rest out of line.
   const uint32_t input_spans = std::min<uint32_t>(item.span_count, SpanId::kDerivedBit);
   std::vector<OpenGroup> stack;
   ShapeTable shapes;
-  GroupTable groups;
+  GroupTable groups(printed.size());
   // The records made for new tokens (kept apart: output records of a group
   // that collapses are dropped), and for each token index the one made for it.
   std::unique_ptr<tb_record[]> made(new tb_record[printed.size()]);
   uint32_t made_count = 0;
   std::vector<uint32_t> made_for;
   std::string value;
-  auto reuse = [&](uint32_t origin) {
-    tb_record r{};
-    r.kind = TB_REUSE;
-    r.aux = origin;
-    rec[n++] = r;
-    if (!stack.empty()) groups.atoms.push_back(GroupTable::reuse_atom(origin));
-  };
+  const uint64_t text_base = input_text_base(tree, printed, item);
+  // A REUSE of input token (or whole group) `origin` is its one field.
+  tb_record reuse{};
+  reuse.kind = TB_REUSE;
 
   const auto token_count = static_cast<uint32_t>(tree.tokens.size());
   tree.work += printed.size();
@@ -614,13 +658,13 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       rec[n++] = r;
       if (!stack.empty()) {
         stack.back().pristine = false;
-        groups.atoms.push_back(GroupTable::token_atom(r.aux));
+        groups.atoms.push(GroupTable::token_atom(r.aux));
       }
       continue;
     }
     const Token& t = tree.tok(i);
-    if (t.span.raw >= input_spans && !valid_span(t.span, item.span_count, derived_count)) return bad_output("invalid span handle");
-    const bool pristine = t.origin < item.count && is_pristine(tree, t, item);
+    if (t.span.raw >= input_spans && !t.span.is_call_site() && !valid_span(t.span, item.span_count, derived_count)) return bad_output("invalid span handle");
+    const bool pristine = t.origin < item.count && is_pristine(tree, t, item, text_base);
 
     if (t.kind == TokKind::Open) {
       if (t.delim_span.raw >= input_spans && !valid_span(t.delim_span, item.span_count, derived_count)) return bad_output("invalid span handle");
@@ -656,8 +700,10 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
         // The group came out exactly as it came in: one REUSE replaces its
         // OPEN and everything emitted for its contents.
         n = g.record;
-        groups.atoms.resize(g.atoms_start);
-        reuse(g.origin);
+        groups.atoms.truncate(g.atoms_start);
+        reuse.aux = g.origin;
+        rec[n++] = reuse;
+        if (!stack.empty()) groups.atoms.push(GroupTable::reuse_atom(g.origin));
         if (!stack.empty() && g.in_place) {
           stack.back().next_origin = t.origin + 1;
         } else if (!stack.empty()) {
@@ -670,7 +716,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
       const GroupTable::Found found = groups.close(
           (uint64_t{open.delim} << 32) | open.span, (uint64_t{open.aux} << 32) | t.delim_span.raw,
           g.atoms_start, g.record);
-      if (!stack.empty()) groups.atoms.push_back(GroupTable::group_atom(found.id));
+      if (!stack.empty()) groups.atoms.push(GroupTable::group_atom(found.id));
       if (found.earlier) {
         // Equal to a group sent before: its records give way to one REPEAT,
         // and the first one is marked for the host to keep.
@@ -700,8 +746,10 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     }
 
     if (pristine) {
-      reuse(t.origin);
+      reuse.aux = t.origin;
+      rec[n++] = reuse;
       if (!stack.empty()) {
+        groups.atoms.push(GroupTable::reuse_atom(t.origin));
         // A lone input token inside the innermost open group.
         OpenGroup& g = stack.back();
         if (g.pristine && t.origin == g.next_origin) {
@@ -745,11 +793,11 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     made_for[i] = made_count;
     made[made_count++] = r;
     rec[n++] = r;
-    if (!stack.empty()) groups.atoms.push_back(GroupTable::token_atom(r.aux));
+    if (!stack.empty()) groups.atoms.push(GroupTable::token_atom(r.aux));
   }
   if (!stack.empty()) return bad_output("unclosed group");
   tree.work += n;
-  RunMarker(item).mark(std::span<const tb_record>(rec, n), out.records);
+  RunMarker(item, n).mark(std::span<const tb_record>(rec, n), out.records);
   return {};
 }
 

@@ -137,6 +137,21 @@ TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
        "open (\nident a\nreuse 2\nclose )\n"},
       {"unchanged copy",
        [](Loaded& in) { return std::vector<uint32_t>{0, in.tree.copy_token(1), 2, 3}; }, "reuse 0\n"},
+      {"token given another input token's text",
+       [](Loaded& in) {
+         uint32_t copy = in.tree.copy_token(1);
+         in.tree.tokens[copy].text_off = in.tree.tok(2).text_off;
+         return std::vector<uint32_t>{0, copy, 2, 3};
+       },
+       "open (\nident b\nreuse 2\nclose )\n"},
+      {"token's text equal but stored elsewhere",
+       [](Loaded& in) {
+         uint32_t copy = in.tree.copy_token(1);
+         in.tree.tokens[copy].text_off = static_cast<uint32_t>(in.tree.text.size());
+         in.tree.text += "a";
+         return std::vector<uint32_t>{0, copy, 2, 3};
+       },
+       "reuse 0\n"},
       {"group copied whole",
        [](Loaded& in) {
          uint32_t c = in.tree.copy_tree(0);
