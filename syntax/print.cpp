@@ -55,53 +55,113 @@ std::vector<Child> generics_print_order(Tree& tree, NodeId n) {
   return order;
 }
 
-void emit_leaf(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
-  if (c.is_token()) {
-    out.push_back(c.index);
-    return;
+// Whether a Generics node's children are already in print order (lifetime
+// parameters before the others, the last lifetime followed by its comma when
+// others follow, `<` only in front, anything else only at the end): then they
+// print as they are, without building the order.
+bool generics_in_print_order(const Tree& tree, NodeId n) {
+  const Children& kids = tree.node(n).children;
+  enum { kFront, kLifetimes, kOthers, kBack } phase = kFront;
+  bool seen_param = false;
+  bool comma_after_param = false;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    const Child& c = kids[i];
+    if (c.is_node()) {
+      if (phase == kBack) return false;
+      const bool lifetime = tree.kind(c.as_node()) == NodeKind::LifetimeParam;
+      if (lifetime && phase == kOthers) return false;
+      if (!lifetime && phase == kLifetimes && !comma_after_param) return false;
+      phase = lifetime ? kLifetimes : kOthers;
+      seen_param = true;
+      comma_after_param = i + 1 < kids.size() && tree.child_is(kids[i + 1], ",");
+      if (comma_after_param) ++i;
+    } else if (!seen_param && tree.child_is(c, "<")) {
+      if (phase == kBack) return false;
+    } else {
+      phase = kBack;
+    }
   }
-  uint32_t end = tree.tree_end(c.index);
-  tree.work += end - c.index;
-  for (uint32_t i = c.index; i < end; ++i) out.push_back(i);
+  return true;
 }
+
+// Where printed token indices go: a local buffer, appended to the output
+// when full and at the end (a push_back per token reloaded the vector each
+// time in an unoptimised build).
+class PrintBuffer {
+ public:
+  explicit PrintBuffer(std::vector<uint32_t>& out) : out_(out) {}
+  PrintBuffer(const PrintBuffer&) = delete;
+  PrintBuffer& operator=(const PrintBuffer&) = delete;
+  ~PrintBuffer() { flush(); }
+
+  void token(uint32_t i) {
+    if (used_ == kSize) flush();
+    buf_[used_++] = i;
+  }
+  // The tokens [begin, end) of a raw tree.
+  void run(uint32_t begin, uint32_t end) {
+    for (uint32_t i = begin; i < end; ++i) token(i);
+  }
+
+ private:
+  static constexpr size_t kSize = 256;
+  void flush() {
+    out_.insert(out_.end(), buf_, buf_ + used_);
+    used_ = 0;
+  }
+  std::vector<uint32_t>& out_;
+  size_t used_ = 0;
+  uint32_t buf_[kSize];
+};
 
 }  // namespace
 
 void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
-  // Iterative over a stack of child ranges still to print (a node's children,
-  // or a Generics node's children in print order), so that trees of any
-  // depth print without recursion and no child list is copied.
+  // Iterative: the child range in hand is held in locals, the ranges still to
+  // finish on a stack (a range that is done is not pushed), so that trees of
+  // any depth print without recursion and no child list is copied.
   struct Range {
     const Child* next;
     const Child* end;
   };
-  std::vector<Range> stack{{&c, &c + 1}};
+  std::vector<Range> stack;
+  stack.reserve(64);
   std::vector<std::vector<Child>> orders;  // Generics lists in print order, kept while printed
   uint64_t printed = 0;                    // children printed, added to the tree's work at the end
-  while (!stack.empty()) {
-    Range& top = stack.back();
-    if (top.next == top.end) {
+  PrintBuffer emit(out);
+  const Child* next = &c;
+  const Child* end = &c + 1;
+  for (;;) {
+    if (next == end) {
+      if (stack.empty()) break;
+      next = stack.back().next;
+      end = stack.back().end;
       stack.pop_back();
       continue;
     }
-    const Child cur = *top.next++;
+    const Child cur = *next++;
     ++printed;
     if (cur.is_token()) {
-      out.push_back(cur.index);
+      emit.token(cur.index);
       continue;
     }
     if (cur.is_tree()) {
-      emit_leaf(tree, cur, out);
+      const uint32_t tree_end = tree.tree_end(cur.index);
+      tree.work += tree_end - cur.index;
+      emit.run(cur.index, tree_end);
       continue;
     }
+    if (next != end) stack.push_back({next, end});
     NodeId n = cur.as_node();
-    if (tree.kind(n) == NodeKind::Generics) {
+    if (tree.kind(n) == NodeKind::Generics && !generics_in_print_order(tree, n)) {
       orders.push_back(generics_print_order(tree, n));
       const std::vector<Child>& order = orders.back();
-      stack.push_back({order.data(), order.data() + order.size()});
+      next = order.data();
+      end = order.data() + order.size();
     } else {
       const Children& kids = tree.node(n).children;
-      stack.push_back({kids.data(), kids.data() + kids.size()});
+      next = kids.data();
+      end = kids.data() + kids.size();
     }
   }
   tree.work += printed;

@@ -22,29 +22,71 @@ TEST(Tree, CloneCopiesNodesAndSharesTokens) {
   EXPECT_EQ(render_node(t, copy), "a");
 }
 
-TEST(Print, GenericsPutLifetimesFirstWithCallSiteComma) {
-  Tree t;
-  auto seg = [&](std::string_view name, NodeKind k) {
-    NodeId p = t.new_node(k);
-    if (k == NodeKind::LifetimeParam) {
-      NodeId lt = t.new_node(NodeKind::Lifetime);
-      t.node(lt).children.push_back(Child::token(t.new_punct('\'', Spacing::Joint, SpanId::call_site())));
-      t.node(lt).children.push_back(Child::token(t.new_ident(name, SpanId::call_site())));
-      t.node(p).children.push_back(Child::node(lt));
-    } else {
-      t.node(p).children.push_back(Child::token(t.new_ident(name, SpanId::call_site())));
-    }
-    return p;
-  };
+// A Generics node from words: `<`, `>`, `,` and `;` are tokens, `'x` a
+// lifetime parameter, any other word a type parameter.
+NodeId generics_of(Tree& t, std::string_view words) {
+  const SpanId cs = SpanId::call_site();
   NodeId g = t.new_node(NodeKind::Generics);
-  auto& kids = t.node(g).children;
-  kids.push_back(Child::token(t.new_punct('<', Spacing::Alone, SpanId::call_site())));
-  kids.push_back(Child::node(seg("T", NodeKind::TypeParam)));
-  kids.push_back(Child::token(t.new_punct(',', Spacing::Alone, SpanId::call_site())));
-  kids.push_back(Child::node(seg("a", NodeKind::LifetimeParam)));
-  kids.push_back(Child::token(t.new_punct('>', Spacing::Alone, SpanId::call_site())));
-  EXPECT_EQ(render_node(t, g), "< 'a , T , >");
+  size_t at = 0;
+  while (at < words.size()) {
+    size_t end = words.find(' ', at);
+    if (end == std::string_view::npos) end = words.size();
+    std::string_view w = words.substr(at, end - at);
+    at = end + 1;
+    Child child;
+    if (w == "<" || w == ">" || w == "," || w == ";") {
+      child = Child::token(t.new_punct(w[0], Spacing::Alone, cs));
+    } else if (w[0] == '\'') {
+      NodeId lt = t.new_node(NodeKind::Lifetime);
+      t.node(lt).children.push_back(Child::token(t.new_punct('\'', Spacing::Joint, cs)));
+      t.node(lt).children.push_back(Child::token(t.new_ident(w.substr(1), cs)));
+      NodeId p = t.new_node(NodeKind::LifetimeParam);
+      t.node(p).children.push_back(Child::node(lt));
+      child = Child::node(p);
+    } else {
+      NodeId p = t.new_node(NodeKind::TypeParam);
+      t.node(p).children.push_back(Child::token(t.new_ident(w, cs)));
+      child = Child::node(p);
+    }
+    t.node(g).children.push_back(child);
+  }
+  return g;
 }
+
+struct GenericsCase {
+  const char* written;
+  const char* printed;
+  bool makes_comma;  // a call-site comma between the lifetimes and the others
+};
+
+class GenericsPrintOrder : public ::testing::TestWithParam<GenericsCase> {};
+
+TEST_P(GenericsPrintOrder, LifetimesFirstWithCallSiteCommaWhereMissing) {
+  Tree t;
+  NodeId g = generics_of(t, GetParam().written);
+  const size_t tokens = t.tokens.size();
+  EXPECT_EQ(render_node(t, g), GetParam().printed);
+  EXPECT_EQ(t.tokens.size() != tokens, GetParam().makes_comma);
+  // Inside a bigger tree too, and after other output.
+  NodeId sig = t.new_node(NodeKind::Signature);
+  t.node(sig).children.push_back(Child::token(t.new_ident("fn", SpanId::call_site())));
+  t.node(sig).children.push_back(Child::node(g));
+  t.node(sig).children.push_back(Child::token(t.new_ident("end", SpanId::call_site())));
+  EXPECT_EQ(render_node(t, sig), std::string("fn ") + GetParam().printed + " end");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Print, GenericsPrintOrder,
+    ::testing::Values(GenericsCase{"< T , 'a >", "< 'a , T , >", true},
+                      GenericsCase{"< 'a , T >", "< 'a , T >", false},
+                      GenericsCase{"< 'a , 'b , T , U , >", "< 'a , 'b , T , U , >", false},
+                      GenericsCase{"< 'a T >", "< 'a , T >", true},  // the comma the list lacks
+                      GenericsCase{"< T , U >", "< T , U >", false},
+                      GenericsCase{"< >", "< >", false},
+                      GenericsCase{"'a , T", "'a , T", false},  // no brackets
+                      GenericsCase{"< 'a , U , 'b , T >", "< 'a , 'b , U , T >", false},
+                      GenericsCase{"; < 'a >", "< 'a ; >", false},  // a `<` after other tokens goes first
+                      GenericsCase{"< 'a > T", "< 'a , T >", true}));
 
 }  // namespace
 }  // namespace tamblet
