@@ -170,10 +170,30 @@ class ShapeTable {
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
+  static uint64_t load(const char* p, size_t bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, bytes);
+    return w;
+  }
+
   static size_t hash(const tb_record& r, std::string_view text) {
-    // FNV-1a over the text (token texts are short), then the other fields.
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    // The text a word at a time, the last word overlapping the one before
+    // (with the length, every byte counts): token texts are short. Shorter
+    // than a word: two overlapping halves, or the first, middle and last
+    // character, which are all of them.
+    const char* p = text.data();
+    const size_t len = text.size();
+    constexpr uint64_t kMul = 0x100000001B3ull;
+    uint64_t h = 0xCBF29CE484222325ull ^ len;
+    if (len >= 8) {
+      for (size_t k = 0; k + 8 < len; k += 8) h = (h ^ load(p + k, 8)) * kMul;
+      h = (h ^ load(p + len - 8, 8)) * kMul;
+    } else if (len >= 4) {
+      h = (h ^ (load(p, 4) | load(p + len - 4, 4) << 32)) * kMul;
+    } else if (len > 0) {
+      const auto c = [&](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
+      h = (h ^ (c(0) | c(len / 2) << 8 | c(len - 1) << 16)) * kMul;
+    }
     h ^= (uint64_t{r.span} << 24) ^ (uint64_t{r.kind} << 3) ^ (uint64_t{r.raw} << 1) ^ r.spacing;
     h *= 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(h ^ (h >> 32));
@@ -228,7 +248,10 @@ class GroupTable {
   };
 
   // `capacity`: the number of tokens or records whose children it numbers.
-  explicit GroupTable(size_t capacity) : atoms(capacity) {}
+  // Each of them is a child of one group at most, and every group is one at
+  // least, so neither the groups nor their children kept outgrow it.
+  explicit GroupTable(size_t capacity)
+      : atoms(capacity), entries_(new Entry[capacity]), pool_(new uint64_t[capacity]) {}
 
   Atoms atoms;
 
@@ -252,23 +275,23 @@ class GroupTable {
   Found close(uint64_t head_a, uint64_t head_b, size_t start, uint32_t first_open) {
     const uint64_t* kids = atoms.data() + start;
     const size_t n = atoms.size() - start;
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    if (2 * (entry_count_ + 1) > slots_.size()) grow();
     const size_t h = hash(head_a, head_b, kids, n);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t e = slots_[i];
       if (e == kEmpty) {
-        const auto id = static_cast<uint32_t>(entries_.size());
-        entries_.push_back(Entry{head_a, head_b, static_cast<uint32_t>(pool_.size()),
-                                 static_cast<uint32_t>(n), first_open, kEmpty, h});
-        pool_.insert(pool_.end(), kids, kids + n);
+        const uint32_t id = entry_count_++;
+        entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kEmpty, h};
+        std::copy(kids, kids + n, pool_.get() + pool_size_);
+        pool_size_ += static_cast<uint32_t>(n);
         slots_[i] = id;
         atoms.truncate(start);
         return Found{id, false, first_open};
       }
       const Entry& en = entries_[e];
       if (en.hash == h && en.head_a == head_a && en.head_b == head_b && en.len == n &&
-          std::equal(kids, kids + n, pool_.begin() + en.start)) {
+          std::equal(kids, kids + n, pool_.get() + en.start)) {
         atoms.truncate(start);
         return Found{e, true, en.first_open};
       }
@@ -294,15 +317,17 @@ class GroupTable {
   void grow() {
     slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kEmpty);
     const size_t mask = slots_.size() - 1;
-    for (uint32_t e = 0; e < entries_.size(); ++e) {
+    for (uint32_t e = 0; e < entry_count_; ++e) {
       size_t i = entries_[e].hash & mask;
       while (slots_[i] != kEmpty) i = (i + 1) & mask;
       slots_[i] = e;
     }
   }
 
-  std::vector<Entry> entries_;
-  std::vector<uint64_t> pool_;
+  std::unique_ptr<Entry[]> entries_;
+  uint32_t entry_count_ = 0;
+  std::unique_ptr<uint64_t[]> pool_;
+  uint32_t pool_size_ = 0;
   std::vector<uint32_t> slots_;
   uint32_t slots_given_ = 0;
 };
@@ -640,7 +665,8 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
   // that collapses are dropped), and for each token index the one made for it.
   std::unique_ptr<tb_record[]> made(new tb_record[printed.size()]);
   uint32_t made_count = 0;
-  std::vector<uint32_t> made_for;
+  std::unique_ptr<uint32_t[]> made_for;  // from the first new token on
+  uint32_t made_for_size = 0;
   std::string value;
   const uint64_t text_base = input_text_base(tree, printed, item);
   // A REUSE of input token (or whole group) `origin` is its one field.
@@ -653,7 +679,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     if (i >= token_count) return bad_output("token index out of range");
     // A token printed again (syntax cloned for every method shares its
     // tokens) gets the record it got the first time, when it was checked.
-    if (i < made_for.size() && made_for[i] != kNoOrigin) {
+    if (i < made_for_size && made_for[i] != kNoOrigin) {
       const tb_record& r = made[made_for[i]];
       rec[n++] = r;
       if (!stack.empty()) {
@@ -789,7 +815,13 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
     }
     shapes.assign(r, text, made.get(), made_count, out.text);
     if (out.text.size() > kMaxCount) return bad_output("output text too large");
-    if (made_for.empty()) made_for.assign(tree.tokens.size(), kNoOrigin);
+    if (made_for_size == 0) {
+      // Every byte 0xFF: every entry kNoOrigin.
+      static_assert(kNoOrigin == 0xFFFFFFFFu);
+      made_for.reset(new uint32_t[token_count]);
+      std::memset(made_for.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
+      made_for_size = token_count;
+    }
     made_for[i] = made_count;
     made[made_count++] = r;
     rec[n++] = r;
