@@ -9,7 +9,9 @@ namespace tamblet {
 Status check_rewrite_nesting(const Tree& tree, NodeId method) {
   // Depth first, in source order, over an explicit stack: the first node found
   // past the bound is the first one in the text.
-  std::vector<std::pair<NodeId, int>> pending{{method, 0}};
+  std::vector<std::pair<NodeId, int>> pending;
+  pending.reserve(64);  // a method's usual breadth: one allocation
+  pending.push_back({method, 0});
   while (!pending.empty()) {
     const auto [n, depth] = pending.back();
     pending.pop_back();

@@ -169,6 +169,11 @@ void ReplaceSelf::visit_MacroItem(NodeId n) {
 // ---- free functions ----
 
 bool has_self_in_sig(Tree& tree, NodeId signature) {
+  // A receiver is a child of the signature itself: most methods have one,
+  // and then the answer needs no walk.
+  for (const Child& c : tree.node(signature).children) {
+    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::Receiver) return true;
+  }
   HasSelf visitor(tree);
   visitor.visit(signature);
   return visitor.found;

@@ -225,10 +225,10 @@ std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   return {B::Send};
 }
 
-Status bound_self(Tree& tree, const Context& context, NodeId sig, bool has_default, bool is_local) {
+Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+                  bool has_default, bool is_local) {
   std::vector<InferredBound> bounds;
   if (!is_local) {
-    std::vector<NodeId> args = sig_args(tree, sig);
     if (!args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
       bounds = receiver_bounds(tree, args[0]);
     } else {
@@ -417,9 +417,11 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     ret_arrow.push_back(tree.new_punct('>', Spacing::Alone, cs));
   }
 
-  // 3. Name the elided lifetimes of the receiver and argument types.
+  // 3. Name the elided lifetimes of the receiver and argument types. The
+  // arguments stay the same nodes through every step below.
+  const std::vector<NodeId> args = sig_args(tree, sig);
   CollectLifetimes collector(tree);
-  for (NodeId arg : sig_args(tree, sig)) {
+  for (NodeId arg : args) {
     if (tree.kind(arg) == NodeKind::Receiver) {
       collector.visit(arg);
     } else if (NodeId type = fn_arg_type(tree, arg); type.valid()) {
@@ -481,13 +483,10 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   }
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
-  if (has_self) TRY(bound_self(tree, context, sig, has_default, is_local));
+  if (has_self) TRY(bound_self(tree, context, sig, args, has_default, is_local));
 
   // 10. Argument patterns.
-  {
-    std::vector<NodeId> args = sig_args(tree, sig);
-    for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
-  }
+  for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
 
   // 11. The boxed future.
   ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
