@@ -432,6 +432,8 @@ class RunMarker {
 
   // Records [begin, end) of one group, between two of its other children.
   void stretch(std::span<const tb_record> records, uint32_t begin, uint32_t end) {
+    // Each part is one record at least: too few records, too few parts.
+    if (end - begin < kMinRun) return;
     while (begin < end && begin > 0 && joint(records[begin - 1])) {
       begin = records[begin].kind == TB_OPEN ? records[begin].match + 1 : begin + 1;
     }
