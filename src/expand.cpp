@@ -24,15 +24,16 @@ Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
   return parse_fragment(tree, run, [](Parser& p) { return p.parse_attr(); });
 }
 
-// A constant attribute: parsed the first time in an invocation, cloned for
-// every later method (the clone shares the tokens, which never change).
+// A constant attribute: parsed the first time in an invocation; every method
+// that carries it holds that one node, as it holds shared tokens: nothing
+// changes an attribute once it is appended.
 Result<NodeId> constant_attr(Tree& tree, const Template& t) {
   NodeId kept = tree.memo(&t).node;
   if (!kept.valid()) {
     ASSIGN_OR_RETURN(kept, parse_attr_run(tree, t.instantiate(tree, {})));
     tree.set_memo(&t, Tree::Kept{kept, {}});
   }
-  return tree.clone(kept);
+  return kept;
 }
 
 Result<NodeId> must_use_attr(Tree& tree) {

@@ -24,7 +24,8 @@ struct Item;
 Status expand(Tree& tree, Item& item, bool is_local);
 
 // The outer attributes the rewritten methods carry: the lints that the
-// generated code would trip, with and without a body.
+// generated code would trip, with and without a body. One node per tree,
+// which every method holds: not to be changed.
 Result<NodeId> lint_suppress_with_body(Tree& tree);
 Result<NodeId> lint_suppress_without_body(Tree& tree);
 

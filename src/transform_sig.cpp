@@ -84,6 +84,18 @@ NodeId future_lifetime_bounds(Tree& tree, SpanId span) {
   return bounds;
 }
 
+// `'tamblet` at the call site: made once per tree, and that one node held by
+// every method that needs it (nothing changes a lifetime once placed).
+NodeId call_site_future_lifetime(Tree& tree) {
+  static const char kKey = 0;
+  NodeId kept = tree.memo(&kKey).node;
+  if (!kept.valid()) {
+    kept = make_lifetime(tree, kFutureLifetime, call_site());
+    tree.set_memo(&kKey, Tree::Kept{kept, {}});
+  }
+  return kept;
+}
+
 // `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`: built as
 // the parse of those tokens would build it.
 void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
@@ -173,7 +185,7 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = tree.new_node(NodeKind::Bounds);
-  append_bound(tree, bounds, make_lifetime(tree, kFutureLifetime, call_site()));
+  append_bound(tree, bounds, call_site_future_lifetime(tree));
   insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
   insert_child(tree, param, name + 2, Child::node(bounds));
   return {};
@@ -237,7 +249,8 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
   }
   // Each bound kept is printed followed by its `+`. The predicate's tokens
   // are all call-site: the same bounds give the same predicate, parsed the
-  // first time in an invocation and cloned after.
+  // first time in an invocation and held by every method after (nothing
+  // changes a predicate once appended).
   std::vector<InferredBound> kept;
   unsigned code = 0;  // the kept bounds in order, base 3 (fewer than 9 distinct lists)
   const Context::Trait* trait = context.as_trait();
@@ -260,7 +273,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
     if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
   }
-  append_predicate(tree, sig, tree.clone(pred));
+  append_predicate(tree, sig, pred);
   return {};
 }
 
@@ -478,7 +491,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 8. The future's own lifetime, always last.
   {
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
-    tree.node(decl).children.push_back(Child::node(make_lifetime(tree, kFutureLifetime, cs)));
+    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree)));
     append_generic_param(tree, generics, decl);
   }
 
