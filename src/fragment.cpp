@@ -55,4 +55,14 @@ NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind) {
   return found;
 }
 
+NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name) {
+  NodeId segment = tree.new_node(NodeKind::PathSegment);
+  tree.node(segment).children.push_back(Child::token(name));
+  NodeId path = tree.new_node(NodeKind::Path);
+  tree.node(path).children.push_back(Child::node(segment));
+  NodeId outer = tree.new_node(kind);
+  tree.node(outer).children.push_back(Child::node(path));
+  return outer;
+}
+
 }  // namespace tamblet

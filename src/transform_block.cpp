@@ -84,12 +84,7 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, std::optional<uint32_t> mut, uint3
   NodeId pat = tree.new_node(NodeKind::PatIdent);
   if (mut) tree.node(pat).children.push_back(Child::token(*mut));
   tree.node(pat).children.push_back(Child::token(name));
-  NodeId segment = tree.new_node(NodeKind::PathSegment);
-  tree.node(segment).children.push_back(Child::token(value));
-  NodeId path = tree.new_node(NodeKind::Path);
-  tree.node(path).children.push_back(Child::node(segment));
-  NodeId expr = tree.new_node(NodeKind::ExprPath);
-  tree.node(expr).children.push_back(Child::node(path));
+  NodeId expr = one_word_path(tree, NodeKind::ExprPath, value);
   auto& kids = tree.node(stmt).children;
   kids.push_back(Child::token(tree.new_ident("let", cs)));
   kids.push_back(Child::node(pat));

@@ -108,17 +108,6 @@ void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   append_predicate(tree, sig, pred);
 }
 
-// The type `name` (one identifier) as it parses: TypePath{Path{PathSegment}}.
-NodeId ident_type(Tree& tree, uint32_t name) {
-  NodeId segment = tree.new_node(NodeKind::PathSegment);
-  tree.node(segment).children.push_back(Child::token(name));
-  NodeId path = tree.new_node(NodeKind::Path);
-  tree.node(path).children.push_back(Child::node(segment));
-  NodeId type = tree.new_node(NodeKind::TypePath);
-  tree.node(type).children.push_back(Child::node(path));
-  return type;
-}
-
 // Appends a parameter at the end of a Generics list, before its `>`.
 void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
   auto& kids = tree.node(generics).children;
@@ -170,7 +159,8 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
     // the colon, `'tamblet` and `+` at `bound_span`, built as its parse
     // would build it: the bounds keep their nodes.
     NodeId pred = tree.new_node(is_lifetime ? NodeKind::PredLifetime : NodeKind::PredType);
-    NodeId name_node = is_lifetime ? tree.clone(name_child.as_node()) : ident_type(tree, name_child.index);
+    NodeId name_node = is_lifetime ? tree.clone(name_child.as_node())
+                                   : one_word_path(tree, NodeKind::TypePath, name_child.index);
     uint32_t colon = tree.new_punct(':', Spacing::Alone, bound_span);
     NodeId list = future_lifetime_bounds(tree, bound_span);
     tree.node(list).children.push_back(Child::token(tree.new_punct('+', Spacing::Alone, bound_span)));
