@@ -1,23 +1,16 @@
 // Trait definitions and impls changed token by token (fuzz/token_mutator.h),
 // through the C entry point like the handler target; the seeds are valid
 // items, written for the purpose or taken from real code (scripts/fuzz).
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "fuzz/attribute_property.h"
-#include "fuzz/big_stack.h"
-#include "fuzz/finding.h"
+#include "fuzz/attribute_target.h"
 #include "fuzz/token_mutator.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tamblet::fuzz;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string why;
-  run_with_stack(kCheckStackBytes, [&] { why = check_attribute(text).problem; });
-  if (!why.empty()) report_finding(why);
+  tamblet::fuzz::check_attribute_input(data, size);
   return 0;
 }
 
