@@ -14,7 +14,7 @@ use std::thread;
 
 /// Cargo builds proc-macro crates (and their build scripts) at opt-level 0 even
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
-/// The level is fixed here; the README gives the measurements behind it.
+/// The level is fixed here; docs/performance.md gives the measurements behind it.
 /// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
 const DEFAULT_OPT: &str = "-O1";
 
