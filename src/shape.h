@@ -4,8 +4,8 @@
 // first time it is needed there (Tree::memo keeps that copy). Every use after
 // gets an instance of the kept copy: new nodes only on the way from its root
 // to the marks its user replaces, all other nodes shared with the kept copy.
-// A parse per invocation cost more than all its copies in a small trait, and
-// a full copy per method was most of the rewriting of a method.
+// A parse per invocation costs more than all its copies in a small trait, and
+// a full copy per method would be most of the rewriting of a method.
 //
 // Meant as a function-local static (its initialisation is thread-safe and it
 // never changes afterwards, so copying from it is reentrant):

@@ -76,7 +76,7 @@ struct Node {
 
 // The nodes of a tree, in chunks of a fixed power-of-two size: a node never
 // moves once made, and finding one is a shift and a mask (std::deque keeps
-// a dozen nodes per block, so every lookup was a division). Every child list
+// a dozen nodes per block, which makes every lookup a division). Every child list
 // is made in the store's arena (a child list keeps its allocator through any
 // assignment), which gives its memory back all at once: the nodes need no
 // destruction one by one.
