@@ -237,35 +237,29 @@ fn common_errors_in_the_docs_are_what_rustc_prints() {
     let out_dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("compile-fail-docs");
     fs::create_dir_all(&out_dir).expect("create the output directory");
     let human = ["--error-format=human", "--color=never", "--diagnostic-width=1000"];
-    let rendered: Vec<(&str, Result<Vec<Vec<String>>, String>)> = thread::scope(|scope| {
+    let failures: Vec<String> = thread::scope(|scope| {
         let handles: Vec<_> = fixtures
             .iter()
             .map(|&name| {
-                let (library, rustc, out_dir) = (&library, &rustc, &out_dir);
+                let (quotes, library, rustc, out_dir) = (&quotes, &library, &rustc, &out_dir);
                 scope.spawn(move || {
                     let fixture = Path::new("tests").join("compile-fail").join(name);
                     let file = fixture.to_string_lossy().into_owned();
                     let errors = compile(root, &fixture, &human, library, rustc, out_dir)
                         .map(|(_, stderr)| rendered_errors(&stderr, &file));
-                    (name, errors)
+                    quotes
+                        .iter()
+                        .filter(|quote| quote.fixture == name)
+                        .filter_map(|quote| {
+                            let checked = errors.as_ref().map_err(String::clone).and_then(|e| check_quote(quote, e));
+                            checked.err().map(|e| format!("host/doc.md:{}: the quote of {name}: {e}", quote.doc_line))
+                        })
+                        .collect::<Vec<_>>()
                 })
             })
             .collect();
-        handles.into_iter().map(|h| h.join().expect("fixture thread")).collect()
+        handles.into_iter().flat_map(|h| h.join().expect("fixture thread")).collect()
     });
-
-    let failures: Vec<String> = quotes
-        .iter()
-        .filter_map(|quote| {
-            let errors = &rendered.iter().find(|(name, _)| *name == quote.fixture).expect("compiled").1;
-            errors
-                .as_ref()
-                .map_err(String::clone)
-                .and_then(|errors| check_quote(quote, errors))
-                .err()
-                .map(|e| format!("host/doc.md:{}: the quote of {}: {e}", quote.doc_line, quote.fixture))
-        })
-        .collect();
     assert!(failures.is_empty(), "{}", failures.join("\n\n"));
 }
 
