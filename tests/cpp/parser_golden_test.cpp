@@ -23,8 +23,7 @@
 #include <vector>
 
 #include "inspect/dump.h"
-#include "syntax/parser.h"
-#include "tests/cpp/test_support.h"
+#include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
 namespace {
@@ -60,12 +59,11 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind
 // The production an input's name asks for.
 Result<NodeId> parse_as(const std::string& name, Source& src) {
   std::string kind = starts_with(name, "fail_") ? name.substr(5) : name;
-  auto whole = [&](auto step) { return parse_whole(src.tree, 0, src.size(), SpanId::call_site(), step); };
-  if (starts_with(kind, "expr_")) return whole([](Parser& p) { return p.parse_expr(); });
-  if (starts_with(kind, "type_")) return whole([](Parser& p) { return p.parse_type(); });
-  if (starts_with(kind, "pat_")) return whole([](Parser& p) { return p.parse_pat(); });
-  if (starts_with(kind, "block_")) return whole([](Parser& p) { return p.parse_block(); });
-  return whole([](Parser& p) { return p.parse_file(); });
+  if (starts_with(kind, "expr_")) return parse_source(src, [](Parser& p) { return p.parse_expr(); });
+  if (starts_with(kind, "type_")) return parse_source(src, type_production());
+  if (starts_with(kind, "pat_")) return parse_source(src, pat_production());
+  if (starts_with(kind, "block_")) return parse_source(src, [](Parser& p) { return p.parse_block(); });
+  return parse_source(src, [](Parser& p) { return p.parse_file(); });
 }
 
 class ParserGolden : public ::testing::TestWithParam<std::string> {};

@@ -55,7 +55,7 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
       {"Self", kCall, '-'}, {":", kCall, 'A'}, {"'", kCall, 'J'}, {"tamblet", kCall, '-'},
   };
   std::vector<uint32_t> got = r.sig_tokens(0);
-  std::vector<std::string> texts = token_text_list(r.tree(), got);
+  std::vector<std::string> texts = token_texts(r.tree(), got);
   ASSERT_EQ(got.size(), want.size()) << render(r.tree(), got);
   for (size_t i = 0; i < want.size(); ++i) {
     const Token& t = r.tree().tok(got[i]);
