@@ -201,37 +201,4 @@ std::string render_node(Tree& tree, NodeId n) {
   return render(tree, toks);
 }
 
-namespace {
-
-void dump_into(const Tree& tree, NodeId n, int depth, std::string& s) {
-  s.append(static_cast<size_t>(depth) * 2, ' ');
-  s += node_kind_name(tree.kind(n));
-  for (const Child& c : tree.node(n).children) {
-    if (c.is_node()) continue;
-    s += " `";
-    const Token& t = tree.tok(c.index);
-    if (t.kind == TokKind::Open) {
-      s += delim_open_text(t.delim);
-      if (c.is_tree()) s += "…" + std::string(delim_close_text(t.delim));
-    } else if (t.kind == TokKind::Close) {
-      s += delim_close_text(t.delim);
-    } else {
-      s += tree.text_of(c.index);
-    }
-    s += '`';
-  }
-  s += '\n';
-  for (const Child& c : tree.node(n).children) {
-    if (c.is_node() && depth < 200) dump_into(tree, c.as_node(), depth + 1, s);
-  }
-}
-
-}  // namespace
-
-std::string dump(const Tree& tree, NodeId n) {
-  std::string s;
-  dump_into(tree, n, 0, s);
-  return s;
-}
-
 }  // namespace tamblet

@@ -27,8 +27,4 @@ void append_token_text(const Tree& tree, uint32_t i, std::string& out);
 std::string render(const Tree& tree, const std::vector<uint32_t>& tokens);
 std::string render_node(Tree& tree, NodeId n);
 
-// One node per line, indented by depth, tokens in backticks: a stable dump for
-// golden tests and tools.
-std::string dump(const Tree& tree, NodeId n);
-
 }  // namespace tamblet

@@ -243,15 +243,13 @@ TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
   int expanded = 0, refused = 0;
   for (int depth = kMaxRewriteNesting - 12; depth <= kMaxRewriteNesting; ++depth) {
     std::string item = "impl T for S { async fn f(&self) -> u8 { " + nested(depth, "self.x") + " } }";
-    Source src(item);
-    Result<Item> parsed = parse_annotated_item(src.tree, 0, src.size());
-    ASSERT_TRUE(parsed.ok()) << depth;
-    Status st = expand(src.tree, *parsed, false);
-    if (st.ok()) {
+    Rewrite r(item);
+    if (r.ok()) {
       ++expanded;
     } else {
       ++refused;
-      EXPECT_EQ(st.error().message.rfind("nesting too deep: more than 700 levels", 0), 0u) << st.error().message;
+      // Refused by the expansion, not the parse.
+      EXPECT_EQ(r.error().rfind("expand: nesting too deep: more than 700 levels", 0), 0u) << r.error();
     }
   }
   EXPECT_GT(expanded, 0);
@@ -265,16 +263,15 @@ TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
   // error or a broken item.
   int refused = 0;
   for (int depth : {kMaxRewriteNesting - 10, kMaxRewriteNesting + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
-    Source src("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
-    std::vector<uint32_t> out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
-    std::vector<std::string> texts = token_text_list(src.tree, out);
+    Handler h("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
+    std::vector<std::string> texts = token_texts(h.src.tree, h.run());
     ASSERT_FALSE(texts.empty());
     if (texts[0] != ":") continue;  // expanded
     ++refused;
-    ASSERT_EQ(texts.size(), 10u) << render(src.tree, out);
+    ASSERT_EQ(texts.size(), 10u) << render(h.src.tree, h.out);
     EXPECT_EQ(texts[5], "compile_error");
-    EXPECT_EQ(texts[8].rfind("\"nesting too deep", 0), 0u) << texts[8];
-    EXPECT_NE(src.tree.tok(out[0]).span, SpanId::call_site());
+    EXPECT_EQ(h.error().rfind("\"nesting too deep", 0), 0u) << h.error();
+    EXPECT_NE(h.src.tree.tok(h.out[0]).span, SpanId::call_site());
   }
   EXPECT_EQ(refused, 3);
 }

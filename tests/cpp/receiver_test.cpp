@@ -197,7 +197,7 @@ TEST_P(ReplaceSelfTest, RenamesTheReceiverWhereItCanStand) {
   std::vector<uint32_t> before = src.tokens(block);
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical(c.expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), c.expected));
   std::vector<uint32_t> after = src.tokens(block);
   if (c.replaced.empty()) {
     // Unchanged means the very same tokens, macro groups included.
@@ -327,7 +327,7 @@ TEST(ReplaceSelf, WholeBodyWithClosuresAsyncNestedItemsAndMacros) {
   ASSERT_TRUE(block.valid());
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical(expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), expected));
   // Occurrences of `self` in the text, in order: a0 b1 c2 helper(3 4) e5 f6,
   // the literal 7, g8 MSG9 my_macro(10 11 12) with_fn(13 14) local15 free16 j17
   // new18.
@@ -374,7 +374,7 @@ TEST(ReplaceSelf, RebuiltMacroGroupsKeepWholeGroupSpans) {
 
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical("{ m!(a, (__self), [b, {c}], (d, [__self])) }"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), "{ m!(a, (__self), [b, {c}], (d, [__self])) }"));
 
   std::vector<uint32_t> out = src.tokens(block);
   // Locate the new tokens by position in the output: `{ m ! ( a , ( __self ) , [ b , { c } ] , ( d , [ __self ] ) ) }`.

@@ -56,17 +56,10 @@ std::string method_with(const Construct& c, int depth) {
 
 // The handler's output for `item`: empty when it is an expansion, else the
 // message of its one error.
-std::string handler_error(const std::string& item, Source** keep = nullptr) {
-  auto* src = new Source(item);
-  std::vector<uint32_t> out = tamblet(src->tree, TokenRange{0, 0}, TokenRange{0, src->size()});
-  std::vector<std::string> texts = token_text_list(src->tree, out);
-  std::string error = texts.size() == 10 && texts[5] == "compile_error" ? texts[8] : "";
-  if (keep != nullptr) {
-    *keep = src;
-  } else {
-    delete src;
-  }
-  return error;
+std::string handler_error(const std::string& item) {
+  Handler h(item);
+  h.run();
+  return h.error();
 }
 
 // The deepest nesting of the construct that the handler rewrites.
@@ -96,14 +89,12 @@ TEST(RewriteNesting, TheDeepestRewrittenMethodStaysFarBelowTheCompilersLimit) {
 TEST(RewriteNesting, TheErrorStandsWhereTheBoundIsCrossed) {
   const Construct& parens = kConstructs[3];
   int deepest = deepest_rewritten(parens);
-  Source* src = nullptr;
-  std::string error = handler_error(method_with(parens, deepest + 1), &src);
-  ASSERT_FALSE(error.empty());
-  std::vector<uint32_t> out = tamblet(src->tree, TokenRange{0, 0}, TokenRange{0, src->size()});
+  Handler h(method_with(parens, deepest + 1));
+  h.run();
+  ASSERT_FALSE(h.error().empty());
   // The expression inside the innermost parenthesis crosses it: the error
   // stands there, not at the call site.
-  EXPECT_EQ(src->tree.tok(out[0]).span, src->span_of("x", 1));
-  delete src;
+  EXPECT_EQ(h.src.tree.tok(h.out[0]).span, h.src.span_of("x", 1));
 }
 
 TEST(RewriteNesting, MethodsThatAreNotRewrittenNestAsDeepAsTheGrammarAllows) {
