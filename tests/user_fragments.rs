@@ -155,3 +155,61 @@ shape_impl!(Square {
 fn item_fragments_are_members_and_their_async_fns_are_rewritten() {
     assert_eq!(block_on(Square(3.0).describe()), "4 sides, area 9");
 }
+
+// ---- user names next to the rewriting's own -------------------------------
+
+// Implemented for `u8`, so that a user name taken for the receiver (or the
+// receiver for a user name) would still compile, and give a wrong result.
+#[tamblet]
+trait Names: Sync {
+    async fn arg(&self, __self: &u8) -> u8;
+    async fn binding(&self, pair: (&u8, u8)) -> u8;
+    async fn local(&self) -> u8;
+    async fn others(&self, __ret: u8, pair: (u8, u8), __arg0: u8, __arg1: u8, __arg2: u8) -> u8;
+    async fn module_path(&self) -> Vec<u8>;
+    async fn by_default(&self, __self: u8) -> u8 {
+        __self * 100 + self.local().await
+    }
+}
+
+fn helper() -> u8 {
+    4
+}
+
+#[tamblet]
+impl Names for u8 {
+    // An argument, a binding in an argument pattern and a local named
+    // `__self` are the user's, and `self` stays the receiver.
+    async fn arg(&self, __self: &u8) -> u8 {
+        suspend().await;
+        *__self
+    }
+    async fn binding(&self, (__self, _): (&u8, u8)) -> u8 {
+        *__self * 10 + *self
+    }
+    async fn local(&self) -> u8 {
+        let __self = &1;
+        *__self * 10 + *self
+    }
+    // The names of the output binding and of the positional arguments.
+    async fn others(&self, __ret: u8, (a, b): (u8, u8), __arg0: u8, __arg1: u8, __arg2: u8) -> u8 {
+        suspend().await;
+        __ret * 100 + a * 10 + b + __arg0 + __arg1 + __arg2 + *self
+    }
+    // `self::` inside a macro's tokens is the module, not the receiver.
+    async fn module_path(&self) -> Vec<u8> {
+        assert_eq!(self::helper(), 4);
+        vec![self::helper(), *self, crate::helper()]
+    }
+}
+
+#[test]
+fn user_names_like_the_generated_ones_keep_their_meaning() {
+    let names: &dyn Names = &7u8;
+    assert_eq!(block_on(names.arg(&3)), 3);
+    assert_eq!(block_on(names.binding((&2, 9))), 27);
+    assert_eq!(block_on(names.local()), 17);
+    assert_eq!(block_on(names.others(1, (2, 3), 4, 5, 6)), 100 + 23 + 15 + 7);
+    assert_eq!(block_on(names.by_default(2)), 200 + 17);
+    assert_eq!(block_on(names.module_path()), [4, 7, 4]);
+}

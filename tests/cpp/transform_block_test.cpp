@@ -145,11 +145,12 @@ TEST(TransformBlock, RebindingSpans) {
   ASSERT_TRUE(r.ok()) << r.error();
   std::vector<uint32_t> body = r.body_tokens(0);
   const Source& s = r.src;
-  // `let mut __self = self;`: `__self` at the receiver's `self`, `mut` and
+  // `let mut __self = self;`: `__self` for the receiver's `self`, `mut` and
   // `self` are the written tokens, `let`, `=` and `;` call-site.
   EXPECT_EQ(r.span(r.find(body, "let")), kCall);
   EXPECT_EQ(r.span(r.find(body, "mut", 0)), s.span_of("mut", 0));
-  EXPECT_EQ(r.span(r.find(body, "__self")), s.span_of("self"));
+  // `__self` is located at `self` and resolved at the mixed site.
+  EXPECT_EQ(r.location_if_mixed(r.span(r.find(body, "__self"))), s.span_of("self"));
   EXPECT_EQ(r.span(r.find(body, "self")), s.span_of("self"));
   EXPECT_EQ(r.span(r.find(body, "=")), kCall);
   // `let mut y = y;`
