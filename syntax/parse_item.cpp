@@ -258,6 +258,24 @@ bool arg_has_pattern(const Parser& p) {
   return false;
 }
 
+// The rest pattern `..` that an argument's pattern is, looking through `&`,
+// parentheses, a macro fragment's invisible group and a binding's `@`
+// subpattern; invalid when there is none. `..` only stands inside tuple,
+// tuple-struct and slice patterns, never as a whole argument.
+NodeId argument_rest_pattern(const Tree& t, NodeId pat) {
+  for (int depth = 0; pat.valid() && depth < kMaxNestingDepth; ++depth) {
+    NodeKind k = t.kind(pat);
+    if (k == NodeKind::PatRest) return pat;
+    if (k != NodeKind::PatRef && k != NodeKind::PatParen && k != NodeKind::PatGroup && k != NodeKind::PatIdent) break;
+    NodeId inner;
+    for (const Child& c : t.node(pat).children) {
+      if (c.is_node() && is_pat(t.kind(c.as_node()))) inner = c.as_node();
+    }
+    pat = inner;
+  }
+  return NodeId{};
+}
+
 // One entry of a function's argument list.
 Result<NodeId> parse_fn_arg(Parser& p) {
   Tree& t = p.tree();
@@ -288,6 +306,9 @@ Result<NodeId> parse_fn_arg(Parser& p) {
   }
   if (arg_has_pattern(p)) {
     ASSIGN_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
+    if (NodeId rest = argument_rest_pattern(t, pat); rest.valid()) {
+      return p.error_at(t.first_token(rest), "`..` patterns are not allowed in function arguments");
+    }
     p.add_node(arg, pat);
     if (!p.peek_single_colon()) return p.error_here("expected `:`");
     p.bump_into(arg);

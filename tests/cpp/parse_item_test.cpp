@@ -146,6 +146,8 @@ TEST(ParseItem, MacroFragmentsPrintBackExactly) {
       "trait T { __open async fn f(&self) -> u8; __close __open const X: u8; __close }",
       "impl T for S { __open __open pub __close fn f() {} __close __open pub __close fn g() {} __open type A = u8; __close }",
       "impl T for S { __open fn f(&self); __close __open m!(); __close }",
+      // Rest patterns where they may stand in an argument.
+      "trait T { fn f((..): (u8,), [a, ..]: [u8; 2], S(.., z): S, &(x, ..): &(u8, u8)) {} }",
   };
   for (const char* c : cases) expect_round_trip(c, item_production());
 }
@@ -188,6 +190,10 @@ TEST(ParseItem, Errors) {
       {"trait T { pub x }", "expected one of: `fn`, `const`, `type`", "x"},
       {"trait T { async x(); }", "expected `fn`", "x"},
       {"trait T { fn f(a b); }", "expected `,`", "b"},
+      // `..` only stands inside tuple, tuple-struct and slice patterns.
+      {"trait T { fn f(..: u8); }", "`..` patterns are not allowed in function arguments", "."},
+      {"impl T for S { async fn f(&self, &mut ..: &mut u8) {} }", "`..` patterns are not allowed in function arguments", "."},
+      {"trait T { fn f(x @ ..: u8); }", "`..` patterns are not allowed in function arguments", "."},
       {"trait T { fn f(a: ); }", "unexpected end of input, expected type", ")"},
       {"trait T { fn f(a: u8 b: u8); }", "expected `,`", "b"},
       {"trait T { fn f(&self) -> ; }", "expected type", ";"},
