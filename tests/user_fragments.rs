@@ -67,7 +67,7 @@ fn block_fragment_bodies_run_as_written_ones() {
 // ---- `$l:lifetime` fragments ----------------------------------------------
 
 macro_rules! split_trait {
-    ($l:lifetime, $m:lifetime, $label:lifetime) => {
+    ($l:lifetime, $m:lifetime, $label:lifetime, $anon:lifetime) => {
         #[tamblet]
         trait Split<$l> {
             // Lifetime fragments in generics, the receiver, argument types,
@@ -81,11 +81,15 @@ macro_rules! split_trait {
                 };
                 (first, self.head(b).await)
             }
+            // Elided through a fragment: each `'_` gets a name of its own.
+            async fn count(&$anon self, text: &$anon str, sep: &$anon (dyn Fn(char) -> bool + Sync)) -> usize {
+                text.split(|c| sep(c)).count()
+            }
         }
     };
 }
 
-split_trait!('a, 'b, 'outer);
+split_trait!('a, 'b, 'outer, '_);
 
 macro_rules! split_impl {
     ($l:lifetime) => {
@@ -112,6 +116,8 @@ fn lifetime_fragments_take_part_in_the_lifetime_analysis() {
     let cut = Cut(&sep);
     let (a, b) = block_on(cut.both("x,y", "zz,w", &3u8));
     assert_eq!((a, b), ("x", "zz"));
+    let text = String::from("a;b;c");
+    assert_eq!(block_on(cut.count(&text, &|c| c == ';')), 3);
 }
 
 // ---- `$i:item` members ----------------------------------------------------
