@@ -5,9 +5,12 @@
 namespace tamblet {
 
 std::string_view lifetime_name(const Tree& tree, NodeId lifetime) {
+  // The identifier follows the apostrophe, which a macro's `$l:lifetime`
+  // fragment puts after its invisible group's opening delimiter.
   const auto& kids = tree.node(lifetime).children;
-  if (kids.size() < 2 || !kids[1].is_token()) return {};
-  return tree.text_of(kids[1].index);
+  size_t name = kids.size() == 4 ? 2 : 1;
+  if (kids.size() <= name || !kids[name].is_token()) return {};
+  return tree.text_of(kids[name].index);
 }
 
 NodeId make_lifetime(Tree& tree, std::string_view name, SpanId span) {

@@ -9,7 +9,8 @@
 
 namespace tamblet {
 
-// The name of a Lifetime node, without the apostrophe (`a` for `'a`).
+// The name of a Lifetime node, without the apostrophe (`a` for `'a`), also
+// when it came as a macro fragment.
 std::string_view lifetime_name(const Tree& tree, NodeId lifetime);
 
 // A new Lifetime node `'name`: an apostrophe (Joint) and an identifier, both

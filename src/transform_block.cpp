@@ -107,8 +107,9 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     int m = receiver_mut(tree, arg);
     std::optional<uint32_t> mut;
     if (m >= 0) mut = tree.node(arg).children[static_cast<size_t>(m)].index;
-    // `let $mut __self = self;`
-    uint32_t name = tree.new_ident("__self", tree.tok(self_token).span);
+    // `let $mut __self = self;`, the name out of the user's namespace as in
+    // the body (see prepend_underscore_to_self).
+    uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
     out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
     return {};
   }

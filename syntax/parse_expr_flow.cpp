@@ -402,6 +402,8 @@ Flow classify_flow(const Parser& p, ExprCtx ctx) {
   if (tok == nullptr) return Flow::None;
   switch (tok->kind) {
     case TokKind::Open:
+      // A label from a macro's `$l:lifetime` fragment.
+      if (p.lifetime_width() == 1 && p.peek_single_colon(1)) return Flow::Labeled;
       return tok->delim == Delim::Brace ? Flow::Block : Flow::None;
     case TokKind::Punct:
       if (p.peek_punct('|')) return Flow::Closure;

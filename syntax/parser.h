@@ -111,7 +111,12 @@ class Parser {
     const Token* t = peek_tok(n);
     return t && t->kind == TokKind::Open && t->delim == d;
   }
-  bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
+  // `'` Joint followed by an identifier, or a macro's `$l:lifetime` fragment
+  // (an invisible group holding one).
+  bool peek_lifetime(int n = 0) const { return lifetime_width(n) != 0; }
+  // The token trees that the lifetime n token trees ahead takes: 2 written,
+  // 1 as a fragment, 0 when no lifetime is there.
+  int lifetime_width(int n = 0) const;
   bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
 
   // The punctuation sequence starting at the n-th token tree ahead.

@@ -143,11 +143,10 @@ TEST(TransformBlock, RebindingSpans) {
   ASSERT_TRUE(r.ok()) << r.error();
   std::vector<uint32_t> body = r.body_tokens(0);
   expect_found_spans(r, body, {
-      // `let mut __self = self;`: `__self` at the receiver's `self`, `mut` and
-      // `self` are the written tokens, `let`, `=` and `;` call-site.
+      // `let mut __self = self;`: `mut` and `self` are the written tokens,
+      // `let`, `=` and `;` call-site (`__self` below).
       {"let", 0, kFromCallSite},
       {"mut", 0, {"mut", 0}},
-      {"__self", 0, {"self"}},
       {"self", 0, {"self"}},
       {"=", 0, kFromCallSite},
       // `let mut y = y;`
@@ -157,6 +156,8 @@ TEST(TransformBlock, RebindingSpans) {
       // `let (a, b) = { let __arg2 = __arg2; __arg2 };`
       {"a", 0, {"a", 1}},
   });
+  // `__self` is located at `self` and resolved at the mixed site.
+  EXPECT_EQ(r.location_if_mixed(r.span(r.find(body, "__self"))), r.src.span_of("self"));
   const SpanId arg = r.span(r.find(body, "__arg2"));
   EXPECT_EQ(r.location_if_mixed(arg), r.src.span_of("(a, b)"));
   // The signature names the argument with an identical identifier.
