@@ -108,13 +108,27 @@ void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   append_predicate(tree, sig, pred);
 }
 
-// Appends a parameter at the end of a Generics list, before its `>`.
-void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
-  auto& kids = tree.node(generics).children;
-  size_t first = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
-  size_t end = kids.size();
-  if (end > first && tree.child_is(kids[end - 1], ">")) --end;
-  append_separated(tree, generics, first, end, ',', Child::node(param));
+// Inserts a lifetime parameter into a Generics list after the lifetime
+// parameters that lead it (first when there are none), so that it comes
+// before every type and const parameter. A lifetime the user wrote after a
+// type parameter stays where it is, and rustc reports it as it would without
+// the attribute. Call-site commas separate the new parameter from the ones
+// around it where the list has none.
+void insert_lifetime_param(Tree& tree, NodeId generics, NodeId param) {
+  const auto& kids = tree.node(generics).children;
+  size_t at = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
+  bool comma_before = false;
+  for (size_t i = at; i < kids.size(); ++i) {
+    if (!kids[i].is_node()) continue;
+    if (tree.kind(kids[i].as_node()) != NodeKind::LifetimeParam) break;
+    at = i + 1;
+    comma_before = !(at < kids.size() && tree.child_is(kids[at], ","));
+    if (!comma_before) ++at;
+  }
+  const bool comma_after = at < kids.size() && kids[at].is_node();
+  if (comma_after) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
+  insert_child(tree, generics, at, Child::node(param));
+  if (comma_before) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
 }
 
 // Appends a bound to a Bounds node.
@@ -474,15 +488,15 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     // `<$lt>` parses to a parameter holding just the lifetime.
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
     tree.node(decl).children.push_back(Child::node(tree.clone(lt)));
-    append_generic_param(tree, generics, decl);
+    insert_lifetime_param(tree, generics, decl);
     append_lifetime_outlives(tree, sig, lt);
   }
 
-  // 8. The future's own lifetime, always last.
+  // 8. The future's own lifetime, after every other lifetime.
   {
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
     tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree)));
-    append_generic_param(tree, generics, decl);
+    insert_lifetime_param(tree, generics, decl);
   }
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
