@@ -1,4 +1,5 @@
-#include "syntax/bridge.h"
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,9 @@
 // compiler down with it.
 #include <new>
 
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "src/lib.h"
-#include "syntax/bridge.h"
 #include "syntax/owned.h"
 #include "tamblet_abi.h"
 
