@@ -7,6 +7,7 @@
 #include "src/expand.h"
 #include "src/fragment.h"
 #include "src/lifetime.h"
+#include "src/memo.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
 #include "src/shape.h"
@@ -86,12 +87,12 @@ NodeId future_lifetime_bounds(Tree& tree, SpanId span) {
 
 // `'tamblet` at the call site: made once per tree, and that one node held by
 // every method that needs it (nothing changes a lifetime once placed).
-NodeId call_site_future_lifetime(Tree& tree) {
+NodeId call_site_future_lifetime(Tree& tree, Memo& memo) {
   static const char kKey = 0;
-  NodeId kept = tree.memo(&kKey).node;
+  NodeId kept = memo.get(&kKey).node;
   if (!kept.valid()) {
     kept = make_lifetime(tree, kFutureLifetime, call_site());
-    tree.set_memo(&kKey, Tree::Kept{kept, {}});
+    memo.set(&kKey, Kept{kept, {}});
   }
   return kept;
 }
@@ -142,7 +143,7 @@ void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
 // Ties one lifetime or type parameter to `'tamblet`. Without attributes its
 // bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
 // attributes (which could remove the parameter) the bound stays on it.
-Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
+Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const bool is_lifetime = tree.kind(param) == NodeKind::LifetimeParam;
   auto& kids = tree.node(param).children;
   const size_t attrs = leading_attr_count(tree, param);
@@ -189,7 +190,7 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = tree.new_node(NodeKind::Bounds);
-  append_bound(tree, bounds, call_site_future_lifetime(tree));
+  append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
   insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
   insert_child(tree, param, name + 2, Child::node(bounds));
   return {};
@@ -241,7 +242,7 @@ std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   return {B::Send};
 }
 
-Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
                   bool has_default, bool is_local) {
   std::vector<InferredBound> bounds;
   if (!is_local) {
@@ -266,7 +267,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code < 9 ? code : 0];
-  NodeId pred = tree.memo(key).node;
+  NodeId pred = memo.get(key).node;
   if (!pred.valid() || kept.size() > 2) {
     std::vector<uint32_t> printed;
     for (InferredBound b : kept) {
@@ -275,7 +276,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
     }
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
-    if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
+    if (kept.size() <= 2) memo.set(key, Kept{pred, {}});
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -324,7 +325,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
 // call-site tokens, T a placeholder (marked) or `()`.
-Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
+Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template future(is_local
                             ? "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>"
                             : "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + "
@@ -336,7 +337,7 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
                               t.new_punct('>', Spacing::Alone, call_site())};
   std::vector<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
@@ -347,7 +348,7 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -358,7 +359,7 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
   static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
   const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
-  ASSIGN_OR_RETURN(Tree::Kept kept, shape.kept_in(tree, call_site()));
+  ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
@@ -400,6 +401,8 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig) {
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local) {
   const SpanId cs = call_site();
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
 
   // 1. Drop `async`; `fn` takes its span.
   int async_at = tree.find_token(sig, "async");
@@ -454,7 +457,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
       NodeKind k = tree.kind(c.as_node());
       if (k == NodeKind::LifetimeParam || k == NodeKind::TypeParam) params.push_back(c.as_node());
     }
-    for (NodeId param : params) TRY(bound_generic_param(tree, sig, param));
+    for (NodeId param : params) TRY(bound_generic_param(tree, memo, sig, param));
   }
 
   // 5. So do the trait's or impl's lifetimes that the arguments name.
@@ -495,18 +498,18 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 8. The future's own lifetime, after every other lifetime.
   {
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
-    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree)));
+    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree, memo)));
     insert_lifetime_param(tree, generics, decl);
   }
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
-  if (has_self) TRY(bound_self(tree, context, sig, args, has_default, is_local));
+  if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
 
   // 10. Argument patterns.
   for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
 
   // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, memo, std::move(ret_arrow), ret, is_local));
   if (old_ret.valid()) {
     int at = child_index(tree, sig, old_ret);
     tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);

@@ -180,25 +180,6 @@ class Tree {
   // `count` nodes in `marks` that lies under n is replaced by its copy.
   NodeId clone(NodeId n, NodeId* marks = nullptr, size_t count = 0);
 
-  // ---- memo ----
-  // Syntax that one invocation builds alike many times (the same attribute on
-  // every method, say) is built once and cloned after. `key` names what builds
-  // it (the address of its template). `marks` are nodes inside it that every
-  // user replaces (placeholders), found once instead of on every clone.
-  static constexpr size_t kMaxMarks = 3;
-  struct Kept {
-    NodeId node;  // invalid when nothing is kept yet
-    NodeId marks[kMaxMarks];
-    uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in `text`
-  };
-  Kept memo(const void* key) const {
-    for (const auto& [k, kept] : memo_) {
-      if (k == key) return kept;
-    }
-    return Kept{};
-  }
-  void set_memo(const void* key, const Kept& kept) { memo_.emplace_back(key, kept); }
-
   // ---- work ----
   // Elementary steps taken over this tree: tokens looked at or consumed by
   // parsers, nodes entered by walks, children printed, tokens and nodes
@@ -228,7 +209,6 @@ class Tree {
  private:
   // (location, resolution) → index in `derivations`.
   std::unordered_map<uint64_t, uint32_t> derivation_index_;
-  std::vector<std::pair<const void*, Kept>> memo_;  // a handful of entries
 };
 
 }  // namespace tamblet

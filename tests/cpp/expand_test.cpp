@@ -211,8 +211,9 @@ TEST(Expand, NoMustUseInImpls) {
 
 TEST(LintSuppress, ListsInOrder) {
   Tree tree;
-  Result<NodeId> with = lint_suppress_with_body(tree);
-  Result<NodeId> without = lint_suppress_without_body(tree);
+  Memo memo;
+  Result<NodeId> with = lint_suppress_with_body(tree, memo);
+  Result<NodeId> without = lint_suppress_without_body(tree, memo);
   ASSERT_TRUE(with.ok() && without.ok());
   std::vector<uint32_t> a;
   print_node(tree, *with, a);
