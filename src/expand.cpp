@@ -12,7 +12,6 @@
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
-#include "src/verbatim.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 
@@ -117,38 +116,6 @@ Status expand_trait(Tree& tree, Memo& memo, NodeId trait, bool is_local) {
   return {};
 }
 
-// A member held as raw tokens: rewritten when it reads as a bodiless `async fn`.
-Status expand_verbatim_member(Tree& tree, Memo& memo, const Context& context, NodeId member,
-                              bool is_local) {
-  // Read a contiguous copy of the raw tokens, so that a member that does not
-  // read as a function is left exactly as it was.
-  std::vector<uint32_t> raw;
-  for (const Child& c : tree.node(member).children) print_child(tree, c, raw);
-  static const Template kCopy("$raw");
-  std::vector<uint32_t> copy = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(raw))}});
-  if (copy.empty()) return {};
-  Result<VerbatimFn> parsed = parse_verbatim_fn(tree, copy.front(), copy.back() + 1);
-  if (!parsed.ok()) return {};  // not a bodiless function: nothing to report
-  const VerbatimFn& fn = *parsed;
-  NodeId sig = fn.signature(tree);
-  if (!sig.valid() || !fn.is_async(tree)) return {};
-  TRY(check_rewrite_nesting(tree, fn.node));
-  bool has_self = has_self_in_sig(tree, sig);
-  TRY(transform_sig(tree, context, sig, has_self, false, is_local));
-  ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree, memo));
-  append_attr(tree, fn.node, lints);
-  // The printed function becomes the member's raw tokens.
-  std::vector<uint32_t> printed;
-  print_verbatim_fn(tree, fn, printed);
-  std::vector<uint32_t> run = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(printed))}});
-  auto& kids = tree.node(member).children;
-  kids.clear();
-  for (size_t i = 0; i < run.size(); i = tree.tree_end(run[i]) - run.front()) {
-    kids.push_back(Child::tree(run[i]));
-  }
-  return {};
-}
-
 Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
   // Complete before any method is rewritten: an alias declared after a
   // method still counts for it.
@@ -162,10 +129,6 @@ Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
   context.facts = &facts;
   context.memo = &memo;
   for (NodeId member : all) {
-    if (tree.kind(member) == NodeKind::Verbatim) {
-      TRY(expand_verbatim_member(tree, memo, context, member, is_local));
-      continue;
-    }
     if (tree.kind(member) != NodeKind::Fn) continue;
     NodeId sig = tree.find(member, NodeKind::Signature);
     NodeId body = tree.find(member, NodeKind::Block);
