@@ -34,9 +34,8 @@ inline constexpr int kNodeKindCount = 0
 
 std::string_view node_kind_name(NodeKind k);
 
-// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat).
+// Families of node kinds (what the layouts in nodes.def call Type and Pat).
 bool is_type(NodeKind k);
-bool is_expr(NodeKind k);
 bool is_pat(NodeKind k);
 
 struct NodeId {
@@ -159,8 +158,6 @@ class Tree {
   uint32_t new_close(Delim d, SpanId span, uint32_t open);
   // Copy of token i (same text, span, spacing, origin) at a new index.
   uint32_t copy_token(uint32_t i);
-  // A copy of the token tree at i into contiguous new tokens; returns the new start.
-  uint32_t copy_tree(uint32_t i);
 
   // ---- nodes ----
   // Declared before `nodes`, so it outlives them: the memory of every node's
