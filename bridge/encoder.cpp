@@ -16,7 +16,7 @@ namespace tamblet {
 namespace {
 
 Error bad_output(std::string_view what) {
-  return Error::at(SpanId::call_site(), "internal error: cannot encode output: " + std::string(what));
+  return internal_error("cannot encode output: " + std::string(what));
 }
 
 // Where the item stream's text sits unchanged in the tree's text (load_stream

@@ -27,9 +27,7 @@ static_assert(TB_SPAN_MIXED_SITE == SpanId::kMixedSiteRaw);
 namespace {
 
 Error malformed(std::string_view what, uint32_t record) {
-  return Error::at(SpanId::call_site(), "internal error: malformed input stream: " +
-                                            std::string(what) + " at record " +
-                                            std::to_string(record));
+  return internal_error("malformed input stream: " + std::string(what) + " at record " + std::to_string(record));
 }
 
 }  // namespace
