@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "trait Tr { async fn f<'a, T>(&self, x: &'a T); }", false,
                 "fn f<'a, 'life0, 'tamblet, T>(&'life0 self, x: &'a T) -> " + future("()") +
                     " where 'a: 'tamblet +, T: 'tamblet +, 'life0: 'tamblet, Self: 'tamblet"},
+        SigCase{"NewLifetimeAfterATrailingComma", "trait Tr { async fn f<'a,>(x: &'a u8); }", false,
+                "fn f<'a, 'tamblet>(x: &'a u8) -> " + future("()") + " where 'a: 'tamblet +"},
         SigCase{"ALifetimeAfterATypeParameterStaysThere", "trait Tr { async fn f<T, 'a>(x: &'a T); }", false,
                 "fn f<'tamblet, T, 'a>(x: &'a T) -> " + future("()") + " where T: 'tamblet +, 'a: 'tamblet +"},
         SigCase{"TypeParameterBoundsMoveToWhere", "trait Tr { async fn f<T: Clone + Send>(t: T); }", false,
