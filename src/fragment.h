@@ -20,8 +20,8 @@ namespace tamblet {
 // taking a Parser& and returning Result<NodeId>.
 template <class F>
 Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, F step) {
-  CHECK_OR_RETURN(!run.empty(), "an empty fragment");
-  for (size_t i = 1; i < run.size(); ++i) CHECK_OR_RETURN(run[i] == run[0] + i, "a fragment that is not one run");
+  CHECK(!run.empty(), "an empty fragment");
+  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
   Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
   if (!r.ok()) return internal_error(r.error().message);
   return r;

@@ -162,13 +162,12 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    CHECK_OR_RETURN(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2,
-                    "the future's block is missing");
+    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
     return kept;
   });
   ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
   const auto& kids = tree.node(kept.node).children;
-  CHECK_OR_RETURN(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
+  CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
   Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
@@ -194,10 +193,10 @@ Result<Kept> build_form(Tree& t, std::string_view text, bool typed) {
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  CHECK_OR_RETURN(kept.marks[0].valid(), "the body placeholder is missing");
+  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     std::vector<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK_OR_RETURN(types.size() == 2, "the output type placeholders are missing");
+    CHECK(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -236,11 +235,11 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   int async_at = tree.find_token(sig, "async");
-  CHECK_OR_RETURN(async_at >= 0, "the body to rewrite is not `async`");
+  CHECK(async_at >= 0, "the body to rewrite is not `async`");
   const SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   const auto& block_kids = tree.node(block).children;
-  CHECK_OR_RETURN(block_kids.size() >= 2 && block_kids.front().is_token() && block_kids.back().is_token(),
-                  "a body without braces");
+  CHECK(block_kids.size() >= 2 && block_kids.front().is_token() && block_kids.back().is_token(),
+        "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
   std::vector<Child> rebind;
@@ -335,7 +334,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     expr.children = {Child::node(user_block)};
 
     const size_t rebind_at = form == Form::Typed ? 1 : 0;
-    CHECK_OR_RETURN(form_stmts.size() >= rebind_at, "the future's statements are missing");
+    CHECK(form_stmts.size() >= rebind_at, "the future's statements are missing");
     future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
     future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
     future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());

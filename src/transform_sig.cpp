@@ -149,7 +149,7 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const size_t attrs = leading_attr_count(tree, param);
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = attrs;
-  CHECK_OR_RETURN(name < kids.size() && kids[name].is_node() == is_lifetime, "generic parameter without a name");
+  CHECK(name < kids.size() && kids[name].is_node() == is_lifetime, "generic parameter without a name");
   const Child name_child = kids[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
@@ -308,7 +308,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = child_index(tree, arg, pat);
-      CHECK_OR_RETURN(at >= 0, "argument pattern not found");
+      CHECK(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -339,7 +339,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK_OR_RETURN(kept.marks[0].valid(), "the output type placeholder is missing");
+    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
@@ -362,8 +362,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  CHECK_OR_RETURN(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
-                  "the boxed future's arrow is missing");
+  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+        "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -404,13 +404,13 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 1. Drop `async`; `fn` takes its span.
   int async_at = tree.find_token(sig, "async");
   int fn_at = tree.find_token(sig, "fn");
-  CHECK_OR_RETURN(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
+  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
   SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
   fn_at = tree.find_token(sig, "fn");
-  CHECK_OR_RETURN(fn_at >= 0 && static_cast<size_t>(fn_at) + 1 < tree.node(sig).children.size() &&
-                      tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token(),
-                  "a signature without a name");
+  CHECK(fn_at >= 0 && static_cast<size_t>(fn_at) + 1 < tree.node(sig).children.size() &&
+            tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token(),
+        "a signature without a name");
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written: its arrow and its type, or a call-site
@@ -462,7 +462,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
   int open_at = sig_args_open(tree, sig);
-  CHECK_OR_RETURN(open_at >= 0, "signature without arguments");
+  CHECK(open_at >= 0, "signature without arguments");
   SpanId args_span = tree.tok(tree.node(sig).children[static_cast<size_t>(open_at)].index).span;
   NodeId generics = tree.find(sig, NodeKind::Generics);
   if (!generics.valid()) {
@@ -514,7 +514,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     const auto& kids = tree.node(sig).children;
     size_t at = static_cast<size_t>(open) + 1;
     while (at < kids.size() && !(kids[at].is_token() && kids[at].index == close)) ++at;
-    CHECK_OR_RETURN(at < kids.size(), "an argument list without `)`");
+    CHECK(at < kids.size(), "an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};

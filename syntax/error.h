@@ -88,8 +88,9 @@ class [[nodiscard]] Result {
   lhs = std::move(tmp.value())
 
 // Checks an invariant of the core in a function returning Status or Result:
-// when `cond` does not hold, returns internal_error(what).
-#define CHECK_OR_RETURN(cond, what)                                 \
-  do {                                                              \
-    if (!(cond)) return ::tamblet::internal_error(what);           \
+// when `cond` does not hold, returns internal_error(what) (the core never
+// aborts: the compiler would go down with it).
+#define CHECK(cond, what)                                \
+  do {                                                   \
+    if (!(cond)) return ::tamblet::internal_error(what); \
   } while (0)

@@ -13,7 +13,7 @@ static_assert(!std::is_convertible_v<Status, Result<int>>);
 static_assert(!std::is_constructible_v<Result<int>, Status>);
 
 Result<int> checked(int x) {
-  CHECK_OR_RETURN(x > 0, "x is not positive");
+  CHECK(x > 0, "x is not positive");
   return x * 2;
 }
 
