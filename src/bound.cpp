@@ -24,11 +24,6 @@ void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>
   out.push_back(tree.new_ident(as_str(bound), call));
 }
 
-bool ident_matches(const Tree& tree, uint32_t ident, InferredBound bound) {
-  const Token& t = tree.tok(ident);
-  return t.kind == TokKind::Ident && !t.raw && tree.text_of(ident) == as_str(bound);
-}
-
 namespace {
 
 // The identifier token of a PathSegment (its first child).

@@ -7,6 +7,7 @@
 #include "src/expand.h"
 #include "src/fragment.h"
 #include "src/lifetime.h"
+#include "src/memo.h"
 #include "src/method_parts.h"
 #include "src/receiver.h"
 #include "src/shape.h"
@@ -86,12 +87,12 @@ NodeId future_lifetime_bounds(Tree& tree, SpanId span) {
 
 // `'tamblet` at the call site: made once per tree, and that one node held by
 // every method that needs it (nothing changes a lifetime once placed).
-NodeId call_site_future_lifetime(Tree& tree) {
+NodeId call_site_future_lifetime(Tree& tree, Memo& memo) {
   static const char kKey = 0;
-  NodeId kept = tree.memo(&kKey).node;
+  NodeId kept = memo.get(&kKey).node;
   if (!kept.valid()) {
     kept = make_lifetime(tree, kFutureLifetime, call_site());
-    tree.set_memo(&kKey, Tree::Kept{kept, {}});
+    memo.set(&kKey, Kept{kept, {}});
   }
   return kept;
 }
@@ -108,13 +109,27 @@ void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   append_predicate(tree, sig, pred);
 }
 
-// Appends a parameter at the end of a Generics list, before its `>`.
-void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
-  auto& kids = tree.node(generics).children;
-  size_t first = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
-  size_t end = kids.size();
-  if (end > first && tree.child_is(kids[end - 1], ">")) --end;
-  append_separated(tree, generics, first, end, ',', Child::node(param));
+// Inserts a lifetime parameter into a Generics list after the lifetime
+// parameters that lead it (first when there are none), so that it comes
+// before every type and const parameter. A lifetime the user wrote after a
+// type parameter stays where it is, and rustc reports it as it would without
+// the attribute. Call-site commas separate the new parameter from the ones
+// around it where the list has none.
+void insert_lifetime_param(Tree& tree, NodeId generics, NodeId param) {
+  const auto& kids = tree.node(generics).children;
+  size_t at = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
+  bool comma_before = false;
+  for (size_t i = at; i < kids.size(); ++i) {
+    if (!kids[i].is_node()) continue;
+    if (tree.kind(kids[i].as_node()) != NodeKind::LifetimeParam) break;
+    at = i + 1;
+    comma_before = !(at < kids.size() && tree.child_is(kids[at], ","));
+    if (!comma_before) ++at;
+  }
+  const bool comma_after = at < kids.size() && kids[at].is_node();
+  if (comma_after) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
+  insert_child(tree, generics, at, Child::node(param));
+  if (comma_before) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
 }
 
 // Appends a bound to a Bounds node.
@@ -128,15 +143,13 @@ void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
 // Ties one lifetime or type parameter to `'tamblet`. Without attributes its
 // bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
 // attributes (which could remove the parameter) the bound stays on it.
-Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
+Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const bool is_lifetime = tree.kind(param) == NodeKind::LifetimeParam;
   auto& kids = tree.node(param).children;
   const size_t attrs = leading_attr_count(tree, param);
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = attrs;
-  if (name >= kids.size() || kids[name].is_node() != is_lifetime) {
-    return Error::at(call_site(), "internal error: generic parameter without a name");
-  }
+  CHECK(name < kids.size() && kids[name].is_node() == is_lifetime, "generic parameter without a name");
   const Child name_child = kids[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
@@ -175,7 +188,7 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = tree.new_node(NodeKind::Bounds);
-  append_bound(tree, bounds, call_site_future_lifetime(tree));
+  append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
   insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
   insert_child(tree, param, name + 2, Child::node(bounds));
   return {};
@@ -227,7 +240,7 @@ std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   return {B::Send};
 }
 
-Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
                   bool has_default, bool is_local) {
   std::vector<InferredBound> bounds;
   if (!is_local) {
@@ -252,7 +265,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code < 9 ? code : 0];
-  NodeId pred = tree.memo(key).node;
+  NodeId pred = memo.get(key).node;
   if (!pred.valid() || kept.size() > 2) {
     std::vector<uint32_t> printed;
     for (InferredBound b : kept) {
@@ -261,7 +274,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
     }
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
-    if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
+    if (kept.size() <= 2) memo.set(key, Kept{pred, {}});
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -295,7 +308,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = child_index(tree, arg, pat);
-      if (at < 0) return Error::at(call_site(), "internal error: argument pattern not found");
+      CHECK(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -310,7 +323,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
 // call-site tokens, T a placeholder (marked) or `()`.
-Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
+Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template future(is_local
                             ? "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>"
                             : "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + "
@@ -322,18 +335,18 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
                               t.new_punct('>', Spacing::Alone, call_site())};
   std::vector<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
+    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -344,14 +357,13 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
   static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
   const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
-  ASSIGN_OR_RETURN(Tree::Kept kept, shape.kept_in(tree, call_site()));
+  ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {
-    return internal_error("the boxed future's arrow is missing");
-  }
+  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+        "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -386,20 +398,19 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig) {
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local) {
   const SpanId cs = call_site();
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
 
   // 1. Drop `async`; `fn` takes its span.
   int async_at = tree.find_token(sig, "async");
   int fn_at = tree.find_token(sig, "fn");
-  if (async_at < 0 || fn_at < async_at) {
-    return Error::at(cs, "internal error: the signature to rewrite is not `async`");
-  }
+  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
   SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
   fn_at = tree.find_token(sig, "fn");
-  if (fn_at < 0 || static_cast<size_t>(fn_at) + 1 >= tree.node(sig).children.size() ||
-      !tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token()) {
-    return Error::at(cs, "internal error: a signature without a name");
-  }
+  CHECK(fn_at >= 0 && static_cast<size_t>(fn_at) + 1 < tree.node(sig).children.size() &&
+            tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token(),
+        "a signature without a name");
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written: its arrow and its type, or a call-site
@@ -440,7 +451,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
       NodeKind k = tree.kind(c.as_node());
       if (k == NodeKind::LifetimeParam || k == NodeKind::TypeParam) params.push_back(c.as_node());
     }
-    for (NodeId param : params) TRY(bound_generic_param(tree, sig, param));
+    for (NodeId param : params) TRY(bound_generic_param(tree, memo, sig, param));
   }
 
   // 5. So do the trait's or impl's lifetimes that the arguments name.
@@ -451,7 +462,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
   int open_at = sig_args_open(tree, sig);
-  if (open_at < 0) return Error::at(cs, "internal error: signature without arguments");
+  CHECK(open_at >= 0, "signature without arguments");
   SpanId args_span = tree.tok(tree.node(sig).children[static_cast<size_t>(open_at)].index).span;
   NodeId generics = tree.find(sig, NodeKind::Generics);
   if (!generics.valid()) {
@@ -474,25 +485,25 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     // `<$lt>` parses to a parameter holding just the lifetime.
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
     tree.node(decl).children.push_back(Child::node(tree.clone(lt)));
-    append_generic_param(tree, generics, decl);
+    insert_lifetime_param(tree, generics, decl);
     append_lifetime_outlives(tree, sig, lt);
   }
 
-  // 8. The future's own lifetime, always last.
+  // 8. The future's own lifetime, after every other lifetime.
   {
     NodeId decl = tree.new_node(NodeKind::LifetimeParam);
-    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree)));
-    append_generic_param(tree, generics, decl);
+    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree, memo)));
+    insert_lifetime_param(tree, generics, decl);
   }
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
-  if (has_self) TRY(bound_self(tree, context, sig, args, has_default, is_local));
+  if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
 
   // 10. Argument patterns.
   for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
 
   // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, memo, std::move(ret_arrow), ret, is_local));
   if (old_ret.valid()) {
     int at = child_index(tree, sig, old_ret);
     tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);
@@ -503,7 +514,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     const auto& kids = tree.node(sig).children;
     size_t at = static_cast<size_t>(open) + 1;
     while (at < kids.size() && !(kids[at].is_token() && kids[at].index == close)) ++at;
-    if (at >= kids.size()) return Error::at(cs, "internal error: an argument list without `)`");
+    CHECK(at < kids.size(), "an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};

@@ -8,10 +8,6 @@ namespace tamblet {
 
 namespace {
 
-// Where an item stands: what its members may be and what a bodiless
-// function becomes.
-enum class ItemPlace { Free, Trait, Impl };
-
 // The qualifiers of a function, in their only order, ending in `fn`, from n
 // token trees ahead: `default`? `const`? `async`? (`unsafe` | `safe`)?
 // (`extern` literal?)? `fn`.
@@ -66,7 +62,7 @@ bool at_block_fragment(const Parser& p) {
 }
 
 // `fn` item after its attributes and visibility.
-Result<NodeId> parse_fn(Parser& p, NodeId n, ItemPlace place, uint32_t start) {
+Result<NodeId> parse_fn(Parser& p, NodeId n) {
   Tree& t = p.tree();
   t.node(n).kind = NodeKind::Fn;
   if (p.peek_keyword("default")) p.bump_into(n);
@@ -74,8 +70,6 @@ Result<NodeId> parse_fn(Parser& p, NodeId n, ItemPlace place, uint32_t start) {
   p.add_node(n, sig);
   if (p.peek_punct(';')) {
     p.bump_into(n);
-    // In an impl, a function without a body is kept as its raw tokens.
-    if (place == ItemPlace::Impl) hold_as_verbatim(p, n, start);
     return n;
   }
   if (at_block_fragment(p)) {
@@ -150,10 +144,9 @@ Result<NodeId> parse_macro_item(Parser& p, NodeId n) {
 }
 
 // A member of a trait or impl body, attributes and visibility included.
-Result<NodeId> parse_assoc_item(Parser& p, ItemPlace place) {
+Result<NodeId> parse_assoc_item(Parser& p) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return guard.error();
-  uint32_t start = p.pos();
   NodeId n = p.tree().new_node(NodeKind::Verbatim);
   TRY(p.parse_outer_attrs(n));
   TRY(p.parse_vis(n));
@@ -163,7 +156,7 @@ Result<NodeId> parse_assoc_item(Parser& p, ItemPlace place) {
   bool dflt = at_default_qualifier(p);
   int k = dflt ? 1 : 0;
   if (at_fn_start(p) || (dflt && p.peek_keyword("async", 1)) || at_fn_qualifier(p)) {
-    return parse_fn(p, n, place, start);
+    return parse_fn(p, n);
   }
   if (p.peek_keyword("const", k)) return parse_const(p, n);
   if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
@@ -194,7 +187,7 @@ bool at_member_fragment(const Parser& p) {
 }
 
 // { Attr(inner)* member* } of a trait or impl, into n.
-Status parse_assoc_body(Parser& p, NodeId n, ItemPlace place) {
+Status parse_assoc_body(Parser& p, NodeId n) {
   ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Brace));
   // Inner attributes are kept, right after the opening brace.
   TRY(in.parse_inner_attrs(n));
@@ -202,12 +195,12 @@ Status parse_assoc_body(Parser& p, NodeId n, ItemPlace place) {
     if (at_member_fragment(in)) {
       // Its invisible delimiters stay around the member, as children of n.
       ASSIGN_OR_RETURN(Parser fragment, in.open_group(n, Delim::None));
-      ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(fragment, place));
+      ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(fragment));
       p.add_node(n, member);
       in.close_group(n, fragment);
       continue;
     }
-    ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(in, place));
+    ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(in));
     p.add_node(n, member);
   }
   p.close_group(n, in);
@@ -365,7 +358,7 @@ bool at_trait_alias(const Parser& p, int n) {
 Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   Tree& t = p.tree();
   bool has_vis = has_child_node(t, n, NodeKind::Vis);
-  if (at_fn_start(p)) return parse_fn(p, n, ItemPlace::Free, start);
+  if (at_fn_start(p)) return parse_fn(p, n);
   bool dflt = at_default_qualifier(p);
   int k = dflt ? 1 : 0;
   // `const impl` and `const trait` are unstable forms of impls and traits.
@@ -394,7 +387,7 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   }
   if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
   if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
-  if (dflt) return parse_fn(p, n, ItemPlace::Free, start);  // names what is missing
+  if (dflt) return parse_fn(p, n);  // names what is missing
   u = p.peek_keyword("unsafe") ? 1 : 0;
   if (p.peek_keyword("static", u) || (p.peek_keyword("safe") && p.peek_keyword("static", 1))) {
     t.node(n).kind = NodeKind::Static;
@@ -428,7 +421,7 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
     t.node(n).kind = NodeKind::Use;
     return p.parse_use(n);
   }
-  if (at_fn_qualifier(p)) return parse_fn(p, n, ItemPlace::Free, start);
+  if (at_fn_qualifier(p)) return parse_fn(p, n);
   if (p.peek_keyword("macro") && p.peek_ident(1)) {
     // Declarative macros 2.0 (unstable): `macro name(…) { … }` or
     // `macro name { … }`, held raw.
@@ -531,7 +524,7 @@ Result<NodeId> Parser::parse_trait(NodeId n) {
     add_node(n, b);
   }
   TRY(parse_opt_where_clause(n));
-  TRY(parse_assoc_body(*this, n, ItemPlace::Trait));
+  TRY(parse_assoc_body(*this, n));
   return n;
 }
 
@@ -563,7 +556,7 @@ Result<NodeId> Parser::parse_impl(NodeId n) {
     add_node(n, first);
   }
   TRY(parse_opt_where_clause(n));
-  TRY(parse_assoc_body(*this, n, ItemPlace::Impl));
+  TRY(parse_assoc_body(*this, n));
   return n;
 }
 

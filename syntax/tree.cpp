@@ -45,26 +45,6 @@ bool is_type(NodeKind k) {
   }
 }
 
-bool is_expr(NodeKind k) {
-  switch (k) {
-    case NodeKind::ExprLit: case NodeKind::ExprPath: case NodeKind::ExprField:
-    case NodeKind::ExprMethodCall: case NodeKind::ExprCall: case NodeKind::ExprIndex:
-    case NodeKind::ExprUnary: case NodeKind::ExprRef: case NodeKind::ExprBinary:
-    case NodeKind::ExprAssign: case NodeKind::ExprCast: case NodeKind::ExprRange:
-    case NodeKind::ExprTry: case NodeKind::ExprAwait: case NodeKind::ExprClosure:
-    case NodeKind::ExprBlock: case NodeKind::ExprAsync: case NodeKind::ExprIf:
-    case NodeKind::ExprLet: case NodeKind::ExprMatch: case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile: case NodeKind::ExprFor: case NodeKind::ExprBreak:
-    case NodeKind::ExprContinue: case NodeKind::ExprReturn: case NodeKind::ExprStruct:
-    case NodeKind::ExprTuple: case NodeKind::ExprParen: case NodeKind::ExprArray:
-    case NodeKind::ExprRepeat: case NodeKind::ExprGroup: case NodeKind::ExprMacro:
-    case NodeKind::ExprInfer: case NodeKind::ExprRaw:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_pat(NodeKind k) {
   switch (k) {
     case NodeKind::PatIdent: case NodeKind::PatWild: case NodeKind::PatRest:
@@ -152,19 +132,6 @@ uint32_t Tree::copy_token(uint32_t i) {
   Token t = tokens[i];
   tokens.push_back(t);
   return static_cast<uint32_t>(tokens.size() - 1);
-}
-
-uint32_t Tree::copy_tree(uint32_t i) {
-  uint32_t end = tree_end(i);
-  uint32_t start = static_cast<uint32_t>(tokens.size());
-  work += end - i;
-  tokens.reserve(tokens.size() + (end - i));
-  for (uint32_t k = i; k < end; ++k) {
-    Token t = tokens[k];
-    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.match = t.match - i + start;
-    tokens.push_back(t);
-  }
-  return start;
 }
 
 NodeId Tree::new_node(NodeKind k) {

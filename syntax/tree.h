@@ -34,9 +34,8 @@ inline constexpr int kNodeKindCount = 0
 
 std::string_view node_kind_name(NodeKind k);
 
-// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat).
+// Families of node kinds (what the layouts in nodes.def call Type and Pat).
 bool is_type(NodeKind k);
-bool is_expr(NodeKind k);
 bool is_pat(NodeKind k);
 
 struct NodeId {
@@ -159,8 +158,6 @@ class Tree {
   uint32_t new_close(Delim d, SpanId span, uint32_t open);
   // Copy of token i (same text, span, spacing, origin) at a new index.
   uint32_t copy_token(uint32_t i);
-  // A copy of the token tree at i into contiguous new tokens; returns the new start.
-  uint32_t copy_tree(uint32_t i);
 
   // ---- nodes ----
   // Declared before `nodes`, so it outlives them: the memory of every node's
@@ -179,25 +176,6 @@ class Tree {
   // which is safe because tokens are never modified in place). Each of the
   // `count` nodes in `marks` that lies under n is replaced by its copy.
   NodeId clone(NodeId n, NodeId* marks = nullptr, size_t count = 0);
-
-  // ---- memo ----
-  // Syntax that one invocation builds alike many times (the same attribute on
-  // every method, say) is built once and cloned after. `key` names what builds
-  // it (the address of its template). `marks` are nodes inside it that every
-  // user replaces (placeholders), found once instead of on every clone.
-  static constexpr size_t kMaxMarks = 3;
-  struct Kept {
-    NodeId node;  // invalid when nothing is kept yet
-    NodeId marks[kMaxMarks];
-    uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in `text`
-  };
-  Kept memo(const void* key) const {
-    for (const auto& [k, kept] : memo_) {
-      if (k == key) return kept;
-    }
-    return Kept{};
-  }
-  void set_memo(const void* key, const Kept& kept) { memo_.emplace_back(key, kept); }
 
   // ---- work ----
   // Elementary steps taken over this tree: tokens looked at or consumed by
@@ -228,7 +206,6 @@ class Tree {
  private:
   // (location, resolution) → index in `derivations`.
   std::unordered_map<uint64_t, uint32_t> derivation_index_;
-  std::vector<std::pair<const void*, Kept>> memo_;  // a handful of entries
 };
 
 }  // namespace tamblet

@@ -3,10 +3,7 @@
 namespace tamblet {
 
 void VisitMut::visit(NodeId n) {
-  if (depth_ >= kMaxWalkDepth) {
-    too_deep_ = true;
-    return;
-  }
+  if (depth_ >= kMaxWalkDepth) return;
   ++depth_;
   ++tree_.work;
   switch (tree_.kind(n)) {

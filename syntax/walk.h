@@ -41,15 +41,12 @@ class VisitMut {
   void walk_children(NodeId n);
 
   Tree& tree() { return tree_; }
-  // True when some subtree was skipped for being nested too deeply.
-  bool too_deep() const { return too_deep_; }
 
  protected:
   Tree& tree_;
 
  private:
   int depth_ = 0;
-  bool too_deep_ = false;
 };
 
 }  // namespace tamblet

@@ -37,15 +37,6 @@ TEST(InferredBound, PrintsTheMarkerPathAtCallSite) {
   }
 }
 
-TEST(InferredBound, ComparesWithAnIdentifierByExactText) {
-  ParsedSource src("Send Sync send r#Send");
-  EXPECT_TRUE(ident_matches(src.tree, 0, InferredBound::Send));
-  EXPECT_FALSE(ident_matches(src.tree, 0, InferredBound::Sync));
-  EXPECT_TRUE(ident_matches(src.tree, 1, InferredBound::Sync));
-  EXPECT_FALSE(ident_matches(src.tree, 2, InferredBound::Send));
-  EXPECT_FALSE(ident_matches(src.tree, 3, InferredBound::Send));
-}
-
 struct BoundCase {
   const char* trait;
   bool send;

@@ -144,38 +144,11 @@ TEST(Expand, OnlyAliasesOfImplTraitTypesCount) {
 TEST(Expand, BodilessImplFunctionIsRewrittenInPlace) {
   Rewrite r("impl T for S { #[doc = \"x\"] async fn f(&self) -> u8; fn g(&self); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(0)),
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(0),
       cat({"#[doc = \"x\"]", kWithBody,
            "fn f<'life0, 'tamblet>(&'life0 self) -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = u8> "
            "+ ::core::marker::Send + 'tamblet>> where 'life0: 'tamblet, Self: 'tamblet;"})));
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(1)), "fn g(&self);"));
-}
-
-TEST(Expand, RawMemberThatIsNotOneBodilessFunctionStaysAsWritten) {
-  // The impl grammar only holds bodiless functions raw; other raw tokens can
-  // only come from elsewhere, and are left alone exactly like a member that
-  // has tokens after its `;`.
-  Source src("impl T for S { async fn f(&self); }");
-  Result<Item> item = parse_annotated_item(src.tree, 0, src.size());
-  ASSERT_TRUE(item.ok());
-  NodeId raw;
-  for (const Child& c : src.tree.node(item->node).children) {
-    if (c.is_node() && src.tree.kind(c.as_node()) == NodeKind::Verbatim) raw = c.as_node();
-  }
-  ASSERT_TRUE(raw.valid());
-  for (const char* tokens : {"async fn f(&self); fn g();", "struct X;", "async fn f(&self) -> u8 { 1 }"}) {
-    SourceMap scratch;
-    uint32_t begin = static_cast<uint32_t>(src.tree.tokens.size());
-    ASSERT_TRUE(lex(tokens, src.tree, scratch).ok());
-    auto& kids = src.tree.node(raw).children;
-    kids.clear();
-    for (uint32_t i = begin; i < src.tree.tokens.size(); i = src.tree.tree_end(i)) kids.push_back(Child::tree(i));
-    std::vector<Child> before(kids.begin(), kids.end());
-    ASSERT_TRUE(expand(src.tree, *item, false).ok());
-    const auto& after = src.tree.node(raw).children;
-    ASSERT_EQ(after.size(), before.size()) << tokens;
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].index, before[i].index) << tokens;
-  }
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(1), "fn g(&self);"));
 }
 
 TEST(Expand, LocalReachesEverySignature) {
@@ -189,7 +162,7 @@ TEST(Expand, LocalReachesEverySignature) {
   EXPECT_TRUE(same_tokens(r.tree(), r.sig_tokens(0), f));
   std::string g = want;
   g.replace(g.find('$'), 1, "g");
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(0)), cat({kWithBody, g, ";"})));
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(1), cat({kWithBody, g, ";"})));
 }
 
 TEST(Expand, UnsafeAsyncTraitMethod) {
@@ -211,8 +184,9 @@ TEST(Expand, NoMustUseInImpls) {
 
 TEST(LintSuppress, ListsInOrder) {
   Tree tree;
-  Result<NodeId> with = lint_suppress_with_body(tree);
-  Result<NodeId> without = lint_suppress_without_body(tree);
+  Memo memo;
+  Result<NodeId> with = lint_suppress_with_body(tree, memo);
+  Result<NodeId> without = lint_suppress_without_body(tree, memo);
   ASSERT_TRUE(with.ok() && without.ok());
   std::vector<uint32_t> a;
   print_node(tree, *with, a);

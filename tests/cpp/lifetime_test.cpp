@@ -302,7 +302,7 @@ TEST(AddLifetimeToImplTrait, AddsTheBoundAgainOnEveryRun) {
 TEST(AddLifetimeToImplTrait, NoExpressionKindIsEntered) {
   for (int k = 0; k < kNodeKindCount; ++k) {
     NodeKind kind = static_cast<NodeKind>(k);
-    if (!is_expr(kind)) continue;
+    if (!node_kind_name(kind).starts_with("Expr")) continue;
     Tree tree;
     NodeId impl = tree.new_node(NodeKind::TypeImpl);
     NodeId bounds = tree.new_node(NodeKind::Bounds);

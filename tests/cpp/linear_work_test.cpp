@@ -11,8 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "src/lib.h"
-#include "syntax/bridge.h"
 #include "tests/cpp/flat_stream_support.h"
 #include "tests/cpp/rewrite_support.h"
 

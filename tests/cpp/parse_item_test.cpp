@@ -288,7 +288,7 @@ TEST(ParseItem, ReceiverAndGenericsShapes) {
             "                      PathSegment `Self`\n");
 }
 
-TEST(ParseItem, BodilessImplFunctionIsHeldRaw) {
+TEST(ParseItem, BodilessImplFunctionIsAFunction) {
   EXPECT_EQ(dump_of("impl T for S { #[a] pub async fn f(&self); fn g(); type A = u8; }", item_production()),
             "Impl `impl` `for` `{` `}`\n"
             "  TypePath\n"
@@ -297,8 +297,15 @@ TEST(ParseItem, BodilessImplFunctionIsHeldRaw) {
             "  TypePath\n"
             "    Path\n"
             "      PathSegment `S`\n"
-            "  Verbatim `#` `[…]` `pub` `async` `fn` `f` `(…)` `;`\n"
-            "  Verbatim `fn` `g` `(…)` `;`\n"
+            "  Fn `;`\n"
+            "    Attr `#` `[` `]`\n"
+            "      Path\n"
+            "        PathSegment `a`\n"
+            "    Vis `pub`\n"
+            "    Signature `async` `fn` `f` `(` `)`\n"
+            "      Receiver `&` `self`\n"
+            "  Fn `;`\n"
+            "    Signature `fn` `g` `(` `)`\n"
             "  TypeAlias `type` `A` `=` `;`\n"
             "    TypePath\n"
             "      Path\n"

@@ -68,14 +68,6 @@ class Rewrite {
     ADD_FAILURE() << "no such method";
     return NodeId{};
   }
-  // The n-th raw-token member (Verbatim node).
-  NodeId verbatim(int n) {
-    for (const Child& c : tree().node(item_.node).children) {
-      if (c.is_node() && tree().kind(c.as_node()) == NodeKind::Verbatim && n-- == 0) return c.as_node();
-    }
-    ADD_FAILURE() << "no such raw member";
-    return NodeId{};
-  }
   std::vector<uint32_t> tokens_of(NodeId n) {
     std::vector<uint32_t> out;
     if (n.valid()) print_node(tree(), n, out);

@@ -150,14 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "fn f<'life0, 'tamblet>(&'life0 self) -> " + future("u8", true) +
                     " where 'life0: 'tamblet, Self: 'tamblet"},
         SigCase{"TypeParameterPrintsAfterLifetimes", "trait Tr { async fn f<T>(&self, t: T); }", false,
-                "fn f<'life0, 'tamblet, T,>(&'life0 self, t: T) -> " + future("()") +
+                "fn f<'life0, 'tamblet, T>(&'life0 self, t: T) -> " + future("()") +
                     " where T: 'tamblet +, 'life0: 'tamblet, Self: 'tamblet"},
+        SigCase{"NewLifetimesFollowTheLeadingLifetimes",
+                "trait Tr { async fn f<'a, T>(&self, x: &'a T); }", false,
+                "fn f<'a, 'life0, 'tamblet, T>(&'life0 self, x: &'a T) -> " + future("()") +
+                    " where 'a: 'tamblet +, T: 'tamblet +, 'life0: 'tamblet, Self: 'tamblet"},
+        SigCase{"NewLifetimeAfterATrailingComma", "trait Tr { async fn f<'a,>(x: &'a u8); }", false,
+                "fn f<'a, 'tamblet>(x: &'a u8) -> " + future("()") + " where 'a: 'tamblet +"},
+        SigCase{"ALifetimeAfterATypeParameterStaysThere", "trait Tr { async fn f<T, 'a>(x: &'a T); }", false,
+                "fn f<'tamblet, T, 'a>(x: &'a T) -> " + future("()") + " where T: 'tamblet +, 'a: 'tamblet +"},
         SigCase{"TypeParameterBoundsMoveToWhere", "trait Tr { async fn f<T: Clone + Send>(t: T); }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: 'tamblet + Clone + Send"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: 'tamblet + Clone + Send"},
         SigCase{"TypeParameterDefaultStays", "trait Tr { async fn f<T: Clone = u8>(t: T); }", false,
-                "fn f<'tamblet, T = u8,>(t: T) -> " + future("()") + " where T: 'tamblet + Clone"},
+                "fn f<'tamblet, T = u8>(t: T) -> " + future("()") + " where T: 'tamblet + Clone"},
         SigCase{"AttributedTypeParameterKeepsItsBounds", "trait Tr { async fn f<#[cfg(test)] T: Clone>(); }", false,
-                "fn f<'tamblet, #[cfg(test)] T: Clone + 'tamblet,>() -> " + future("()")},
+                "fn f<'tamblet, #[cfg(test)] T: Clone + 'tamblet>() -> " + future("()")},
         SigCase{"AttributedLifetimeGetsAColon", "trait Tr { async fn f<#[a] 'a, #[b] 'b: 'a>(); }", false,
                 "fn f<#[a] 'a: 'tamblet, #[b] 'b: 'a + 'tamblet, 'tamblet>() -> " + future("()")},
         SigCase{"OwnLifetimeParameter", "trait Tr { async fn f<'a>(&'a self); }", false,
@@ -167,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "fn f<'a, 'b, 'tamblet>(x: &'a u8, y: &'b u8) -> " + future("()") +
                     " where 'a: 'tamblet +, 'b: 'tamblet + 'a + 'static"},
         SigCase{"ConstParameterUntouched", "trait Tr { async fn f<const N: usize>(); }", false,
-                "fn f<'tamblet, const N: usize,>() -> " + future("()")},
+                "fn f<'tamblet, const N: usize>() -> " + future("()")},
         SigCase{"ImplLifetimeNamedByAnArgument", "impl<'a> Tr for S<'a> { async fn f(&self, x: &'a str) {} }", false,
                 "fn f<'life0, 'tamblet>(&'life0 self, x: &'a str) -> " + future("()") +
                     " where 'a: 'tamblet, 'life0: 'tamblet, Self: 'tamblet"},
@@ -181,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                     " where 'life0: 'tamblet, 'life1: 'tamblet, Self: 'tamblet"},
         SigCase{"ExistingWhereClauseKeepsItsPredicatesFirst",
                 "trait Tr { async fn f<T>(t: T) where T: Clone,; }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
         SigCase{"ExistingWhereClauseWithoutTrailingComma", "trait Tr { async fn f<T>(t: T) where T: Clone; }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
         SigCase{"MutAndRefBindingsLoseTheirKeywords",
                 "trait Tr { async fn f(mut x: u8, ref y: u8, ref mut z: u8, mut w @ 0..=255: u8); }", false,
                 "fn f<'tamblet>(x: u8, y: u8, z: u8, w @ 0..=255: u8) -> " + future("()")},
