@@ -22,7 +22,7 @@ namespace tamblet {
 
 // Nesting past this many levels (of groups, types, patterns, expressions,
 // blocks) stops the parse with an error instead of exhausting the stack.
-inline constexpr int kMaxNestingDepth = 2000;
+inline constexpr int kMaxNestingDepth = 2500;
 
 // Chains that the grammar reads in a loop cost the core no stack per link:
 // operators of one binding strength (`a + b + …`, `a && b && …`), postfix

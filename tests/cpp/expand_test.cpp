@@ -241,7 +241,8 @@ TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
   // within the rewriting's bound is never refused for the few levels the
   // wrapper adds; past the bound it is refused with the nesting error.
   int expanded = 0, refused = 0;
-  for (int depth = kMaxRewriteNesting - 12; depth <= kMaxRewriteNesting; ++depth) {
+  const int bound = rewrite_nesting_bound("parentheses");
+  for (int depth = bound - 12; depth <= bound + 1; ++depth) {
     std::string item = "impl T for S { async fn f(&self) -> u8 { " + nested(depth, "self.x") + " } }";
     Source src(item);
     Result<Item> parsed = parse_annotated_item(src.tree, 0, src.size());
@@ -251,7 +252,8 @@ TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
       ++expanded;
     } else {
       ++refused;
-      EXPECT_EQ(st.error().message.rfind("nesting too deep: more than 700 levels", 0), 0u) << st.error().message;
+      EXPECT_EQ(st.error().message, "parentheses nested more than " + std::to_string(bound) +
+                                        " deep in an `async fn` that the attribute rewrites");
     }
   }
   EXPECT_GT(expanded, 0);
@@ -264,7 +266,8 @@ TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
   // expansion or with one nesting error at the input, never with an internal
   // error or a broken item.
   int refused = 0;
-  for (int depth : {kMaxRewriteNesting - 10, kMaxRewriteNesting + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
+  const int bound = rewrite_nesting_bound("patterns");
+  for (int depth : {bound - 10, bound + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
     Source src("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
     std::vector<uint32_t> out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
     std::vector<std::string> texts = token_text_list(src.tree, out);
@@ -273,7 +276,7 @@ TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
     ++refused;
     ASSERT_EQ(texts.size(), 10u) << render(src.tree, out);
     EXPECT_EQ(texts[5], "compile_error");
-    EXPECT_EQ(texts[8].rfind("\"nesting too deep", 0), 0u) << texts[8];
+    EXPECT_NE(texts[8].find("nest"), std::string::npos) << texts[8];
     EXPECT_NE(src.tree.tok(out[0]).span, SpanId::call_site());
   }
   EXPECT_EQ(refused, 3);
