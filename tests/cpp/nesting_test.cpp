@@ -124,5 +124,48 @@ TEST(Nesting, StackAtTheLimitStaysUnderFourMebibytes) {
   }
 }
 
+// Chains, each `links` long: read in loops, and walked, printed and cloned
+// without a frame per link.
+struct Chain {
+  const char* name;
+  std::function<std::string(int)> text;
+  int max;
+};
+
+const Chain kChains[] = {
+    {"sum", [](int n) { return "x" + repeat(" + x", n - 1); }, kMaxChainLinks},
+    {"method calls", [](int n) { return "x" + repeat(".f()", n - 1); }, kMaxChainLinks},
+    {"fields, `?` and indexing", [](int n) { return "x" + repeat(".a?[0]", (n - 1) / 3); }, kMaxChainLinks},
+    {"prefix operators", [](int n) { return repeat("!", n - 1) + "x"; }, kMaxChainLinks},
+    {"else-if", [](int n) { return "if a {}" + repeat(" else if a {}", n - 1); }, kMaxElseIfLinks},
+};
+
+// Parses, prints, walks and clones the chain; true when it parsed and printed back.
+bool chain_round_trip(const std::string& text) {
+  Source src(text);
+  Result<NodeId> r = parse_source(src, [](Parser& p) { return p.parse_expr(); });
+  if (!r.ok()) return false;
+  VisitMut walk(src.tree);
+  walk.visit(*r);
+  NodeId copy = src.tree.clone(*r);
+  std::vector<uint32_t> out;
+  print_node(src.tree, copy, out);
+  return !walk.too_deep() && out == token_range(0, src.size());
+}
+
+TEST(Nesting, ChainsCostNoStackPerLink) {
+  for (const Chain& c : kChains) {
+    bool short_ok = false, long_ok = false;
+    size_t short_used = stack_used(kStack, [&] { short_ok = chain_round_trip(c.text(10)); });
+    size_t long_used = stack_used(kStack, [&] { long_ok = chain_round_trip(c.text(c.max)); });
+    EXPECT_TRUE(short_ok && long_ok) << c.name;
+    std::printf("  %-26s 10 links: %4zu KiB; %5d links: %4zu KiB\n", c.name, short_used / 1024, c.max,
+                long_used / 1024);
+    // The stack of ten links and of thousands is the same, give or take a
+    // few frames of the loops' own growth.
+    EXPECT_LT(long_used, short_used + (size_t{16} << 10)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tamblet::testing
