@@ -515,6 +515,9 @@ Result<NodeId> parse_unary(Parser& p, ExprCtx ctx) {
 // Outer attributes on an expression: they belong to the operand that follows
 // (with its postfix operators), printed first.
 Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
+  // Attributes between prefix operators (`!#[a] !#[a] x`) nest the parse.
+  Parser::DepthGuard guard(p);
+  if (!guard.ok()) return too_deep(p);
   std::vector<Child> attrs;
   while (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) {
     NODE_OR_RETURN(NodeId a, p.parse_attr());

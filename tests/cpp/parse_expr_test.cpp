@@ -390,6 +390,7 @@ const Nesting kNestings[] = {
     {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }},
     {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }},
     {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }},
+    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }},
 };
 
 TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
