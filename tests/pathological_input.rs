@@ -104,18 +104,18 @@ fn cases() -> Vec<Case> {
     let closures = |d| body(nested("(|| ", "x", ")()", d));
     let patterns = |d| body(format!("match x {{ {} => 0, _ => x }}", nested("(", "0", ")", d)));
     let groups = |d| crate_with_body(macros, &format!("m!{} + x", nested("(", "x", ")", d)));
-    let generics = |d| {
+    // Past the bound only the impl is annotated: its one error is the case's.
+    let generics = |d, trait_attr: &str| {
         format!(
-            "#![recursion_limit = \"100000\"]\n#![allow(unused)]\nuse tamblet::tamblet;\n#[tamblet]\npub trait T {{ async fn f(&self, y: {ty}) -> u8; }}\n\
+            "#![recursion_limit = \"100000\"]\n#![allow(unused)]\nuse tamblet::tamblet;\n{trait_attr}\npub trait T {{ async fn f(&self, y: {ty}) -> u8; }}\n\
              pub struct S;\n#[tamblet]\nimpl T for S {{ async fn f(&self, y: {ty}) -> u8 {{ 0 }} }}\n",
             ty = nested("Vec<", "u8", ">", d)
         )
     };
     let plain_sum = |n: usize| {
         format!(
-            "#![allow(unused)]\nuse tamblet::tamblet;\n#[tamblet]\npub trait T {{ async fn f(&self) -> u8; }}\n\
-             pub struct S;\n#[tamblet]\nimpl T for S {{ async fn f(&self) -> u8 {{ 0 }} }}\n\
-             #[tamblet]\nimpl S {{ fn plain(&self, x: u8) -> u8 {{ {} }} }}\n",
+            "#![allow(unused)]\nuse tamblet::tamblet;\n#[tamblet]\npub trait T {{ async fn f(&self) -> u8; fn plain(&self, x: u8) -> u8; }}\n\
+             pub struct S;\n#[tamblet]\nimpl T for S {{ async fn f(&self) -> u8 {{ 0 }} fn plain(&self, x: u8) -> u8 {{ {} }} }}\n",
             sum(n)
         )
     };
@@ -132,8 +132,8 @@ fn cases() -> Vec<Case> {
         Case { name: "patterns past the bound", source: patterns(PATTERNS + 1), error: Some(PATTERNS_PAST) },
         Case { name: "macro groups at the bound", source: groups(MACRO_GROUPS), error: None },
         Case { name: "macro groups past the bound", source: groups(MACRO_GROUPS + 1), error: Some(MACRO_GROUPS_PAST) },
-        Case { name: "generic types at the bound", source: generics(GENERIC_TYPES), error: None },
-        Case { name: "generic types past the bound", source: generics(GENERIC_TYPES + 1), error: Some(GENERIC_TYPES_PAST) },
+        Case { name: "generic types at the bound", source: generics(GENERIC_TYPES, "#[tamblet]"), error: None },
+        Case { name: "generic types past the bound", source: generics(GENERIC_TYPES + 1, ""), error: Some(GENERIC_TYPES_PAST) },
         Case { name: "match arms at the bound", source: arms(340), error: None },
         Case { name: "items in blocks at the bound", source: items(340), error: None },
         Case { name: "if-else at the bound", source: conditions(225), error: None },
