@@ -50,6 +50,7 @@ constexpr size_t kConstructs = static_cast<size_t>(Construct::Count);
 
 struct Share {
   const char* what;  // as the error names it
+  const char* one;   // a single level of it
   int64_t cost;      // per level
 };
 
@@ -81,32 +82,35 @@ constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
 
 const std::array<Share, kConstructs> kShares = [] {
   std::array<Share, kConstructs> s{};
-  auto set = [&](Construct c, const char* what, int64_t cost) { s[static_cast<size_t>(c)] = Share{what, cost}; };
-  set(Construct::Free, "", 0);
-  set(Construct::Blocks, "blocks", per_level(kBlocks));
-  set(Construct::Parentheses, "parentheses", per_level(kParentheses));
-  set(Construct::Closures, "closures", per_level(kClosures) - per_level(kParentheses) - per_level(kPostfixChains));
-  set(Construct::Patterns, "patterns", per_level(kPatterns));
-  set(Construct::GenericTypes, "generic types", per_level(kGenericTypes));
-  set(Construct::MacroGroups, "macro argument groups", per_level(kMacroGroups));
-  set(Construct::PrefixOperators, "prefix operators", per_level(kPrefixOperators));
-  set(Construct::OperatorChains, "binary operators", per_level(kOperatorChains));
-  set(Construct::PostfixChains, "method calls and postfix operators", per_level(kPostfixChains));
-  set(Construct::ElseIf, "`if` expressions", per_level(kElseIf));
+  auto set = [&](Construct c, const char* what, const char* one, int64_t cost) {
+    s[static_cast<size_t>(c)] = Share{what, one, cost};
+  };
+  set(Construct::Free, "", "", 0);
+  set(Construct::Blocks, "blocks", "block", per_level(kBlocks));
+  set(Construct::Parentheses, "parentheses", "parenthesis", per_level(kParentheses));
+  set(Construct::Closures, "closures", "closure",
+      per_level(kClosures) - per_level(kParentheses) - per_level(kPostfixChains));
+  set(Construct::Patterns, "patterns", "pattern", per_level(kPatterns));
+  set(Construct::GenericTypes, "generic types", "generic type", per_level(kGenericTypes));
+  set(Construct::MacroGroups, "macro argument groups", "macro argument group", per_level(kMacroGroups));
+  set(Construct::PrefixOperators, "prefix operators", "prefix operator", per_level(kPrefixOperators));
+  set(Construct::OperatorChains, "binary operators", "binary operator", per_level(kOperatorChains));
+  set(Construct::PostfixChains, "postfix operators", "postfix operator", per_level(kPostfixChains));
+  set(Construct::ElseIf, "`if` expressions", "`if` expression", per_level(kElseIf));
   // A matched expression, a loop: a block's frames and a match's.
-  set(Construct::Matches, "`match` expressions", per_level(kMatches));
-  set(Construct::Loops, "loops", per_level(kMatches));
-  set(Construct::Items, "items", per_level(kItemsInBlocks) - per_level(kBlocks));
-  set(Construct::Modules, "modules",
+  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kMatches));
+  set(Construct::Loops, "loops", "loop", per_level(kMatches));
+  set(Construct::Items, "items", "item", per_level(kItemsInBlocks) - per_level(kBlocks));
+  set(Construct::Modules, "modules", "module",
       per_level(kModulesInBlocks) - 2 * per_level(kBlocks) - (per_level(kItemsInBlocks) - per_level(kBlocks)));
-  set(Construct::LetStatements, "`let` statements", per_level(kLetsInBlocks) - per_level(kBlocks));
-  set(Construct::Labels, "labels", per_level(kLabeledBlocks) - per_level(kBlocks));
-  set(Construct::Attributes, "attributes", per_level(kAttributedParentheses) - per_level(kParentheses));
-  set(Construct::StructLiterals, "struct literals", per_level(kStructUpdates));
-  set(Construct::Arrays, "arrays", per_level(kArrays));
-  set(Construct::FnPointers, "fn pointer types", per_level(kFnPointers));
+  set(Construct::LetStatements, "`let` statements", "`let` statement", per_level(kLetsInBlocks) - per_level(kBlocks));
+  set(Construct::Labels, "labels", "label", per_level(kLabeledBlocks) - per_level(kBlocks));
+  set(Construct::Attributes, "attributes", "attribute", per_level(kAttributedParentheses) - per_level(kParentheses));
+  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kStructUpdates));
+  set(Construct::Arrays, "arrays", "array", per_level(kArrays));
+  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kFnPointers));
   // Other types are charged as the dearest type measured.
-  set(Construct::Types, "types", per_level(kFnPointers));
+  set(Construct::Types, "types", "type", per_level(kFnPointers));
   return s;
 }();
 
@@ -290,7 +294,8 @@ class PathCount {
     std::string out;
     for (size_t i = 0; i < present.size(); ++i) {
       if (i > 0) out += i + 1 == present.size() ? " and " : ", ";
-      out += std::to_string(count_[present[i]]) + " " + kShares[present[i]].what;
+      const Share& share = kShares[present[i]];
+      out += std::to_string(count_[present[i]]) + " " + (count_[present[i]] == 1 ? share.one : share.what);
     }
     return out;
   }
@@ -374,7 +379,8 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
     if (cost > kMixedAllowed) {
       return Error::at(span_at(tree, tree.first_token(child)),
                        "nesting too deep" + std::string(kWhere) + ": " + count.list() +
-                           " nested into each other here need more stack than the compiler has for the rewritten method");
+                           " nested into each other here need more stack than the compiler has"
+                           " for the rewritten method");
     }
   }
   return {};

@@ -277,7 +277,9 @@ Result<NodeId> parse_postfix(Parser& p, ExprCtx ctx, NodeId e) {
     } else {
       return e;
     }
-    if (!chain.add()) return chain_too_long(p, "chain of method calls, fields and postfix operators", kMaxChainLinks, "links");
+    if (!chain.add()) {
+      return chain_too_long(p, "chain of method calls, fields and postfix operators", kMaxChainLinks, "links");
+    }
     complete = false;
     NODE_OR_RETURN(e, parse_postfix_op(p, kind, e));
   }
