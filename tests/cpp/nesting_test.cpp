@@ -130,6 +130,7 @@ struct Chain {
   const char* name;
   std::function<std::string(int)> text;
   int max;
+  bool type = false;  // parsed as a type, else as an expression
 };
 
 const Chain kChains[] = {
@@ -138,12 +139,14 @@ const Chain kChains[] = {
     {"fields, `?` and indexing", [](int n) { return "x" + repeat(".a?[0]", (n - 1) / 3); }, kMaxChainLinks},
     {"prefix operators", [](int n) { return repeat("!", n - 1) + "x"; }, kMaxChainLinks},
     {"else-if", [](int n) { return "if a {}" + repeat(" else if a {}", n - 1); }, kMaxElseIfLinks},
+    // A flat list, with no bound of its own.
+    {"trait bounds", [](int n) { return "dyn A" + repeat(" + A", n - 1); }, 20000, true},
 };
 
 // Parses, prints, walks and clones the chain; true when it parsed and printed back.
-bool chain_round_trip(const std::string& text) {
+bool chain_round_trip(const std::string& text, bool type) {
   Source src(text);
-  Result<NodeId> r = parse_source(src, [](Parser& p) { return p.parse_expr(); });
+  Result<NodeId> r = parse_source(src, type ? type_production() : [](Parser& p) { return p.parse_expr(); });
   if (!r.ok()) return false;
   VisitMut walk(src.tree);
   walk.visit(*r);
@@ -156,8 +159,8 @@ bool chain_round_trip(const std::string& text) {
 TEST(Nesting, ChainsCostNoStackPerLink) {
   for (const Chain& c : kChains) {
     bool short_ok = false, long_ok = false;
-    size_t short_used = stack_used(kStack, [&] { short_ok = chain_round_trip(c.text(10)); });
-    size_t long_used = stack_used(kStack, [&] { long_ok = chain_round_trip(c.text(c.max)); });
+    size_t short_used = stack_used(kStack, [&] { short_ok = chain_round_trip(c.text(10), c.type); });
+    size_t long_used = stack_used(kStack, [&] { long_ok = chain_round_trip(c.text(c.max), c.type); });
     EXPECT_TRUE(short_ok && long_ok) << c.name;
     std::printf("  %-26s 10 links: %4zu KiB; %5d links: %4zu KiB\n", c.name, short_used / 1024, c.max,
                 long_used / 1024);
