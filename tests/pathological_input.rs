@@ -102,6 +102,7 @@ fn cases() -> Vec<Case> {
         format!("{links}{{ x }}")
     };
     let closures = |d| body(nested("(|| ", "x", ")()", d));
+    let mixed = |b, p| body(nested("{", &nested("(", "x", ")", p), "}", b));
     let patterns = |d| body(format!("match x {{ {} => 0, _ => x }}", nested("(", "0", ")", d)));
     let groups = |d| crate_with_body(macros, &format!("m!{} + x", nested("(", "x", ")", d)));
     // Past the bound only the impl is annotated: its one error is the case's.
@@ -134,6 +135,11 @@ fn cases() -> Vec<Case> {
         Case { name: "macro groups past the bound", source: groups(MACRO_GROUPS + 1), error: Some(MACRO_GROUPS_PAST) },
         Case { name: "generic types at the bound", source: generics(GENERIC_TYPES, "#[tamblet]"), error: None },
         Case { name: "generic types past the bound", source: generics(GENERIC_TYPES + 1, ""), error: Some(GENERIC_TYPES_PAST) },
+        // Constructs nested into each other share the stack: half the
+        // blocks and nearly all the parentheses left build; a few more
+        // parentheses, still within what rustc parses as written, are one error.
+        Case { name: "half the blocks around parentheses", source: mixed(BLOCKS / 2 + 20, 550), error: None },
+        Case { name: "half the blocks around more parentheses", source: mixed(BLOCKS / 2 + 20, 578), error: Some(MIXED_PAST) },
         Case { name: "match arms at the bound", source: arms(340), error: None },
         Case { name: "items in blocks at the bound", source: items(340), error: None },
         Case { name: "if-else at the bound", source: conditions(225), error: None },
