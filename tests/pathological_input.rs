@@ -147,6 +147,7 @@ fn cases() -> Vec<Case> {
         Case { name: "a sum at the bound", source: body(sum(CHAIN)), error: None },
         Case { name: "a sum past the bound", source: body(sum(CHAIN + 1)), error: Some(OPERATORS_PAST) },
         Case { name: "a conjunction at the bound", source: body(conjunction(CHAIN)), error: None },
+        Case { name: "a conjunction past the bound", source: body(conjunction(CHAIN + 1)), error: Some(OPERATORS_PAST) },
         Case { name: "a method chain at the bound", source: body(methods(CHAIN)), error: None },
         Case { name: "a method chain past the bound", source: body(methods(CHAIN + 1)), error: Some(METHODS_PAST) },
         Case { name: "prefix operators at the bound", source: body(prefix(CHAIN)), error: None },
