@@ -9,7 +9,9 @@
 // the walk loop takes the node's children onto an explicit stack. Long chains
 // (operators, method calls, else-if, prefix operators) nest the tree once per
 // link, and a walk over them must not recurse per link. Only an override that
-// calls walk_children() recurses, for the nodes of its own kind.
+// calls walk_children() recurses, for the nodes of its own kind. (So an
+// override that calls a default hook, `VisitMut::visit_Fn(n)`, has the
+// children walked after it returns; walk_children(n) walks them on the spot.)
 //
 // An override does its work and then calls walk_children(n) to go deeper, or
 // leaves it out to prune. Replacement: a hook may overwrite the node it was
