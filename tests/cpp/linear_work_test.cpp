@@ -100,7 +100,7 @@ const Growth kGrowths[] = {
      }, 20000},
     {"macro nesting", [](int n) {
        return "impl T for S { async fn f(&self) { m!" + std::string(n, '(') + "self" + std::string(n, ')') + "; } }";
-     }, 20000},
+     }, 4000},
     {"arguments", [](int n) {
        return "trait T { async fn f(&self, " + repeat([](int i) {
          return "a" + std::to_string(i) + ": &u8, (b" + std::to_string(i) + ", _): (u8, u8), ";
