@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/source_text.h"
 
 namespace tamblet {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/expand_cli.h"
 
