@@ -175,58 +175,39 @@ struct Job {
 }
 
 /// The sources in at most `units` translation units, each a generated file
-/// that includes a run of the sources in order. Every compiler run parses the
-/// standard headers again, and they cost as much as a few sources: one unit
-/// per compiler that may run at once makes the clean build several times
-/// faster than one unit per source. The runs are cut so that the largest unit
-/// is as small as it can be, because the build waits for the slowest compiler.
-/// (The sources are written so that any run of them can share a unit.)
+/// that includes some of the sources in their order. Every compiler run parses
+/// the standard headers again, and they cost as much as a few sources: one
+/// unit per compiler that may run at once makes the clean build several times
+/// faster than one unit per source. The build waits for the slowest compiler,
+/// so the sources are dealt out largest first, each to the unit with the
+/// fewest bytes so far; the directories differ in cost per byte, and dealing
+/// mixes them where runs in order would not. (CMake's unity check compiles
+/// all the sources in one unit, so any of them can share one.)
 fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
     let sizes: Vec<u64> = sources.iter().map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1)).collect();
-    let capacity = smallest_capacity(&sizes, units);
+    let units = units.clamp(1, sources.len().max(1));
+    let mut by_size: Vec<usize> = (0..sources.len()).collect();
+    by_size.sort_by_key(|&i| std::cmp::Reverse(sizes[i]));
+    let mut members: Vec<Vec<usize>> = vec![Vec::new(); units];
+    let mut filled = vec![0u64; units];
+    for i in by_size {
+        let unit = (0..units).min_by_key(|&u| filled[u]).unwrap_or(0);
+        members[unit].push(i);
+        filled[unit] += sizes[i];
+    }
     let mut jobs = Vec::new();
-    let (mut text, mut filled) = (String::new(), 0u64);
-    for (i, (src, size)) in sources.iter().zip(&sizes).enumerate() {
-        if filled > 0 && filled + size > capacity {
-            close_unit(&mut text, obj_dir, &mut jobs);
-            filled = 0;
-        }
-        text.push_str(&format!("#include \"{}\"\n", src.display().to_string().replace('\\', "/")));
-        filled += size;
-        if i + 1 == sources.len() {
-            close_unit(&mut text, obj_dir, &mut jobs);
-        }
+    for mut unit in members.into_iter().filter(|m| !m.is_empty()) {
+        unit.sort_unstable();
+        let text: String = unit
+            .iter()
+            .map(|&i| format!("#include \"{}\"\n", sources[i].display().to_string().replace('\\', "/")))
+            .collect();
+        add_unit(&text, obj_dir, &mut jobs);
     }
     jobs
 }
 
-/// The least size of the largest unit when `sizes`, in order, are cut into at
-/// most `units` runs (a binary search over the size; a greedy fill checks one).
-fn smallest_capacity(sizes: &[u64], units: usize) -> u64 {
-    let runs_needed = |capacity: u64| {
-        let (mut runs, mut filled) = (1usize, 0u64);
-        for &size in sizes {
-            if filled > 0 && filled + size > capacity {
-                runs += 1;
-                filled = 0;
-            }
-            filled += size;
-        }
-        runs
-    };
-    let (mut low, mut high) = (sizes.iter().copied().max().unwrap_or(0), sizes.iter().sum::<u64>());
-    while low < high {
-        let mid = low + (high - low) / 2;
-        if runs_needed(mid) <= units.max(1) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    high
-}
-
-fn close_unit(text: &mut String, obj_dir: &Path, jobs: &mut Vec<Job>) {
+fn add_unit(text: &str, obj_dir: &Path, jobs: &mut Vec<Job>) {
     let unit = jobs.len();
     let file = obj_dir.join(format!("unit{unit}.cpp"));
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
@@ -235,7 +216,6 @@ fn close_unit(text: &mut String, obj_dir: &Path, jobs: &mut Vec<Job>) {
         object: obj_dir.join(format!("unit{unit}.o")),
         stderr: obj_dir.join(format!("unit{unit}.stderr")),
     });
-    text.clear();
 }
 
 /// Compiles every job: one compiler on the token every build script holds,
