@@ -108,7 +108,7 @@ def variant_source(members, name, use):
 
 
 def expand_tool():
-    build = os.path.join(WORK, f"cmake{shipped_opt()}")
+    build = os.path.join(WORK, "cmake" + shipped_opt().replace(" ", ""))
     sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={shipped_opt()}"])
     sh(["cmake", "--build", build, "--target", "tamblet-expand", "-j4"])
     return os.path.join(build, "tools", "tamblet-expand")
@@ -182,14 +182,15 @@ def shipped_opt():
 
 def build_core_bench(opt=None):
     opt = opt or shipped_opt()
-    build = os.path.join(WORK, f"cmake{opt}")
+    build = os.path.join(WORK, "cmake" + opt.replace(" ", ""))
     sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={opt}"])
     sh(["cmake", "--build", build, "--target", "tamblet_expand_bench", "-j4"])
     return os.path.join(build, "bench", "tamblet_expand_bench")
 
 
-def run_core_bench(exe, files, min_time):
-    out = sh([exe, "--min-time", str(min_time), *files]).stdout
+def run_core_bench(exe, files, min_time, core=None):
+    pin = ["taskset", "-c", core] if core else []
+    out = sh([*pin, exe, "--min-time", str(min_time), *files]).stdout
     rows = []
     for line in out.splitlines():
         f = line.split()
@@ -406,7 +407,33 @@ def bench_users(runs, cores):
     for _ in range(runs):
         for key, (d, env) in crates.items():
             times[key].append(clean_build(d, False, cores, env))
-    return times
+    return times, crates
+
+
+def timeline(crate, cores):
+    """Cargo's own timing of one clean build: (unit, start s, duration s)."""
+    d, env = crate
+    target = os.path.join(WORK, "clean-build")
+    shutil.rmtree(target, ignore_errors=True)
+    sh(["taskset", "-c", cores, "cargo", "build", "--offline", "-q", "--timings"], cwd=d,
+       env=dict(os.environ, CARGO_TARGET_DIR=target, **env))
+    with open(os.path.join(target, "cargo-timings", "cargo-timing.html")) as f:
+        m = re.search(r"const UNIT_DATA = (\[.*?\]);", f.read(), re.S)
+    if not m:
+        return []
+    return [(f"{u['name']} {u.get('target', '').strip()}".strip(), u["start"], u["duration"])
+            for u in json.loads(m.group(1))]
+
+
+def print_timeline(rows, label):
+    if not rows:
+        print(f"\n(no timing data from cargo --timings for {label})")
+        return
+    print(f"\nWhere the time goes, {label} (`cargo build --timings`, one clean build):\n")
+    print("| unit | starts at s | takes s |")
+    print("|---|---|---|")
+    for name, start, duration in rows:
+        print(f"| {name} | {start:.2f} | {duration:.2f} |")
 
 
 def print_users(times, runs, cores):
@@ -430,7 +457,8 @@ def bench_levels(runs, min_time, cores):
     levels = []
     for opt in LEVELS:
         t = best([clean_build(ROOT, False, cores, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)])
-        core = run_core_bench(build_core_bench(opt), [items], min_time)[0]["best"]
+        exe = build_core_bench(opt)
+        core = run_core_bench(exe, [items], min_time, cores.split(",")[0])[0]["best"]
         levels.append((opt, t, core))
     tus = {opt: tu_times(opt) for opt in ("-O0", shipped_opt())}
     return levels, tus
@@ -586,7 +614,10 @@ def main():
     if "3" in a.only:
         log("3. clean builds of a user's crate ...")
         rounds = 3 if a.quick else 7
-        print_users(bench_users(rounds, a.cores), rounds, a.cores)
+        times, crates = bench_users(rounds, a.cores)
+        print_users(times, rounds, a.cores)
+        print_timeline(timeline(crates[("tamblet", "registry")], a.cores),
+                       "tamblet as a registry dependency")
     if "4" in a.only:
         log("4. bridge share (callgrind) ...")
         print_share(bench_share(1000, libs, rustc))
