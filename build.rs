@@ -314,7 +314,7 @@ impl Tokens {
         let auth = match makeflags
             .split_whitespace()
             .filter_map(|f| f.strip_prefix("--jobserver-auth=").or_else(|| f.strip_prefix("--jobserver-fds=")))
-            .last()
+            .next_back()
         {
             Some(auth) => auth.to_string(),
             None => return fallback,
