@@ -114,7 +114,9 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
 }
 
 fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
-    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-Wall", "-Wextra"]
+    // No exceptions: the core returns every error as a value, and unwinding
+    // tables and landing pads cost a tenth of the compile time.
+    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-fno-exceptions", "-Wall", "-Wextra"]
         .iter()
         .map(OsString::from)
         .collect();

@@ -55,28 +55,16 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
   using namespace tamblet;
   if (out == nullptr) return 2;
   *out = tb_output{};
-  try {
-    auto result = Owned<EncodedOutput>::make();
-    Status status = run(args, item, *result);
-    if (!status.ok()) {
-      result = Owned<EncodedOutput>::make();
-      if (!render_internal(status.error(), *result).ok()) return 1;
-    }
-    publish(std::move(result), out);
-    return 0;
-  } catch (...) {
-    // Typically out of memory; try once more with the smallest possible output.
+  // Every failure the input can cause comes back as a Status; the core is
+  // built without exceptions, so only exhausted memory ends the process.
+  auto result = Owned<EncodedOutput>::make();
+  Status status = run(args, item, *result);
+  if (!status.ok()) {
+    result = Owned<EncodedOutput>::make();
+    if (!render_internal(status.error(), *result).ok()) return 1;
   }
-  try {
-    auto result = Owned<EncodedOutput>::make();
-    Error failure = Error::at(SpanId::call_site(), "internal error: the core failed unexpectedly");
-    if (!render_internal(failure, *result).ok()) return 1;
-    publish(std::move(result), out);
-    return 0;
-  } catch (...) {
-    *out = tb_output{};
-    return 1;
-  }
+  publish(std::move(result), out);
+  return 0;
 }
 
 extern "C" void tamblet_free_output(tb_output* out) noexcept {
