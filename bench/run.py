@@ -16,7 +16,9 @@
    the same crate depending on bench/floor_parser, an attribute macro built on
    the usual parsing library (Debian's packaged sources, offline), in
    alternating rounds: both as a registry dependency (the packaged crates in a
-   local directory registry; non-incremental) and as a path dependency.
+   local directory registry; non-incremental) and as a path dependency;
+   `--also CHECKOUT` adds tamblet from another checkout to the same rounds.
+   Then cargo's timeline of one build: where the time goes.
 4. Bridge share: instructions (callgrind) of one rustc run on the 1 000-member
    crate, split into the host's conversions, the core and the compiler.
 5. Clean build of the crate by C++ optimisation level, with the core's speed at
@@ -338,24 +340,29 @@ def cargo_source_args(directory):
             "--config", f'source.local.directory="{directory}"']
 
 
-def user_crates():
+def local_registry(path, crates):
+    """A directory registry of Debian's crates and `crates` (name, version, dir)."""
+    os.makedirs(path)
+    for entry in os.listdir(DEBIAN_REGISTRY):
+        os.symlink(os.path.join(DEBIAN_REGISTRY, entry), os.path.join(path, entry))
+    for name, version, crate_dir in crates:
+        package_into(path, crate_dir, name, version)
+    # Read by every cargo run in the directories below.
+    os.makedirs(os.path.join(path, "..", ".cargo"), exist_ok=True)
+    with open(os.path.join(path, "..", ".cargo", "config.toml"), "w") as f:
+        f.write(f'[source.crates-io]\nreplace-with = "local"\n\n[source.local]\ndirectory = "{path}"\n')
+
+
+def user_crates(users):
     """Writes the user crates; returns {(macro, kind): (dir, environment)}."""
     base = os.path.join(WORK, "users")
     shutil.rmtree(base, ignore_errors=True)
-    registry = os.path.join(base, "registry")
-    os.makedirs(registry)
-    os.makedirs(os.path.join(base, ".cargo"))
-    # Read by every cargo run in the user crates below.
-    with open(os.path.join(base, ".cargo", "config.toml"), "w") as f:
-        f.write(f'[source.crates-io]\nreplace-with = "local"\n\n[source.local]\ndirectory = "{registry}"\n')
-    for entry in os.listdir(DEBIAN_REGISTRY):
-        os.symlink(os.path.join(DEBIAN_REGISTRY, entry), os.path.join(registry, entry))
-    for name, version, path, _ in USERS.values():
-        package_into(registry, path, name, version)
     crates = {}
-    for user, (name, version, path, attr) in USERS.items():
+    for user, (name, version, path, attr) in users.items():
+        # One registry per user: `--also` adds a second crate of the same name.
+        local_registry(os.path.join(base, user, "crates"), [(name, version, path)])
         for kind in ("registry", "path"):
-            d = os.path.join(base, f"{user}-{kind}")
+            d = os.path.join(base, user, kind)
             os.makedirs(os.path.join(d, "src"))
             dep = f'"={version}"' if kind == "registry" else f'{{ path = "{path}" }}'
             with open(os.path.join(d, "Cargo.toml"), "w") as f:
@@ -400,9 +407,12 @@ def tu_times(opt):
     return times
 
 
-def bench_users(runs, cores):
+def bench_users(runs, cores, also=None):
     """Clean builds of the user crates, tamblet and the floor in alternating rounds."""
-    crates = user_crates()
+    users = dict(USERS)
+    if also:
+        users["also"] = ("tamblet", "0.1.0", os.path.abspath(also), "tamblet::tamblet")
+    crates = user_crates(users)
     times = {key: [] for key in crates}
     for _ in range(runs):
         for key, (d, env) in crates.items():
@@ -449,6 +459,15 @@ def print_users(times, runs, cores):
         fw, fc = med([w for w, _ in f]), med([c for _, c in f])
         print(f"| {label} | {tw:.2f} ({min(w for w, _ in t):.2f}) | {tc:.2f} | "
               f"{fw:.2f} ({min(w for w, _ in f):.2f}) | {fc:.2f} | {tw / fw:.2f} | {tc / fc:.2f} |")
+    if ("also", "registry") in times:
+        print("\nThe same rounds, tamblet of the `--also` checkout:\n")
+        print("| dependency | wall s, median (min) | CPU s, median | wall / floor | CPU / floor |")
+        print("|---|---|---|---|---|")
+        for kind in ("registry", "path"):
+            o, f = times[("also", kind)], times[("floor", kind)]
+            ow, oc = med([w for w, _ in o]), med([c for _, c in o])
+            fw, fc = med([w for w, _ in f]), med([c for _, c in f])
+            print(f"| {kind} | {ow:.2f} ({min(w for w, _ in o):.2f}) | {oc:.2f} | {ow / fw:.2f} | {oc / fc:.2f} |")
 
 
 def bench_levels(runs, min_time, cores):
@@ -590,6 +609,8 @@ def main():
     ap.add_argument("--quick", action="store_true", help="fewer runs")
     ap.add_argument("--runs", type=int, help="rustc runs per variant and size (default 9, quick 3)")
     ap.add_argument("--only", default="12345", help="sections to run, e.g. 12")
+    ap.add_argument("--also", metavar="CHECKOUT",
+                    help="section 3 also builds tamblet from this checkout (e.g. an older commit)")
     ap.add_argument("--cores", default="0,1",
                     help="the two cores the clean builds run on (taskset -c; default 0,1)")
     a = ap.parse_args()
@@ -614,7 +635,7 @@ def main():
     if "3" in a.only:
         log("3. clean builds of a user's crate ...")
         rounds = 3 if a.quick else 7
-        times, crates = bench_users(rounds, a.cores)
+        times, crates = bench_users(rounds, a.cores, a.also)
         print_users(times, rounds, a.cores)
         print_timeline(timeline(crates[("tamblet", "registry")], a.cores),
                        "tamblet as a registry dependency")
