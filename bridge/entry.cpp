@@ -1,9 +1,9 @@
 // The C entry points that the host calls: one call in, one call out.
 //
-// Nothing but plain data crosses: every failure inside the core, an error value
-// or an exception, ends here and comes back as one `::core::compile_error!` at
-// the call site, because a crash or an unwinding exception would take the
-// compiler down with it.
+// Nothing but plain data crosses: every failure inside the core is an error
+// value that ends here and comes back as one `::core::compile_error!` at the
+// call site, because a crash would take the compiler down with it. The core is
+// built without exceptions, so nothing can unwind across this boundary.
 #include <new>
 
 #include "bridge/encoder.h"
@@ -54,28 +54,16 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
   using namespace tamblet;
   if (out == nullptr) return 2;
   *out = tb_output{};
-  try {
-    auto result = Owned<EncodedOutput>::make();
-    Status status = run(args, item, *result);
-    if (!status.ok()) {
-      result = Owned<EncodedOutput>::make();
-      if (!render_internal(status.error(), *result).ok()) return 1;
-    }
-    publish(std::move(result), out);
-    return 0;
-  } catch (...) {
-    // Typically out of memory; try once more with the smallest possible output.
+  // Every failure the input can cause comes back as a Status; the core is
+  // built without exceptions, so only exhausted memory ends the process.
+  auto result = Owned<EncodedOutput>::make();
+  Status status = run(args, item, *result);
+  if (!status.ok()) {
+    result = Owned<EncodedOutput>::make();
+    if (!render_internal(status.error(), *result).ok()) return 1;
   }
-  try {
-    auto result = Owned<EncodedOutput>::make();
-    Error failure = internal_error("the core failed unexpectedly");
-    if (!render_internal(failure, *result).ok()) return 1;
-    publish(std::move(result), out);
-    return 0;
-  } catch (...) {
-    *out = tb_output{};
-    return 1;
-  }
+  publish(std::move(result), out);
+  return 0;
 }
 
 extern "C" void tamblet_free_output(tb_output* out) noexcept {

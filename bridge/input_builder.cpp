@@ -65,15 +65,13 @@ struct tb_builder {
 namespace {
 
 // Runs one call on a builder that has not failed. Every entry point goes
-// through here: nothing may unwind into the host.
+// through here. The core is built without exceptions: a limit the input
+// reaches marks the builder failed (a value the host reports), and only
+// exhausted memory ends the process.
 template <typename F>
 void guarded(tb_builder* b, F&& f) noexcept {
   if (b == nullptr || b->failed) return;
-  try {
-    f(*b);
-  } catch (...) {
-    b->failed = true;
-  }
+  f(*b);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "fuzz/host_model.h"
 #include "src/parse.h"
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 #include "tools/round_trip.h"
 
 namespace tamblet::fuzz {

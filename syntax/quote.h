@@ -6,7 +6,7 @@
 //       {"ret", Fill::node(ret_type)},
 //       {"bounds", Fill::repeat(std::move(bounds), "+")}});
 //
-// The text is lexed once, when the Template is made (a function-local static is
+// The text is tokenized once, when the Template is made (a function-local static is
 // the intended use: its initialisation is thread-safe and it never changes
 // afterwards, so instantiating is reentrant). `$name` marks a hole.
 //
@@ -77,7 +77,8 @@ class Template {
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
-  // Whether the text lexed; a template that did not instantiates to nothing.
+  // Whether the text tokenized (see quote.cpp for what a template may hold);
+  // a template that did not instantiates to nothing.
   bool ok() const;
 
   std::vector<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {

@@ -212,6 +212,23 @@ TEST(Quote, TemplateThatDoesNotLexInstantiatesToNothing) {
   EXPECT_TRUE(t.instantiate(tree, {}).empty());
 }
 
+// Templates hold identifiers, punctuation, lifetimes and groups only; what
+// would need a real lexer is refused rather than split into wrong tokens.
+TEST(Quote, TextATemplateCannotHoldIsRefused) {
+  const char* const kRefused[] = {
+      "f(\"s\")", "x + 1", "r#type", "b'x'", "'x'", "a // note", "a /* note */", "caf\xc3\xa9",
+      "{ ) }", "( ]", "fn (",
+  };
+  for (const char* text : kRefused) {
+    Template t(text);
+    EXPECT_FALSE(t.ok()) << text;
+    Tree tree;
+    EXPECT_TRUE(t.instantiate(tree, {}).empty()) << text;
+  }
+  Template accepted("#[allow(a::b)] fn f<'a>(x: &'a mut T) -> u8 where T: ?Sized {}");
+  EXPECT_TRUE(accepted.ok()) << accepted.to_string();
+}
+
 TEST(Quote, SharedTemplateIsReentrant) {
   static const Template t("Box<dyn Future<Output = $ret> + Send + 'tamblet>");
   auto work = [](std::string* result) {

@@ -23,7 +23,7 @@
 #include "src/expand.h"
 #include "src/lib.h"
 #include "src/parse.h"
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
 

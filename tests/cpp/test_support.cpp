@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
 
 namespace tamblet::testing {

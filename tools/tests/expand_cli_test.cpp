@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/round_trip.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cpp/test_support.h"
+#include "text/lexer.h"
 #include "tools/source_text.h"
 
 namespace tamblet {

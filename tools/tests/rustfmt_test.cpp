@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/cpp/test_support.h"
+#include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/expand_cli.h"
 

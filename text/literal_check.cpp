@@ -1,8 +1,8 @@
-#include "syntax/literal_check.h"
+#include "text/literal_check.h"
 
 #include <cstdint>
 
-#include "syntax/unicode.h"
+#include "text/unicode.h"
 
 namespace tamblet {
 namespace {

@@ -1,5 +1,6 @@
-// Rust source text to tokens, outside the compiler (tests, tools, fuzzers and
-// the quasi-quote templates).
+// Rust source text to tokens, outside the compiler: for the tests, tools and
+// fuzzers only (the proc macro gets its tokens from the compiler, and the
+// templates have a tokenizer of their own).
 //
 // The tokens are the ones the compiler's proc_macro interface hands a macro for
 // the same text (2024 edition): single-character punctuation with Joint spacing
@@ -12,7 +13,7 @@
 #include <string_view>
 
 #include "syntax/error.h"
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 #include "syntax/tree.h"
 
 namespace tamblet {

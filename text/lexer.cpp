@@ -1,11 +1,11 @@
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "syntax/literal_check.h"
-#include "syntax/unicode.h"
+#include "text/literal_check.h"
+#include "text/unicode.h"
 
 namespace tamblet {
 namespace {

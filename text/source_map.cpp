@@ -1,4 +1,4 @@
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "syntax/unicode.h"
+#include "text/unicode.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ struct CodePointRange {
   char32_t hi;
 };
 
-#include "syntax/unicode_tables.inc"
+#include "text/unicode_tables.inc"
 
 template <size_t N>
 bool in_table(const CodePointRange (&table)[N], char32_t c) {
