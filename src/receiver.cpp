@@ -113,8 +113,6 @@ void HasSelf::visit_MacroCall(NodeId n) {
   if (has_self_in_token_stream(tree_, begin, end)) found = true;
 }
 
-void HasSelf::visit_MacroItem(NodeId) {}
-
 // ---- HasMutPat ----
 
 void HasMutPat::visit_PatIdent(NodeId n) {
@@ -161,7 +159,8 @@ void ReplaceSelf::visit_MacroCall(NodeId n) {
   }
 }
 
-void ReplaceSelf::visit_MacroItem(NodeId n) {
+void ReplaceSelf::nested_item(NodeId n) {
+  if (tree_.kind(n) != NodeKind::MacroItem) return;
   NodeId call = tree_.find(n, NodeKind::MacroCall);
   if (call.valid() && is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
 }

@@ -32,13 +32,14 @@ std::string_view node_kind_name(NodeKind k) {
   return i < sizeof(kNames) / sizeof(kNames[0]) ? kNames[i] : "?";
 }
 
+// The families, from their declarations in nodes.def.
+#define NODE(Name)
+#define TAMBLET_FAMILY_CASE(Name) case NodeKind::Name:
+
 bool is_type(NodeKind k) {
   switch (k) {
-    case NodeKind::TypePath: case NodeKind::TypeRef: case NodeKind::TypePtr:
-    case NodeKind::TypeSlice: case NodeKind::TypeArray: case NodeKind::TypeTuple:
-    case NodeKind::TypeParen: case NodeKind::TypeGroup: case NodeKind::TypeImpl:
-    case NodeKind::TypeDyn: case NodeKind::TypeFn: case NodeKind::TypeNever:
-    case NodeKind::TypeInfer: case NodeKind::TypeMacro:
+#define TYPE_NODE TAMBLET_FAMILY_CASE
+#include "syntax/nodes.def"
       return true;
     default:
       return false;
@@ -47,18 +48,8 @@ bool is_type(NodeKind k) {
 
 bool is_expr(NodeKind k) {
   switch (k) {
-    case NodeKind::ExprLit: case NodeKind::ExprPath: case NodeKind::ExprField:
-    case NodeKind::ExprMethodCall: case NodeKind::ExprCall: case NodeKind::ExprIndex:
-    case NodeKind::ExprUnary: case NodeKind::ExprRef: case NodeKind::ExprBinary:
-    case NodeKind::ExprAssign: case NodeKind::ExprCast: case NodeKind::ExprRange:
-    case NodeKind::ExprTry: case NodeKind::ExprAwait: case NodeKind::ExprClosure:
-    case NodeKind::ExprBlock: case NodeKind::ExprAsync: case NodeKind::ExprIf:
-    case NodeKind::ExprLet: case NodeKind::ExprMatch: case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile: case NodeKind::ExprFor: case NodeKind::ExprBreak:
-    case NodeKind::ExprContinue: case NodeKind::ExprReturn: case NodeKind::ExprStruct:
-    case NodeKind::ExprTuple: case NodeKind::ExprParen: case NodeKind::ExprArray:
-    case NodeKind::ExprRepeat: case NodeKind::ExprGroup: case NodeKind::ExprMacro:
-    case NodeKind::ExprInfer: case NodeKind::ExprRaw:
+#define EXPR_NODE TAMBLET_FAMILY_CASE
+#include "syntax/nodes.def"
       return true;
     default:
       return false;
@@ -67,16 +58,26 @@ bool is_expr(NodeKind k) {
 
 bool is_pat(NodeKind k) {
   switch (k) {
-    case NodeKind::PatIdent: case NodeKind::PatWild: case NodeKind::PatRest:
-    case NodeKind::PatLit: case NodeKind::PatRange: case NodeKind::PatRef:
-    case NodeKind::PatTuple: case NodeKind::PatParen: case NodeKind::PatSlice:
-    case NodeKind::PatStruct: case NodeKind::PatTupleStruct: case NodeKind::PatPath:
-    case NodeKind::PatOr: case NodeKind::PatMacro: case NodeKind::PatGroup:
+#define PAT_NODE TAMBLET_FAMILY_CASE
+#include "syntax/nodes.def"
       return true;
     default:
       return false;
   }
 }
+
+bool is_item(NodeKind k) {
+  switch (k) {
+#define ITEM_NODE TAMBLET_FAMILY_CASE
+#include "syntax/nodes.def"
+      return true;
+    default:
+      return false;
+  }
+}
+
+#undef TAMBLET_FAMILY_CASE
+#undef NODE
 
 namespace {
 

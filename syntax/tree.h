@@ -34,10 +34,12 @@ inline constexpr int kNodeKindCount = 0
 
 std::string_view node_kind_name(NodeKind k);
 
-// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat).
+// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat,
+// Item), as nodes.def declares them.
 bool is_type(NodeKind k);
 bool is_expr(NodeKind k);
 bool is_pat(NodeKind k);
+bool is_item(NodeKind k);
 
 struct NodeId {
   uint32_t raw = 0xFFFFFFFFu;
