@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "fuzz/host_model.h"
+#include "inspect/verify.h"
+#include "src/expand.h"
 #include "src/parse.h"
 #include "syntax/lexer.h"
 #include "syntax/print.h"
@@ -41,6 +43,23 @@ FrontEnd read_item(const Tree& item) {
     f.error = parsed.error().message;
   }
   return f;
+}
+
+// The parse of a copy of the item and its rewriting in place follow the node
+// layouts ("" when they do, or when the item is refused).
+std::string rewrite_layout_fault(const Tree& item, bool is_local) {
+  Tree copy;
+  copy.tokens = item.tokens;
+  copy.text = item.text;
+  Result<Item> parsed = parse_annotated_item(copy, 0, static_cast<uint32_t>(copy.tokens.size()));
+  if (!parsed.ok()) return "";
+  if (std::string fault = verify(copy, parsed->node); !fault.empty()) return "the parse breaks a layout: " + fault;
+  Item rewritten = *parsed;
+  if (!expand(copy, rewritten, is_local).ok()) return "";
+  if (std::string fault = verify(copy, rewritten.node); !fault.empty()) {
+    return "the rewriting breaks a layout: " + fault;
+  }
+  return "";
 }
 
 bool is_punct(const Tree& t, uint32_t i, char c, Spacing spacing) {
@@ -112,6 +131,9 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
   if (!again.ok()) {
     return "the expansion does not parse back: " + again.error().message + "; expansion: " + render(out, toks);
   }
+  if (std::string fault = verify(out, again->node); !fault.empty()) {
+    return "the expansion's parse breaks a layout: " + fault;
+  }
   if (again->kind != front.kind) {
     return "a " + kind_name(front.kind) + " came back as a " + kind_name(again->kind);
   }
@@ -126,6 +148,7 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
 std::string check_with_args(std::string_view args_text, const Tree& item, const FrontEnd& front,
                             int& expansions) {
   const std::string form = args_text.empty() ? "#[tamblet]: " : "#[tamblet(" + std::string(args_text) + ")]: ";
+  if (std::string fault = rewrite_layout_fault(item, !args_text.empty()); !fault.empty()) return form + fault;
   Lexed args(args_text);
   Tree out;
   HostOutcome outcome = invoke_through_host(args.tree, item, out);

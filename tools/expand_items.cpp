@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "inspect/verify.h"
 #include "src/args.h"
 #include "src/expand.h"
 #include "src/method_parts.h"
@@ -147,6 +148,11 @@ Status expand_one(Tree& tree, const Candidate& c) {
   }
   Status expanded = expand(tree, *item, args->local);
   if (!expanded.ok()) return locate(expanded.take_error(), call_site);
+  // Tools check what they expand: a rewriting that breaks a layout is a fault.
+  if (std::string fault = verify(tree, item->node); !fault.empty()) {
+    return locate(Error::at(SpanId::call_site(), "internal error: the rewriting breaks a node layout: " + fault),
+                  call_site);
+  }
   tree.node(c.item) = tree.node(item->node);
   return {};
 }

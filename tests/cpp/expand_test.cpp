@@ -172,6 +172,7 @@ TEST(Expand, RawMemberThatIsNotOneBodilessFunctionStaysAsWritten) {
     for (uint32_t i = begin; i < src.tree.tokens.size(); i = src.tree.tree_end(i)) kids.push_back(Child::tree(i));
     std::vector<Child> before(kids.begin(), kids.end());
     ASSERT_TRUE(expand(src.tree, *item, false).ok());
+    EXPECT_EQ(verify(src.tree, item->node), "") << tokens;
     const auto& after = src.tree.node(raw).children;
     ASSERT_EQ(after.size(), before.size()) << tokens;
     for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].index, before[i].index) << tokens;
@@ -249,6 +250,7 @@ TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
     Status st = expand(src.tree, *parsed, false);
     if (st.ok()) {
       ++expanded;
+      EXPECT_EQ(verify(src.tree, parsed->node), "") << depth;
     } else {
       ++refused;
       EXPECT_EQ(st.error().message.rfind("nesting too deep: more than 700 levels", 0), 0u) << st.error().message;

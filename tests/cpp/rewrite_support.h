@@ -2,7 +2,8 @@
 // compare the printed result with Rust text token by token.
 //
 //   Rewrite r("trait T { async fn f(&self); }");
-//   r.ok()                        // parsed and expanded without error
+//   r.ok()                        // parsed and expanded without error, and the
+//                                 // expanded item follows the node layouts
 //   r.printed()                   // tokens of the whole expanded item
 //   r.method(0)                   // the first fn member (a Fn node)
 //   r.sig_tokens(0)               // tokens of its signature
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/verify.h"
 #include "src/expand.h"
 #include "src/parse.h"
 #include "syntax/lexer.h"
@@ -67,6 +69,10 @@ class Rewrite {
     Status st = expand(src.tree, item_, is_local);
     if (!st.ok()) {
       error_ = "expand: " + src.describe(st.error());
+      return;
+    }
+    if (std::string fault = verify(src.tree, item_.node); !fault.empty()) {
+      error_ = "layout after the rewriting: " + fault;
       return;
     }
     parsed_ = true;
