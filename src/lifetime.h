@@ -9,13 +9,6 @@
 
 namespace tamblet {
 
-// The name of a Lifetime node, without the apostrophe (`a` for `'a`).
-std::string_view lifetime_name(const Tree& tree, NodeId lifetime);
-
-// A new Lifetime node `'name`: an apostrophe (Joint) and an identifier, both
-// carrying `span`.
-NodeId make_lifetime(Tree& tree, std::string_view name, SpanId span);
-
 // Names every elided lifetime it reaches `'life0`, `'life1`, … in source order,
 // writing the name into the tree, and records every named lifetime it reaches.
 //
