@@ -67,10 +67,6 @@ bool is_punct(const Tree& t, uint32_t i, char c, Spacing spacing) {
   return k.kind == TokKind::Punct && t.text_of(i) == std::string_view(&c, 1) && k.spacing == spacing;
 }
 
-bool is_ident(const Tree& t, uint32_t i, std::string_view name) {
-  return t.tok(i).kind == TokKind::Ident && !t.tok(i).raw && t.text_of(i) == name;
-}
-
 bool starts_like_an_error(const Tree& t, const std::vector<uint32_t>& toks) {
   return toks.size() >= 2 && is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone);
 }
@@ -82,8 +78,8 @@ std::optional<std::string> compile_error_message(const Tree& t, const std::vecto
   const Token& close = t.tok(toks[9]);
   std::string_view lit = t.text_of(toks[8]);
   bool shape = is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone) &&
-               is_ident(t, toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
-               is_punct(t, toks[4], ':', Spacing::Alone) && is_ident(t, toks[5], "compile_error") &&
+               t.is_ident(toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
+               is_punct(t, toks[4], ':', Spacing::Alone) && t.is_ident(toks[5], "compile_error") &&
                is_punct(t, toks[6], '!', Spacing::Alone) && open.kind == TokKind::Open &&
                open.delim == Delim::Brace && t.tok(toks[8]).kind == TokKind::Literal && lit.size() >= 2 &&
                lit.front() == '"' && lit.back() == '"' && close.kind == TokKind::Close && close.match == toks[7];

@@ -32,52 +32,32 @@ std::string_view node_kind_name(NodeKind k) {
   return i < sizeof(kNames) / sizeof(kNames[0]) ? kNames[i] : "?";
 }
 
-// The families, from their declarations in nodes.def.
-#define NODE(Name)
-#define TAMBLET_FAMILY_CASE(Name) case NodeKind::Name:
+namespace {
 
-bool is_type(NodeKind k) {
-  switch (k) {
-#define TYPE_NODE TAMBLET_FAMILY_CASE
+enum class Family : uint8_t { None, Type, Expr, Pat, Item };
+
+// The family of every kind, from its declaration in nodes.def.
+constexpr Family kFamilies[] = {
+#define NODE(Name) Family::None,
+#define TYPE_NODE(Name) Family::Type,
+#define EXPR_NODE(Name) Family::Expr,
+#define PAT_NODE(Name) Family::Pat,
+#define ITEM_NODE(Name) Family::Item,
 #include "syntax/nodes.def"
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_expr(NodeKind k) {
-  switch (k) {
-#define EXPR_NODE TAMBLET_FAMILY_CASE
-#include "syntax/nodes.def"
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_pat(NodeKind k) {
-  switch (k) {
-#define PAT_NODE TAMBLET_FAMILY_CASE
-#include "syntax/nodes.def"
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_item(NodeKind k) {
-  switch (k) {
-#define ITEM_NODE TAMBLET_FAMILY_CASE
-#include "syntax/nodes.def"
-      return true;
-    default:
-      return false;
-  }
-}
-
-#undef TAMBLET_FAMILY_CASE
 #undef NODE
+};
+
+Family family(NodeKind k) {
+  auto i = static_cast<size_t>(k);
+  return i < sizeof(kFamilies) / sizeof(kFamilies[0]) ? kFamilies[i] : Family::None;
+}
+
+}  // namespace
+
+bool is_type(NodeKind k) { return family(k) == Family::Type; }
+bool is_expr(NodeKind k) { return family(k) == Family::Expr; }
+bool is_pat(NodeKind k) { return family(k) == Family::Pat; }
+bool is_item(NodeKind k) { return family(k) == Family::Item; }
 
 namespace {
 

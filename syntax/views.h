@@ -61,11 +61,14 @@ class NodeView {
     while (node_at(count, NodeKind::Attr).valid()) ++count;
     return count;
   }
-  // The child nodes of kind k, in order.
-  std::vector<NodeId> all(NodeKind k) const {
+  // The child nodes of kind k (or of either kind), in order.
+  std::vector<NodeId> all(NodeKind k) const { return all(k, k); }
+  std::vector<NodeId> all(NodeKind k, NodeKind or_k) const {
     std::vector<NodeId> out;
     for (const Child& c : children()) {
-      if (c.is_node() && tree_->kind(c.as_node()) == k) out.push_back(c.as_node());
+      if (!c.is_node()) continue;
+      NodeKind kind = tree_->kind(c.as_node());
+      if (kind == k || kind == or_k) out.push_back(c.as_node());
     }
     return out;
   }
@@ -184,13 +187,7 @@ class GenericsView : public NodeView {
   bool has_close() const { return size() >= 2 && token_is(size() - 1, ">"); }
   // The lifetime and type parameters, in order (const parameters left out).
   std::vector<NodeId> lifetime_and_type_params() const {
-    std::vector<NodeId> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) continue;
-      NodeKind k = tree_->kind(c.as_node());
-      if (k == NodeKind::LifetimeParam || k == NodeKind::TypeParam) out.push_back(c.as_node());
-    }
-    return out;
+    return all(NodeKind::LifetimeParam, NodeKind::TypeParam);
   }
   std::vector<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
 };
@@ -356,21 +353,8 @@ class SignatureView : public NodeView {
     return -1;
   }
   // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
-  std::vector<NodeId> args() const {
-    std::vector<NodeId> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) continue;
-      NodeKind k = tree_->kind(c.as_node());
-      if (k == NodeKind::Receiver || k == NodeKind::FnArg) out.push_back(c.as_node());
-    }
-    return out;
-  }
-  bool has_receiver() const {
-    for (const Child& c : children()) {
-      if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
-    }
-    return false;
-  }
+  std::vector<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
+  bool has_receiver() const { return first(NodeKind::Receiver).valid(); }
   NodeId return_type() const { return first(NodeKind::ReturnType); }
   // The where clause, which is the last child when present.
   NodeId where_clause() const { return size() > 0 ? node_at(size() - 1, NodeKind::WhereClause) : NodeId{}; }
