@@ -83,12 +83,14 @@ void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
 }
 
 void ReplaceSelf::visit_Path(NodeId n) {
-  std::vector<NodeId> segments = PathView(tree_, n).segments();
-  if (segments.size() == 1 && PathSegmentView(tree_, segments[0]).ident() != kNoOrigin) {
-    visit_ident(segments[0], 0);
+  const PathView path(tree_, n);
+  if (NodeId only = path.single_segment(); only.valid() && PathSegmentView(tree_, only).ident() != kNoOrigin) {
+    visit_ident(only, 0);
   }
   // Only the generic arguments of each segment; `self::x` keeps its `self`.
-  for (NodeId segment : segments) {
+  for (size_t s = 0; s < path.size(); ++s) {
+    const NodeId segment = path.node_at(s, NodeKind::PathSegment);
+    if (!segment.valid()) continue;
     for (size_t i = 0; i < tree_.node(segment).children.size(); ++i) {
       Child c = tree_.node(segment).children[i];
       if (c.is_node()) visit(c.as_node());

@@ -245,16 +245,16 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
 
   // The user's block as the future runs it: its braces and statements. Its
   // inner attributes stay on the function body.
+  // (The inner attributes stand right after the opening brace.)
   std::vector<Child> inner_attrs;
-  std::vector<Child> user_children;
-  for (const Child& c : tree.node(block).children) {
-    if (is_inner_attr_child(tree, c)) {
-      inner_attrs.push_back(c);
-    } else {
-      user_children.push_back(c);
-    }
+  NodeId user_block;
+  {
+    const auto& kids = tree.node(block).children;
+    size_t first = 1;
+    while (first + 1 < kids.size() && is_inner_attr_child(tree, kids[first])) inner_attrs.push_back(kids[first++]);
+    user_block = build::block(tree, kids.front().index, kids.data() + first, kids.size() - 1 - first,
+                              kids.back().index);
   }
-  const NodeId user_block = build::block(tree, user_children);
   // 3. What the future runs: the statements of one of the forms below, with
   // placeholders where the user's nodes go, and the rebinding statements.
   NodeId ret_type;

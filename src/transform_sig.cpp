@@ -148,13 +148,10 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
     NodeId name_node = is_lifetime ? tree.clone(name_child.as_node())
                                    : build::one_word_path(tree, NodeKind::TypePath, name_child.index);
     uint32_t colon = tree.new_punct(':', Spacing::Alone, bound_span);
-    std::vector<Child> list{Child::node(build::lifetime(tree, kFutureLifetime, bound_span)),
-                            Child::token(tree.new_punct('+', Spacing::Alone, bound_span))};
-    if (bounds.valid()) {
-      const auto& written = tree.node(bounds).children;
-      list.insert(list.end(), written.begin(), written.end());
-    }
-    append_predicate(tree, sig, build::predicate(tree, name_node, colon, build::bounds(tree, list)));
+    NodeId future = build::lifetime(tree, kFutureLifetime, bound_span);
+    NodeId list = build::bounds(tree, {Child::node(future), Child::token(tree.new_punct('+', Spacing::Alone, bound_span))},
+                                bounds.valid() ? &tree.node(bounds).children : nullptr);
+    append_predicate(tree, sig, build::predicate(tree, name_node, colon, list));
     return {};
   }
 

@@ -6,7 +6,8 @@ namespace {
 
 NodeId node_of(Tree& tree, NodeKind kind, std::initializer_list<Child> children) {
   NodeId n = tree.new_node(kind);
-  tree.node(n).children.assign(children.begin(), children.end());
+  auto& kids = tree.node(n).children;
+  for (const Child& c : children) kids.push_back(c);
   return n;
 }
 
@@ -26,9 +27,12 @@ NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name) {
   return node_of(tree, kind, {Child::node(path)});
 }
 
-NodeId bounds(Tree& tree, const std::vector<Child>& children) {
-  NodeId n = tree.new_node(NodeKind::Bounds);
-  tree.node(n).children.assign(children.begin(), children.end());
+NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then) {
+  NodeId n = node_of(tree, NodeKind::Bounds, children);
+  if (then != nullptr) {
+    auto& kids = tree.node(n).children;
+    kids.insert(kids.end(), then->begin(), then->end());
+  }
   return n;
 }
 
@@ -78,9 +82,13 @@ NodeId let_stmt(Tree& tree, const std::vector<NodeId>& attrs, NodeId pat, NodeId
   return stmt;
 }
 
-NodeId block(Tree& tree, const std::vector<Child>& children) {
+NodeId block(Tree& tree, uint32_t open, const Child* stmts, size_t count, uint32_t close) {
   NodeId n = tree.new_node(NodeKind::Block);
-  tree.node(n).children.assign(children.begin(), children.end());
+  auto& kids = tree.node(n).children;
+  kids.reserve(count + 2);
+  kids.push_back(Child::token(open));
+  kids.insert(kids.end(), stmts, stmts + count);
+  kids.push_back(Child::token(close));
   return n;
 }
 

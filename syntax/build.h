@@ -22,8 +22,9 @@ NodeId lifetime(Tree& tree, std::string_view name, SpanId span);
 // one-word expression or type.
 NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name);
 
-// Bounds: `children`, bounds and their `+` tokens in order.
-NodeId bounds(Tree& tree, const std::vector<Child>& children);
+// Bounds: `children` (bounds and their `+` tokens, in order), then the
+// children of `then` when given (a written bound list joined on).
+NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then = nullptr);
 
 // PredLifetime (`subject` a Lifetime) or PredType (`subject` a type):
 // subject `:` Bounds.
@@ -48,9 +49,9 @@ NodeId pat_ident(Tree& tree, std::optional<uint32_t> mut, uint32_t name);
 // tokens at `span`.
 NodeId let_stmt(Tree& tree, const std::vector<NodeId>& attrs, NodeId pat, NodeId value, SpanId span);
 
-// Block: { … } from its brace tokens and statements, as `children` holds them
-// in order.
-NodeId block(Tree& tree, const std::vector<Child>& children);
+// Block: `open` `count` children from `stmts` `close`; the braces are a
+// matched pair of tokens.
+NodeId block(Tree& tree, uint32_t open, const Child* stmts, size_t count, uint32_t close);
 
 // Remaking a node in place (its id, and every parent holding it, stay):
 // TypeInfer `_`, and ExprBlock{ Block }.

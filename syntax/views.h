@@ -159,6 +159,17 @@ class PathView : public NodeView {
   using NodeView::NodeView;
   std::vector<NodeId> segments() const { return all(NodeKind::PathSegment); }
   NodeId first_segment() const { return first(NodeKind::PathSegment); }
+  // The segment of a path of exactly one segment (a leading `::` allowed),
+  // else invalid.
+  NodeId single_segment() const {
+    NodeId only;
+    for (const Child& c : children()) {
+      if (!c.is_node() || tree_->kind(c.as_node()) != NodeKind::PathSegment) continue;
+      if (only.valid()) return NodeId{};
+      only = c.as_node();
+    }
+    return only;
+  }
   // Starts with `::`.
   bool is_global() const { return size() > 0 && !children()[0].is_node(); }
   // One bare segment `name` without a leading `::`.
@@ -354,7 +365,12 @@ class SignatureView : public NodeView {
   }
   // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
   std::vector<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
-  bool has_receiver() const { return first(NodeKind::Receiver).valid(); }
+  bool has_receiver() const {
+    for (const Child& c : children()) {
+      if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
+    }
+    return false;
+  }
   NodeId return_type() const { return first(NodeKind::ReturnType); }
   // The where clause, which is the last child when present.
   NodeId where_clause() const { return size() > 0 ? node_at(size() - 1, NodeKind::WhereClause) : NodeId{}; }

@@ -56,8 +56,11 @@ const Built kBuilt[] = {
     {"block", [](Tree& t) {
        uint32_t open = t.new_open(Delim::Brace, kAt);
        uint32_t close = t.new_close(Delim::Brace, kAt, open);
-       return build::block(t, {Child::token(open), Child::token(close)});
-     }, "{ }"},
+       NodeId stmt = t.new_node(NodeKind::StmtExpr);
+       t.node(stmt).children.push_back(Child::node(build::one_word_path(t, NodeKind::ExprPath, ident(t, "x"))));
+       const Child stmts[] = {Child::node(stmt)};
+       return build::block(t, open, stmts, 1, close);
+     }, "{ x }"},
 };
 
 TEST(Build, EachBuilderMakesItsLayout) {
@@ -80,7 +83,7 @@ TEST(Build, RemadeNodesKeepTheirIdAndFollowTheirNewLayout) {
   EXPECT_EQ(verify(tree, n), "");
 
   uint32_t open = tree.new_open(Delim::Brace, kAt);
-  NodeId block = build::block(tree, {Child::token(open), Child::token(tree.new_close(Delim::Brace, kAt, open))});
+  NodeId block = build::block(tree, open, nullptr, 0, tree.new_close(Delim::Brace, kAt, open));
   NodeId e = build::one_word_path(tree, NodeKind::ExprPath, ident(tree, "x"));
   build::become_expr_block(tree, e, block);
   EXPECT_EQ(tree.kind(e), NodeKind::ExprBlock);
