@@ -55,6 +55,10 @@ fn body<T: Default>(v: &mut [T], p: *const u8, f: unsafe extern "C" fn(u8) -> u8
   unsafe { std::ptr::null::<u8>() }; const { 1 }; if a { b } else if c { d } else { e }
   return T::default();
 }
+trait Alias = Send + Sync;
+fn more<'a, 'b, I: Iterator<Item: Copy>>(x: &(dyn A + 'a), y: m!()) -> Q<N = 3> where 'a: 'b {
+  let (p): _ = [1, 2]; x = 1; _ = f(); let m = m!(); try { 1 }
+}
 )";
 
 TEST(Layouts, EveryKindHasOneThatCompiles) {
