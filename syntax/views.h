@@ -1,4 +1,5 @@
-// Typed views of nodes: the layouts of syntax/nodes.def as accessors.
+// Typed views of nodes: the layouts of syntax/layouts.def (the prose of
+// syntax/nodes.def) as accessors.
 //
 // A view is a tree and a node id, made where it is used and dropped after; it
 // reads the node's children each time it is asked, so it stays right while
