@@ -1,4 +1,4 @@
-// Typed views of nodes: the layouts of syntax/layouts.def (the prose of
+// Typed views of nodes: the layouts of inspect/layouts.def (the prose of
 // syntax/nodes.def) as accessors.
 //
 // A view is a tree and a node id, made where it is used and dropped after; it
