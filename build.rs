@@ -1,6 +1,6 @@
 //! Builds the C++ core into a static library and links it with the C++ runtime.
 //!
-//! The sources are every `.cpp` file of `src/` and `syntax/`: the same rule as
+//! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the same rule as
 //! CMakeLists.txt, so the two builds always compile the same files.
 
 use std::env;
@@ -14,14 +14,14 @@ use std::thread;
 
 /// Cargo builds proc-macro crates (and their build scripts) at opt-level 0 even
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
-/// The level is fixed here; the README gives the measurements behind it.
+/// The level is fixed here; docs/performance.md gives the measurements behind it.
 /// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
 const DEFAULT_OPT: &str = "-O1";
 
-const SOURCE_DIRS: [&str; 2] = ["src", "syntax"];
+const SOURCE_DIRS: [&str; 3] = ["src", "syntax", "bridge"];
 /// Translation units at most, however many cores there are (see unity_jobs).
 const MAX_UNITS: usize = 8;
-const WATCHED_DIRS: [&str; 3] = ["src", "syntax", "include"];
+const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));

@@ -299,7 +299,7 @@ def best(runs):
 
 def cpp_sources():
     srcs = []
-    for d in ("src", "syntax"):
+    for d in ("src", "syntax", "bridge"):
         for f in sorted(os.listdir(os.path.join(ROOT, d))):
             if f.endswith(".cpp"):
                 srcs.append(os.path.join(d, f))

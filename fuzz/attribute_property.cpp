@@ -100,7 +100,13 @@ std::optional<std::string> compile_error_message(const Tree& t, const std::vecto
 
 // Errors the attribute gives, by design, on items that our parser reads.
 bool is_limit_error(std::string_view message) {
-  return message.rfind("nesting too deep", 0) == 0;
+  constexpr std::string_view kRewritten = " in an `async fn` that the attribute rewrites";
+  constexpr std::string_view kChain = ", more than the compiler's stack holds";
+  auto ends_with = [&](std::string_view tail) {
+    return message.size() >= tail.size() && message.substr(message.size() - tail.size()) == tail;
+  };
+  return message.rfind("nesting too deep", 0) == 0 ||
+         (message.find(" nested more than ") != std::string_view::npos && ends_with(kRewritten)) || ends_with(kChain);
 }
 
 std::string kind_name(Item::Kind k) { return k == Item::Kind::Trait ? "trait definition" : "trait impl"; }

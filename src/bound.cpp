@@ -26,10 +26,6 @@ void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>
   out.push_back(tree.new_ident(as_str(bound), call));
 }
 
-bool ident_matches(const Tree& tree, uint32_t ident, InferredBound bound) {
-  return tree.is_ident(ident, as_str(bound));
-}
-
 namespace {
 
 bool path_names_bound(const Tree& tree, NodeId path, InferredBound bound) {

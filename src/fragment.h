@@ -16,18 +16,12 @@
 
 namespace tamblet {
 
-inline Error internal_error(std::string_view what) {
-  return Error::at(SpanId::call_site(), "internal error: " + std::string(what));
-}
-
 // Parses all of `run` (an instantiation's tokens) with `step`, a callable
 // taking a Parser& and returning Result<NodeId>.
 template <class F>
 Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, F step) {
-  if (run.empty()) return internal_error("an empty fragment");
-  for (size_t i = 1; i < run.size(); ++i) {
-    if (run[i] != run[0] + i) return internal_error("a fragment that is not one run");
-  }
+  CHECK(!run.empty(), "an empty fragment");
+  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
   Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
   if (!r.ok()) return internal_error(r.error().message);
   return r;

@@ -16,6 +16,27 @@ bool contains_ident(const Tree& tree, uint32_t begin, uint32_t end, std::string_
   return false;
 }
 
+// Whether token i of a stream ending at `end` is a `self` that may be the
+// receiver: a `self` directly followed by `::` starts a module path
+// (`self::helper()`) and stays as written.
+bool is_receiver_self(const Tree& tree, uint32_t i, uint32_t end) {
+  if (!tree.is_ident(i, "self")) return false;
+  if (i + 2 >= end) return true;
+  const Token& a = tree.tok(i + 1);
+  const Token& b = tree.tok(i + 2);
+  auto is_colon = [&](const Token& t, uint32_t at) {
+    return t.kind == TokKind::Punct && tree.text_of(at) == ":";
+  };
+  return !(is_colon(a, i + 1) && a.spacing == Spacing::Joint && is_colon(b, i + 2));
+}
+
+bool contains_receiver_self(const Tree& tree, uint32_t begin, uint32_t end) {
+  for (uint32_t i = begin; i < end; ++i) {
+    if (is_receiver_self(tree, i, end)) return true;
+  }
+  return false;
+}
+
 // Whether the first segment of the Path child of n is `Self`.
 bool starts_with_self_type(const Tree& tree, NodeId n) {
   NodeId path = tree.find(n, NodeKind::Path);
@@ -149,9 +170,13 @@ std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat) {
   return visitor.mut_token;
 }
 
+SpanId receiver_name_span(Tree& tree, SpanId self_span) {
+  return tree.resolved_at(self_span, SpanId::mixed_site());
+}
+
 bool prepend_underscore_to_self(Tree& tree, uint32_t& ident) {
   if (!tree.is_ident(ident, "self")) return false;
-  ident = tree.new_ident("__self", tree.tok(ident).span);
+  ident = tree.new_ident("__self", receiver_name_span(tree, tree.tok(ident).span));
   return true;
 }
 
@@ -159,7 +184,7 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
   if (tree.tok(group).kind != TokKind::Open) return false;
   const uint32_t close = tree.tok(group).match;
   // Nothing to rename: keep every token, index and span as it is.
-  if (!contains_ident(tree, group + 1, close, "self")) return false;
+  if (!contains_receiver_self(tree, group + 1, close)) return false;
   // The macro's own delimiters keep their spans.
   uint32_t open = tree.copy_token(group);
   bool changed = false;
@@ -176,7 +201,7 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
   // so whether a group's contents change is known at its opening delimiter.
   std::vector<uint32_t> renamed_before(end - begin + 1, 0);
   for (uint32_t k = begin; k < end; ++k) {
-    renamed_before[k - begin + 1] = renamed_before[k - begin] + (tree.is_ident(k, "self") ? 1 : 0);
+    renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_receiver_self(tree, k, end) ? 1 : 0);
   }
   auto renames_in = [&](uint32_t from, uint32_t to) {
     return renamed_before[to - begin] - renamed_before[from - begin] != 0;
@@ -210,7 +235,7 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
       tree.tokens[new_close].match = g.new_open;
     } else if (kind == TokKind::Ident) {
       uint32_t ident = k;
-      if (prepend_underscore_to_self(tree, ident)) {
+      if (is_receiver_self(tree, k, end) && prepend_underscore_to_self(tree, ident)) {
         changed = true;
       } else {
         tree.copy_token(k);

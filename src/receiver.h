@@ -53,8 +53,8 @@ class HasMutPat : public VisitMut {
   void visit_PatIdent(NodeId n) override;
 };
 
-// Renames `self` to `__self` (each new identifier with the span of the `self`
-// it replaces) in a block: in one-segment paths, in other identifier
+// Renames `self` to `__self` (each new identifier located at the `self` it
+// replaces, see receiver_name_span) in a block: in one-segment paths, in other identifier
 // positions, and in the tokens of macros whose tokens contain no `fn`. Paths
 // of two or more segments (`self::util`), `Self`, and nested items are left
 // alone, except `macro_rules!` and `select!` item macros, whose tokens are
@@ -94,17 +94,26 @@ bool contains_fn(const Tree& tree, uint32_t begin, uint32_t end);
 // with its span; nothing when no binding has `mut`.
 std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat);
 
+// The span of a `__self` that stands for the `self` at `self_span`: located
+// there, resolved at the mixed site. The user's own names never meet it then:
+// an argument or a local the user calls `__self` keeps its meaning, and the
+// receiver stays the receiver.
+SpanId receiver_name_span(Tree& tree, SpanId self_span);
+
 // If token `ident` is the identifier `self`, points it at a new identifier
-// `__self` with the same span and returns true; otherwise returns false.
+// `__self` located at its span (see receiver_name_span) and returns true;
+// otherwise returns false.
 bool prepend_underscore_to_self(Tree& tree, uint32_t& ident);
 
 // Renames every `self` identifier at any depth in the contents of the raw
-// group whose Open token is `group`. When something was renamed, `group` is
-// pointed at a new contiguous group (its own delimiters keep their spans) and
-// the result is true; otherwise nothing changes, not even token indices.
+// group whose Open token is `group`, except a `self` directly followed by `::`
+// (a module path such as `self::helper()`). When something was renamed,
+// `group` is pointed at a new contiguous group (its own delimiters keep their
+// spans) and the result is true; otherwise nothing changes, not even token
+// indices.
 bool visit_token_stream(Tree& tree, uint32_t& group);
 // Appends to the tree, as one contiguous run, the stream [begin, end) with
-// every `self` renamed; sets `changed` when it renamed something. In a stream
+// every such `self` renamed; sets `changed` when it renamed something. In a stream
 // that changed, every group at its top level is rebuilt with the old group's
 // delimiter and whole-group span on both delimiters; a stream that did not
 // change is copied as it was.

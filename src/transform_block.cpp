@@ -5,6 +5,7 @@
 
 #include "src/expand.h"
 #include "src/fragment.h"
+#include "src/memo.h"
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
@@ -103,8 +104,9 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     int m = r.mut_at();
     std::optional<uint32_t> mut;
     if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
-    // `let $mut __self = self;`
-    uint32_t name = tree.new_ident("__self", tree.tok(self_token).span);
+    // `let $mut __self = self;`, the name out of the user's namespace as in
+    // the body (see prepend_underscore_to_self).
+    uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
     out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
     return {};
   }
@@ -145,22 +147,20 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
 // (in `future_block`) the block of its `async move`: copied in the first time
 // in an invocation; after that a whole copy at the method's span, or an
 // instance when the span is the kept copy's.
-Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
-  static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> {
+Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future_block) {
+  static const Shape kWrapper([](Tree& t) -> Result<Kept> {
     const Template text("{ Box::pin(async move {}) }");
-    Tree::Kept kept;
+    Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    if (!kept.marks[0].valid() || t.node(kept.marks[0]).children.size() != 2) {
-      return internal_error("the future's block is missing");
-    }
+    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
     return kept;
   });
-  ASSIGN_OR_RETURN(Tree::Kept kept, kWrapper.kept_in(tree, span));
+  ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
   const auto& kids = tree.node(kept.node).children;
-  if (kids.empty() || !kids.front().is_token()) return internal_error("the wrapper's braces are missing");
-  Tree::Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
+  CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
+  Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
@@ -175,20 +175,20 @@ struct FormMarks {
 
 // A form of the future from its text: a block whose placeholders are
 // call-site identifiers, marked (the body, then the output types if `typed`).
-Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
+Result<Kept> build_form(Tree& t, std::string_view text, bool typed) {
   const Template form(text);
   const SpanId cs = SpanId::call_site();
   auto body_mark = [&] { return Fill::ident(t.new_ident(kBodyPlaceholder, cs)); };
   auto type_mark = [&] { return Fill::ident(t.new_ident(kTypePlaceholder, cs)); };
   std::vector<uint32_t> run =
       form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  if (!kept.marks[0].valid()) return internal_error("the body placeholder is missing");
+  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     std::vector<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    if (types.size() != 2) return internal_error("the output type placeholders are missing");
+    CHECK(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -197,9 +197,9 @@ Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
 
 // The statements of a form of the future: copied in the first time in an
 // invocation; each use gets an instance (new nodes down to its placeholders).
-Result<NodeId> form_shape(Tree& tree, const Shape& form, FormMarks& marks) {
-  ASSIGN_OR_RETURN(Tree::Kept kept, form.kept_in(tree, SpanId::call_site()));
-  Tree::Kept copy = form.instance(tree, kept);
+Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
+  ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
+  Kept copy = form.instance(tree, kept);
   marks = FormMarks{copy.marks[0], {copy.marks[1], copy.marks[2]}};
   return copy.node;
 }
@@ -224,12 +224,13 @@ bool contains_associated_type_impl_trait(Tree& tree, Context context, NodeId typ
 }
 
 Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
-  const SpanId cs = SpanId::call_site();
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
   int async_at = view.async_at();
-  if (async_at < 0) return Error::at(cs, "internal error: the body to rewrite is not `async`");
+  CHECK(async_at >= 0, "the body to rewrite is not `async`");
   const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
-  if (!BlockView(tree, block).has_braces()) return Error::at(cs, "internal error: a body without braces");
+  CHECK(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
   std::vector<Child> rebind;
@@ -299,7 +300,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
 
   // 4. The wrapper, resolved where the method stands.
   NodeId future_block;
-  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, async_span, future_block));
+  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
   // The future's statements, between its braces.
   std::vector<Child> future_stmts;
   if (form == Form::Statements) {
@@ -307,7 +308,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
   } else {
     FormMarks marks;
-    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_shape_of, marks));
+    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form_shape_of, marks));
     const auto& shape_kids = tree.node(shape).children;
     std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
     if (form == Form::Typed) {
@@ -318,7 +319,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     build::become_expr_block(tree, marks.body, user_block);
 
     const size_t rebind_at = form == Form::Typed ? 1 : 0;
-    if (form_stmts.size() < rebind_at) return internal_error("the future's statements are missing");
+    CHECK(form_stmts.size() >= rebind_at, "the future's statements are missing");
     future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
     future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
     future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());

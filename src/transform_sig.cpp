@@ -7,6 +7,7 @@
 #include "src/expand.h"
 #include "src/fragment.h"
 #include "src/lifetime.h"
+#include "src/memo.h"
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
@@ -81,12 +82,12 @@ void append_predicate(Tree& tree, NodeId sig, NodeId pred) {
 
 // `'tamblet` at the call site: made once per tree, and that one node held by
 // every method that needs it (nothing changes a lifetime once placed).
-NodeId call_site_future_lifetime(Tree& tree) {
+NodeId call_site_future_lifetime(Tree& tree, Memo& memo) {
   static const char kKey = 0;
-  NodeId kept = tree.memo(&kKey).node;
+  NodeId kept = memo.get(&kKey).node;
   if (!kept.valid()) {
     kept = build::lifetime(tree, kFutureLifetime, call_site());
-    tree.set_memo(&kKey, Tree::Kept{kept, {}});
+    memo.set(&kKey, Kept{kept, {}});
   }
   return kept;
 }
@@ -100,13 +101,27 @@ void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   append_predicate(tree, sig, build::predicate(tree, name, colon, bounds));
 }
 
-// Appends a parameter at the end of a Generics list, before its `>`.
-void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
+// Inserts a lifetime parameter into a Generics list after the lifetime
+// parameters that lead it (first when there are none), so that it comes
+// before every type and const parameter. A lifetime the user wrote after a
+// type parameter stays where it is, and rustc reports it as it would without
+// the attribute. Call-site commas separate the new parameter from the ones
+// around it where the list has none.
+void insert_lifetime_param(Tree& tree, NodeId generics, NodeId param) {
   const GenericsView g(tree, generics);
-  size_t first = g.has_open() ? 1 : 0;
-  size_t end = g.size();
-  if (end > first && g.token_is(end - 1, ">")) --end;
-  append_separated(tree, generics, first, end, ',', Child::node(param));
+  size_t at = g.has_open() ? 1 : 0;
+  bool comma_before = false;
+  for (size_t i = at; i < g.size(); ++i) {
+    if (!g.children()[i].is_node()) continue;
+    if (!g.node_at(i, NodeKind::LifetimeParam).valid()) break;
+    at = i + 1;
+    comma_before = !g.token_is(at, ",");
+    if (!comma_before) ++at;
+  }
+  const bool comma_after = g.node_at(at).valid();
+  if (comma_after) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
+  insert_child(tree, generics, at, Child::node(param));
+  if (comma_before) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
 }
 
 // Appends a bound to a Bounds node.
@@ -119,15 +134,13 @@ void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
 // Ties one lifetime or type parameter to `'tamblet`. Without attributes its
 // bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
 // attributes (which could remove the parameter) the bound stays on it.
-Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
+Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const GenericParamView p(tree, param);
   const bool is_lifetime = p.is_lifetime();
   const size_t attrs = p.attr_count();
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = p.name_at();
-  if (name >= p.size() || p.children()[name].is_node() != is_lifetime) {
-    return Error::at(call_site(), "internal error: generic parameter without a name");
-  }
+  CHECK(name < p.size() && p.children()[name].is_node() == is_lifetime, "generic parameter without a name");
   const Child name_child = p.children()[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
@@ -157,7 +170,7 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = build::bounds(tree, {});
-  append_bound(tree, bounds, call_site_future_lifetime(tree));
+  append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
   insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
   insert_child(tree, param, name + 2, Child::node(bounds));
   return {};
@@ -201,7 +214,7 @@ std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   return {B::Send};
 }
 
-Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
                   bool has_default, bool is_local) {
   std::vector<InferredBound> bounds;
   if (!is_local) {
@@ -226,7 +239,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code < 9 ? code : 0];
-  NodeId pred = tree.memo(key).node;
+  NodeId pred = memo.get(key).node;
   if (!pred.valid() || kept.size() > 2) {
     std::vector<uint32_t> printed;
     for (InferredBound b : kept) {
@@ -235,7 +248,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
     }
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
-    if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
+    if (kept.size() <= 2) memo.set(key, Kept{pred, {}});
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -269,7 +282,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = a.index_of(pat);
-      if (at < 0) return Error::at(call_site(), "internal error: argument pattern not found");
+      CHECK(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -284,7 +297,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
 // call-site tokens, T a placeholder (marked) or `()`.
-Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
+Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template future(is_local
                             ? "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>"
                             : "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + "
@@ -296,18 +309,18 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
                               t.new_punct('>', Spacing::Alone, call_site())};
   std::vector<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
+    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -318,14 +331,13 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
   static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
   const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
-  ASSIGN_OR_RETURN(Tree::Kept kept, shape.kept_in(tree, call_site()));
+  ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {
-    return internal_error("the boxed future's arrow is missing");
-  }
+  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+        "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -356,20 +368,18 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig) {
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local) {
   const SpanId cs = call_site();
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
 
   // 1. Drop `async`; `fn` takes its span.
   int async_at = view.async_at();
   int fn_at = view.fn_at();
-  if (async_at < 0 || fn_at < async_at) {
-    return Error::at(cs, "internal error: the signature to rewrite is not `async`");
-  }
+  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
   SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
   fn_at = view.fn_at();
-  if (fn_at < 0 || view.token_at(static_cast<size_t>(fn_at) + 1) == kNoOrigin) {
-    return Error::at(cs, "internal error: a signature without a name");
-  }
+  CHECK(fn_at >= 0 && view.token_at(static_cast<size_t>(fn_at) + 1) != kNoOrigin, "a signature without a name");
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written: its arrow and its type, or a call-site
@@ -401,7 +411,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 4. The method's own lifetime and type parameters outlive `'tamblet`.
   if (NodeId generics = view.generics(); generics.valid()) {
     for (NodeId param : GenericsView(tree, generics).lifetime_and_type_params()) {
-      TRY(bound_generic_param(tree, sig, param));
+      TRY(bound_generic_param(tree, memo, sig, param));
     }
   }
 
@@ -413,7 +423,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
   int open_at = view.args_open_at();
-  if (open_at < 0) return Error::at(cs, "internal error: signature without arguments");
+  CHECK(open_at >= 0, "signature without arguments");
   SpanId args_span = tree.tok(view.token_at(static_cast<size_t>(open_at))).span;
   SpanId name_span = tree.tok(view.token_at(static_cast<size_t>(fn_at) + 1)).span;
   NodeId generics = view.generics();
@@ -431,21 +441,21 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 7. Declare each named elided lifetime and tie it to `'tamblet`.
   for (NodeId lt : collector.elided) {
-    append_generic_param(tree, generics, build::lifetime_param(tree, tree.clone(lt)));
+    insert_lifetime_param(tree, generics, build::lifetime_param(tree, tree.clone(lt)));
     append_lifetime_outlives(tree, sig, lt);
   }
 
-  // 8. The future's own lifetime, always last.
-  append_generic_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree)));
+  // 8. The future's own lifetime, after every other lifetime.
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
-  if (has_self) TRY(bound_self(tree, context, sig, args, has_default, is_local));
+  if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
 
   // 10. Argument patterns.
   for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
 
   // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, memo, std::move(ret_arrow), ret, is_local));
   if (old_ret.valid()) {
     int at = view.index_of(old_ret);
     tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);
@@ -455,7 +465,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     uint32_t close = tree.tok(view.token_at(static_cast<size_t>(open))).match;
     size_t at = static_cast<size_t>(open) + 1;
     while (at < view.size() && view.token_at(at) != close) ++at;
-    if (at >= view.size()) return Error::at(cs, "internal error: an argument list without `)`");
+    CHECK(at < view.size(), "an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};

@@ -29,12 +29,6 @@ Fill Fill::tokens(std::vector<uint32_t> seq) {
   return f;
 }
 
-Fill Fill::tokens(uint32_t begin, uint32_t end) {
-  Fill f(Kind::Tokens);
-  for (uint32_t i = begin; i < end; ++i) f.seq_.push_back(i);
-  return f;
-}
-
 Fill Fill::ident(uint32_t token) {
   Fill f(Kind::Ident);
   f.index_ = token;
@@ -90,7 +84,6 @@ Template::Template(std::string_view text) {
 Template::~Template() = default;
 
 bool Template::ok() const { return lexed_->error.empty(); }
-const std::string& Template::error() const { return lexed_->error; }
 
 std::string Template::to_string() const {
   std::string out = "template `" + lexed_->text + "`";

@@ -135,19 +135,6 @@ uint32_t Tree::copy_token(uint32_t i) {
   return static_cast<uint32_t>(tokens.size() - 1);
 }
 
-uint32_t Tree::copy_tree(uint32_t i) {
-  uint32_t end = tree_end(i);
-  uint32_t start = static_cast<uint32_t>(tokens.size());
-  work += end - i;
-  tokens.reserve(tokens.size() + (end - i));
-  for (uint32_t k = i; k < end; ++k) {
-    Token t = tokens[k];
-    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.match = t.match - i + start;
-    tokens.push_back(t);
-  }
-  return start;
-}
-
 NodeId Tree::new_node(NodeKind k) {
   nodes.emplace_back(k);
   // Room for a few children at once: most nodes get that many, one by one,

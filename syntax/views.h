@@ -81,16 +81,20 @@ class NodeView {
 
 // ---- shared pieces ----------------------------------------------------------
 
-// `'` ident
+// `'` ident, or from a macro's `$l:lifetime` fragment the same between its
+// invisible group's delimiters.
 class LifetimeView : public NodeView {
  public:
   using NodeView::NodeView;
   // The name without the apostrophe (`a` for `'a`); "" when malformed.
   std::string_view name() const {
-    uint32_t ident = token_at(1);
+    uint32_t ident = token_at(apostrophe_index() + 1);
     return ident == kNoOrigin ? std::string_view() : tree_->text_of(ident);
   }
-  uint32_t apostrophe() const { return token_at(0); }
+  uint32_t apostrophe() const { return token_at(apostrophe_index()); }
+
+ private:
+  size_t apostrophe_index() const { return size() == 4 ? 1 : 0; }
 };
 
 // `#` `!`? [ … Path tree* ]

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump.h"
 #include "inspect/verify.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
@@ -82,7 +83,7 @@ inline void expect_round_trip(std::string_view text, const Production& step) {
   std::vector<uint32_t> out;
   print_node(src.tree, *r, out);
   EXPECT_EQ(out, token_range(0, src.size()))
-      << text << "\n  printed: " << render(src.tree, out) << "\n" << dump(src.tree, *r);
+      << text << "\n  printed: " << render(src.tree, out) << "\n" << dump_tree(src.tree, *r);
 }
 
 // An error case: the input, the message, and where: the n-th occurrence of
@@ -99,18 +100,18 @@ inline void expect_error(const ErrorCase& c, const Production& step) {
   Source src(c.input);
   if (!src.ok) return;
   Result<NodeId> r = parse_source(src, step);
-  ASSERT_FALSE(r.ok()) << c.input << "\n  parsed as: " << dump(src.tree, *r);
+  ASSERT_FALSE(r.ok()) << c.input << "\n  parsed as: " << dump_tree(src.tree, *r);
   SpanId want = c.at.empty() ? SpanId::call_site() : src.span_of(c.at, c.occurrence);
   EXPECT_EQ(src.describe(r.error()), std::string(c.message) + " at " + src.describe(want))
       << c.input;
 }
 
-// The tree of the whole input as dump() shows it.
+// The tree of the whole input as dump_tree() shows it.
 inline std::string dump_of(std::string_view text, const Production& step) {
   Source src(text);
   Result<NodeId> r = parse_source(src, step);
   if (!r.ok()) return "error: " + src.describe(r.error());
-  return dump(src.tree, *r);
+  return dump_tree(src.tree, *r);
 }
 
 }  // namespace tamblet::testing

@@ -6,8 +6,9 @@
 // compiler down with it.
 #include <new>
 
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "src/lib.h"
-#include "syntax/bridge.h"
 #include "syntax/owned.h"
 #include "tamblet_abi.h"
 
@@ -17,9 +18,7 @@ namespace {
 // Runs one invocation into `out`; fails only on internal errors (malformed
 // input, output the host could not rebuild).
 Status run(const tb_stream* args, const tb_stream* item, EncodedOutput& out) {
-  if (args == nullptr || item == nullptr) {
-    return Error::at(SpanId::call_site(), "internal error: missing input stream");
-  }
+  CHECK(args != nullptr && item != nullptr, "missing input stream");
   Tree tree;
   ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
   ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true));
@@ -69,7 +68,7 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
   }
   try {
     auto result = Owned<EncodedOutput>::make();
-    Error failure = Error::at(SpanId::call_site(), "internal error: the core failed unexpectedly");
+    Error failure = internal_error("the core failed unexpectedly");
     if (!render_internal(failure, *result).ok()) return 1;
     publish(std::move(result), out);
     return 0;

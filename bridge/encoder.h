@@ -1,29 +1,19 @@
-// The core's side of the host bridge: flat records of the C ABI to and from
-// the Tree.
-//
-// Loading copies a host stream into tree tokens (each remembering its input
-// index as `origin`). Encoding turns a printed token sequence back into
-// records; every token and every whole group that comes out exactly as it came
-// in is sent as a REUSE of its input index, so the host hands back the
-// compiler's own object instead of rebuilding it.
+// Encoding: a printed token sequence turned back into the flat records of
+// the C ABI. Every token and every whole group that comes out exactly as it
+// came in is sent as a REUSE of its input index, so the host hands back the
+// compiler's own object instead of rebuilding it; new tokens of one shape
+// share one text slice, a group equal to an earlier one is a REPEAT of it, and
+// stretches that come again are marked as runs (bridge/run_marker.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "syntax/error.h"
-#include "syntax/token_range.h"
 #include "syntax/tree.h"
 #include "tamblet_abi.h"
 
 namespace tamblet {
-
-// Appends the tokens of `stream` to the tree and returns where they landed.
-// With `keep_origin` each token's origin is its record index (only the item
-// stream's tokens can be reused). Every record is checked: a malformed stream
-// gives an "internal error: …" at the call site and leaves the tree's tokens
-// in an unspecified but valid state.
-Result<TokenRange> load_stream(Tree& tree, const tb_stream& stream, bool keep_origin);
 
 // The output records, their text and the derived-span table, owned by the core.
 struct EncodedOutput {
