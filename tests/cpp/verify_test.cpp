@@ -7,6 +7,7 @@
 #include <string>
 
 #include "syntax/parser.h"
+#include "syntax/views.h"
 #include "tests/cpp/test_support.h"
 
 namespace tamblet::testing {
@@ -147,6 +148,20 @@ TEST(Verify, ASharedNodeIsNoFault) {
   auto& kids = src.tree.node(*fn).children;
   kids.insert(kids.begin(), kids.front());
   EXPECT_EQ(verify(src.tree, *fn), "");
+}
+
+TEST(Verify, AMemberHeldRawIsAFault) {
+  // The grammar parses every member of a trait or impl; raw tokens in its
+  // place mean a pass built something the views cannot read.
+  Source src("impl T for S { fn f(&self); }");
+  Result<NodeId> impl = parse_whole(src.tree, 0, src.size(), SpanId::call_site(), [](Parser& p) { return p.parse_item(); });
+  ASSERT_TRUE(impl.ok());
+  ASSERT_EQ(verify(src.tree, *impl), "");
+  int at = NodeView(src.tree, *impl).index_of(src.tree.find(*impl, NodeKind::Fn));
+  ASSERT_GE(at, 0);
+  src.tree.node(*impl).children[static_cast<size_t>(at)] = Child::node(src.tree.new_node(NodeKind::Verbatim));
+  EXPECT_NE(verify(src.tree, *impl).find("Impl: the children do not follow"), std::string::npos)
+      << verify(src.tree, *impl);
 }
 
 }  // namespace
