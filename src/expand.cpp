@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "src/fragment.h"
-#include "src/method_parts.h"
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -42,63 +42,37 @@ Result<NodeId> must_use_attr(Tree& tree, Memo& memo) {
 
 // Appends an outer attribute after the ones the user wrote on an item.
 void append_attr(Tree& tree, NodeId item, NodeId attr) {
+  size_t at = NodeView(tree, item).attr_count();
   auto& kids = tree.node(item).children;
-  size_t at = leading_attr_count(tree, item);
   kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), Child::node(attr));
-}
-
-// The member nodes of a trait or impl body: the node children after the
-// body's opening brace, inner attributes excluded.
-std::vector<NodeId> members(const Tree& tree, NodeId item) {
-  std::vector<NodeId> out;
-  bool in_body = false;
-  for (const Child& c : tree.node(item).children) {
-    if (c.is_token() && tree.tok(c.index).kind == TokKind::Open) in_body = true;
-    if (!in_body || !c.is_node()) continue;
-    if (tree.kind(c.as_node()) == NodeKind::Attr) continue;
-    out.push_back(c.as_node());
-  }
-  return out;
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
 std::optional<std::string_view> impl_trait_alias_name(const Tree& tree, NodeId member) {
   if (tree.kind(member) != NodeKind::TypeAlias) return std::nullopt;
-  const auto& kids = tree.node(member).children;
-  int type_kw = tree.find_token(member, "type");
-  int eq = tree.find_token(member, "=");
-  if (type_kw < 0 || eq < 0) return std::nullopt;
-  size_t name = static_cast<size_t>(type_kw) + 1;
-  size_t value = static_cast<size_t>(eq) + 1;
-  if (name >= kids.size() || !kids[name].is_token() || value >= kids.size() || !kids[value].is_node()) {
-    return std::nullopt;
-  }
-  if (tree.kind(kids[value].as_node()) != NodeKind::TypeImpl) return std::nullopt;
-  return tree.text_of(kids[name].index);
+  const TypeAliasView alias(tree, member);
+  uint32_t name = alias.name();
+  NodeId value = alias.value();
+  if (name == kNoOrigin || !value.valid() || tree.kind(value) != NodeKind::TypeImpl) return std::nullopt;
+  return tree.text_of(name);
 }
 
 Status expand_trait(Tree& tree, Memo& memo, NodeId trait, bool is_local) {
-  NodeId supertraits;
-  if (int colon = tree.find_token(trait, ":"); colon >= 0) {
-    const auto& kids = tree.node(trait).children;
-    size_t next = static_cast<size_t>(colon) + 1;
-    if (next < kids.size() && kids[next].is_node() && tree.kind(kids[next].as_node()) == NodeKind::Bounds) {
-      supertraits = kids[next].as_node();
-    }
-  }
-  Context context = Context::of_trait(tree.find(trait, NodeKind::Generics), supertraits);
+  const TraitView view(tree, trait);
+  Context context = Context::of_trait(view.generics(), view.supertraits());
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
   context.memo = &memo;
-  for (NodeId member : members(tree, trait)) {
+  for (NodeId member : view.members()) {
     if (tree.kind(member) != NodeKind::Fn) continue;
-    NodeId sig = tree.find(member, NodeKind::Signature);
-    if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    const FnView fn(tree, member);
+    NodeId sig = fn.signature();
+    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
     TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
     ASSIGN_OR_RETURN(NodeId must_use, must_use_attr(tree, memo));
     append_attr(tree, member, must_use);
-    NodeId body = tree.find(member, NodeKind::Block);
+    NodeId body = fn.body();
     if (body.valid()) {
       // Evaluated even when the signature already decided: the walk is cheap
       // and keeps the order of the questions fixed.
@@ -120,19 +94,21 @@ Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
   // Complete before any method is rewritten: an alias declared after a
   // method still counts for it.
   IdentSet associated_type_impl_traits;
-  std::vector<NodeId> all = members(tree, impl);
+  const ImplView view(tree, impl);
+  std::vector<NodeId> all = view.members();
   for (NodeId member : all) {
     if (auto name = impl_trait_alias_name(tree, member)) associated_type_impl_traits.emplace(*name);
   }
-  Context context = Context::of_impl(tree.find(impl, NodeKind::Generics), &associated_type_impl_traits);
+  Context context = Context::of_impl(view.generics(), &associated_type_impl_traits);
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
   context.memo = &memo;
   for (NodeId member : all) {
     if (tree.kind(member) != NodeKind::Fn) continue;
-    NodeId sig = tree.find(member, NodeKind::Signature);
-    NodeId body = tree.find(member, NodeKind::Block);
-    if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    const FnView fn(tree, member);
+    NodeId sig = fn.signature();
+    NodeId body = fn.body();
+    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
     TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
     if (body.valid()) TRY(transform_block(tree, context, sig, body));

@@ -47,9 +47,4 @@ std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, s
 // The first node of kind `kind` under `root` (root included), or invalid.
 NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind);
 
-// A one-identifier path as it parses, `kind`{Path{PathSegment{name}}}, with
-// `kind` ExprPath or TypePath: built directly where the rewriting needs a
-// one-word expression or type, without a template and a parse.
-NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name);
-
 }  // namespace tamblet

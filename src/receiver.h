@@ -9,11 +9,10 @@
 
 namespace tamblet {
 
-// Every item kind: nested items are their own scope, so the analyses below
-// never look inside them (except where stated).
-#define TAMBLET_ITEM_KINDS(X)                                                        \
-  X(Fn) X(Trait) X(Impl) X(Const) X(Static) X(TypeAlias) X(Struct) X(Union) X(Enum) \
-  X(Mod) X(Use) X(ExternCrate) X(ForeignMod) X(Verbatim)
+// Nested items are their own scope, so the analyses below never look inside
+// them (except where stated): the hook of every kind of the item family
+// (nodes.def), and of Verbatim, which can hold an unparsed item, goes to
+// nested_item() instead of walking on.
 
 // Finds a receiver or a path starting with `Self` (in a type, an expression, or
 // a path pattern), or `Self` in the tokens of a macro whose tokens contain no
@@ -31,11 +30,14 @@ class HasSelf : public VisitMut {
   void visit_ExprPath(NodeId n) override;
   void visit_PatPath(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
-  void visit_MacroItem(NodeId n) override;
-#define TAMBLET_SKIP(Name) \
-  void visit_##Name(NodeId) override {}
-  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
-#undef TAMBLET_SKIP
+  // Nothing in a nested item counts, `macro_rules!` definitions included.
+  void nested_item(NodeId) {}
+  void visit_Verbatim(NodeId n) override { nested_item(n); }
+#define NODE(Name)
+#define ITEM_NODE(Name) \
+  void visit_##Name(NodeId n) override { nested_item(n); }
+#include "syntax/nodes.def"
+#undef NODE
 };
 
 // Records the `mut` of the last binding written `mut x`, `ref mut x` or
@@ -64,14 +66,15 @@ class ReplaceSelf : public VisitMut {
   void visit_ident(NodeId parent, size_t i) override;
   void visit_Path(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
-  void visit_MacroItem(NodeId n) override;
-#define TAMBLET_SKIP(Name) \
-  void visit_##Name(NodeId) override {}
-  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
-#undef TAMBLET_SKIP
+  // Of the nested items, only the item macros above are entered.
+  void nested_item(NodeId n);
+  void visit_Verbatim(NodeId n) override { nested_item(n); }
+#define NODE(Name)
+#define ITEM_NODE(Name) \
+  void visit_##Name(NodeId n) override { nested_item(n); }
+#include "syntax/nodes.def"
+#undef NODE
 };
-
-#undef TAMBLET_ITEM_KINDS
 
 // Whether a Signature node has a receiver or mentions `Self` anywhere (its
 // generics and where clause and return type included).

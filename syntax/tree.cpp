@@ -32,31 +32,32 @@ std::string_view node_kind_name(NodeKind k) {
   return i < sizeof(kNames) / sizeof(kNames[0]) ? kNames[i] : "?";
 }
 
-bool is_type(NodeKind k) {
-  switch (k) {
-    case NodeKind::TypePath: case NodeKind::TypeRef: case NodeKind::TypePtr:
-    case NodeKind::TypeSlice: case NodeKind::TypeArray: case NodeKind::TypeTuple:
-    case NodeKind::TypeParen: case NodeKind::TypeGroup: case NodeKind::TypeImpl:
-    case NodeKind::TypeDyn: case NodeKind::TypeFn: case NodeKind::TypeNever:
-    case NodeKind::TypeInfer: case NodeKind::TypeMacro:
-      return true;
-    default:
-      return false;
-  }
+namespace {
+
+enum class Family : uint8_t { None, Type, Expr, Pat, Item };
+
+// The family of every kind, from its declaration in nodes.def.
+constexpr Family kFamilies[] = {
+#define NODE(Name) Family::None,
+#define TYPE_NODE(Name) Family::Type,
+#define EXPR_NODE(Name) Family::Expr,
+#define PAT_NODE(Name) Family::Pat,
+#define ITEM_NODE(Name) Family::Item,
+#include "syntax/nodes.def"
+#undef NODE
+};
+
+Family family(NodeKind k) {
+  auto i = static_cast<size_t>(k);
+  return i < sizeof(kFamilies) / sizeof(kFamilies[0]) ? kFamilies[i] : Family::None;
 }
 
-bool is_pat(NodeKind k) {
-  switch (k) {
-    case NodeKind::PatIdent: case NodeKind::PatWild: case NodeKind::PatRest:
-    case NodeKind::PatLit: case NodeKind::PatRange: case NodeKind::PatRef:
-    case NodeKind::PatTuple: case NodeKind::PatParen: case NodeKind::PatSlice:
-    case NodeKind::PatStruct: case NodeKind::PatTupleStruct: case NodeKind::PatPath:
-    case NodeKind::PatOr: case NodeKind::PatMacro: case NodeKind::PatGroup:
-      return true;
-    default:
-      return false;
-  }
-}
+}  // namespace
+
+bool is_type(NodeKind k) { return family(k) == Family::Type; }
+bool is_expr(NodeKind k) { return family(k) == Family::Expr; }
+bool is_pat(NodeKind k) { return family(k) == Family::Pat; }
+bool is_item(NodeKind k) { return family(k) == Family::Item; }
 
 namespace {
 

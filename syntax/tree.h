@@ -34,9 +34,12 @@ inline constexpr int kNodeKindCount = 0
 
 std::string_view node_kind_name(NodeKind k);
 
-// Families of node kinds (what the layouts in nodes.def call Type and Pat).
+// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat,
+// Item), as nodes.def declares them.
 bool is_type(NodeKind k);
+bool is_expr(NodeKind k);
 bool is_pat(NodeKind k);
+bool is_item(NodeKind k);
 
 struct NodeId {
   uint32_t raw = 0xFFFFFFFFu;
@@ -199,6 +202,11 @@ class Tree {
   int find_token(NodeId parent, std::string_view text) const;
   // Whether child c is a token (not a raw tree) whose text is `text`.
   bool child_is(const Child& c, std::string_view text) const;
+  // Whether token i is the identifier `text` (a raw identifier never is).
+  bool is_ident(uint32_t i, std::string_view text) const {
+    const Token& t = tokens[i];
+    return t.kind == TokKind::Ident && !t.raw && text_of(i) == text;
+  }
   // The first token of a node in print order, or kNoOrigin when it prints nothing.
   uint32_t first_token(NodeId n) const;
   uint32_t last_token(NodeId n) const;

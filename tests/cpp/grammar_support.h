@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inspect/dump.h"
+#include "inspect/verify.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
@@ -71,13 +72,14 @@ inline Result<NodeId> parse_source(Source& src, const Production& step) {
 }
 
 // Printing gives back exactly the input's tokens, in order: same indices,
-// hence same text, spacing and spans.
+// hence same text, spacing and spans; and the tree follows the node layouts.
 inline void expect_round_trip(std::string_view text, const Production& step) {
   Source src(text);
   if (!src.ok) return;
   make_invisible_groups(src.tree);
   Result<NodeId> r = parse_source(src, step);
   ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
+  EXPECT_EQ(verify(src.tree, *r), "") << text;
   std::vector<uint32_t> out;
   print_node(src.tree, *r, out);
   EXPECT_EQ(out, token_range(0, src.size()))

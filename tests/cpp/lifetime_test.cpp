@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cpp/parsed_source.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 namespace {
@@ -31,7 +32,7 @@ void collect_args(CollectLifetimes& collector, Tree& tree, NodeId sig) {
 
 std::vector<std::string> names(const Tree& tree, const std::vector<NodeId>& lifetimes) {
   std::vector<std::string> out;
-  for (NodeId lt : lifetimes) out.emplace_back(lifetime_name(tree, lt));
+  for (NodeId lt : lifetimes) out.emplace_back(LifetimeView(tree, lt).name());
   return out;
 }
 
@@ -69,7 +70,7 @@ TEST_P(CollectLifetimesTest, NamesElidedAndRecordsNamedLifetimes) {
   for (size_t i = 0; i < c.elided_spans.size(); ++i) {
     SCOPED_TRACE("'life" + std::to_string(i));
     NodeId lt = collector.elided[i];
-    EXPECT_EQ(lifetime_name(src.tree, lt), "life" + std::to_string(i));
+    EXPECT_EQ(LifetimeView(src.tree, lt).name(), "life" + std::to_string(i));
     SpanId want = src.span_of(c.elided_spans[i].text, c.elided_spans[i].nth);
     for (const Child& part : src.tree.node(lt).children) {
       EXPECT_EQ(src.tree.tok(part.index).span, want);
@@ -164,8 +165,8 @@ TEST(CollectLifetimes, NumbersPastTenWithoutLeadingZeros) {
   CollectLifetimes collector(src.tree);
   collect_args(collector, src.tree, sig);
   ASSERT_EQ(collector.elided.size(), 11u);
-  EXPECT_EQ(lifetime_name(src.tree, collector.elided[10]), "life10");
-  EXPECT_EQ(lifetime_name(src.tree, collector.elided[9]), "life9");
+  EXPECT_EQ(LifetimeView(src.tree, collector.elided[10]).name(), "life10");
+  EXPECT_EQ(LifetimeView(src.tree, collector.elided[9]).name(), "life9");
 }
 
 TEST(CollectLifetimes, EachCollectorStartsAtZero) {

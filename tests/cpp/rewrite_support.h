@@ -3,7 +3,8 @@
 // Rust text through same_tokens (test_support.h).
 //
 //   Rewrite r("trait T { async fn f(&self); }");
-//   r.ok()                        // parsed and expanded without error
+//   r.ok()                        // parsed and expanded without error, and the
+//                                 // expanded item follows the node layouts
 //   r.printed()                   // tokens of the whole expanded item
 //   r.method(0)                   // the first fn member (a Fn node)
 //   r.sig_tokens(0)               // tokens of its signature
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/verify.h"
 #include "src/expand.h"
 #include "src/lib.h"
 #include "src/parse.h"
@@ -41,6 +43,10 @@ class Rewrite {
     Status st = expand(src.tree, item_, is_local);
     if (!st.ok()) {
       error_ = "expand: " + src.describe(st.error());
+      return;
+    }
+    if (std::string fault = verify(src.tree, item_.node); !fault.empty()) {
+      error_ = "layout after the rewriting: " + fault;
       return;
     }
     parsed_ = true;
