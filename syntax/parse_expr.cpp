@@ -620,7 +620,7 @@ Result<NodeId> Parser::parse_expr() { return expr_grammar::parse_expr_in(*this, 
 Result<NodeId> Parser::parse_const_arg() {
   using namespace expr_grammar;
   Tree& t = tree();
-  if (peek_group(Delim::Brace)) return parse_block_expr(*this);
+  if (peek_block()) return parse_block_expr(*this);
   if (peek_punct('-') && peek_literal(1)) {
     NodeId n = token_expr(*this, NodeKind::ExprUnary);
     add_node(n, token_expr(*this, NodeKind::ExprLit));

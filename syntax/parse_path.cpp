@@ -31,7 +31,7 @@ bool Parser::peek_type_keyword() const {
 }
 
 bool Parser::peek_const_arg_start() const {
-  return peek_literal() || peek_punct('-') || peek_group(Delim::Brace) ||
+  return peek_literal() || peek_punct('-') || peek_block() ||
          peek_keyword("true") || peek_keyword("false");
 }
 

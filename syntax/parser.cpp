@@ -124,6 +124,15 @@ int Parser::lifetime_width(int n) const {
   return 0;
 }
 
+bool Parser::peek_block_fragment(int n) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin || i + 1 >= end_) return false;
+  const Token& group = tree().tok(i);
+  const Token& brace = tree().tok(i + 1);
+  return group.kind == TokKind::Open && group.delim == Delim::None && brace.kind == TokKind::Open &&
+         brace.delim == Delim::Brace && brace.match + 1 == group.match;
+}
+
 bool Parser::peek_puncts_at(int n, std::string_view seq) const {
   uint32_t i = peek_index(n);
   if (i == kNoOrigin) return false;

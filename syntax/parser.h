@@ -129,6 +129,11 @@ class Parser {
   // 1 as a fragment, 0 when no lifetime is there.
   int lifetime_width(int n = 0) const;
   bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
+  // A macro's `$b:block` fragment n token trees ahead: an invisible group
+  // holding exactly one brace group.
+  bool peek_block_fragment(int n = 0) const;
+  // A block, written or as such a fragment.
+  bool peek_block(int n = 0) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
 
   // The punctuation sequence starting at the n-th token tree ahead.
   bool peek_puncts_at(int n, std::string_view seq) const;
@@ -249,6 +254,10 @@ class Parser {
   // ---- expressions, statements, blocks (parse_expr.cpp) ----
   Result<NodeId> parse_expr();             // full expression
   Result<NodeId> parse_block();            // cursor at `{`
+  // A Block appended to owner, written or as a `$b:block` fragment whose
+  // invisible delimiters become token children of owner around the Block
+  // (printing stays token-exact; the passes see a plain Block). Returns owner.
+  Result<NodeId> parse_block_into(NodeId owner);
   Result<NodeId> parse_const_arg();        // const generic argument: literal, `-`lit, block, path
 
   // ---- items (parse_item.cpp) ----

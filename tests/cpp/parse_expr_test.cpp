@@ -311,6 +311,68 @@ TEST(ExprGrammar, InvisibleGroupsKeepTheirGrouping) {
   expect_round_trip("{ __open __open let x = 1 __close __close; }", kBlock);
 }
 
+// A `$b:block` fragment (`__open { … } __close`) stands wherever the compiler
+// takes one for a block: its invisible delimiters are token children of the
+// construct, around the Block.
+TEST(ExprGrammar, BlockFragmentsStandWhereTheCompilerTakesThem) {
+  const ShapeCase cases[] = {
+      {"if a __open { b } __close else __open { c } __close",
+       "(If if a « (Block { (StmtExpr b) }) » else (Block « (Block { (StmtExpr c) }) »))"},
+      {"if a {} else if b __open {} __close else {}",
+       "(If if a (Block { }) else (If if b « (Block { }) » else (Block (Block { }))))"},
+      {"if let Some(x) = y __open {} __close", "(If if (Let let Some ( x ) = y) « (Block { }) »)"},
+      {"while a __open {} __close", "(While while a « (Block { }) »)"},
+      {"loop __open { break } __close", "(Loop loop « (Block { (StmtExpr (Break break)) }) »)"},
+      {"'l: loop __open {} __close", "(Loop (Label 'l :) loop « (Block { }) »)"},
+      {"for x in y __open {} __close", "(For for x in y « (Block { }) »)"},
+      {"async __open {} __close", "(Async async « (Block { }) »)"},
+      {"async move __open {} __close", "(Async async move « (Block { }) »)"},
+      {"const __open { 1 } __close", "(Block const « (Block { (StmtExpr 1) }) »)"},
+      {"f::<__open { 1 } __close>()", "(Call f ::<  { 1 }  > ( ))"},
+      {"|| __open {} __close", "(Closure || (Group « (Block (Block { })) »))"},
+      {"{ let Some(x) = y else __open { return } __close; }",
+       "(Block { (StmtLocal let Some ( x ) = y else « (Block { (StmtExpr (Return return)) }) » ;) })"},
+      // As a statement it ends like a written block; as an operand it is a group.
+      {"{ __open {} __close __open {} __close - 1 }",
+       "(Block { (StmtExpr (Group « (Block (Block { })) »)) (StmtExpr (Group « (Block (Block { })) »))"
+       " (StmtExpr (Unary - 1)) })"},
+      {"{ let x = __open { 1 } __close; }",
+       "(Block { (StmtLocal let x = (Group « (Block (Block { (StmtExpr 1) })) ») ;) })"},
+      {"match x { A => __open {} __close B => 1 }",
+       "(Match match x { (Arm A => (Group « (Block (Block { })) »)) (Arm B => 1) })"},
+      // An `$e:expr` holding a block-like expression ends a statement too.
+      {"{ __open if a {} __close __open match x {} __close }",
+       "(Block { (StmtExpr (Group « (If if a (Block { })) »)) (StmtExpr (Group « (Match match x { }) »)) })"},
+  };
+  for (const ShapeCase& c : cases) {
+    Production step = c.input[0] == '{' ? kBlock : kExpr;
+    EXPECT_EQ(shape_of(c.input, step), c.shape) << c.input;
+    expect_round_trip(c.input, step);
+  }
+  expect_round_trip("trait T { fn f() __open { if a __open { self.g() } __close } __close }", item_production());
+}
+
+// Where the compiler reads the block as part of the construct it refuses a
+// fragment; so does the grammar, at the fragment.
+TEST(ExprGrammar, BlockFragmentsWhereTheCompilerRefusesThem) {
+  const char* cases[] = {
+      "unsafe __open {} __close",
+      "'l: __open {} __close",
+      "|| -> u8 __open { 1 } __close",
+      "move || -> u8 __open { 1 } __close",
+  };
+  for (const char* c : cases) {
+    Source src(c);
+    make_invisible_groups(src.tree);
+    Result<NodeId> r = parse_source(src, kExpr);
+    ASSERT_FALSE(r.ok()) << c;
+    EXPECT_EQ(src.describe(r.error()),
+              "cannot use a `block` macro fragment here; wrap it in another block at " +
+                  src.describe(src.span_of("__open")))
+        << c;
+  }
+}
+
 // ---- errors ----
 
 TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
