@@ -124,7 +124,7 @@ Result<NodeId> parse_macro_item(Parser& p, NodeId n) {
 
 // A member of a trait or impl body, attributes and visibility included.
 Result<NodeId> parse_assoc_item(Parser& p) {
-  Parser::DepthGuard guard(p);
+  Parser::DepthGuard guard(p, Nest::Item);
   if (!guard.ok()) return guard.error();
   NodeId n = p.tree().new_node(NodeKind::Verbatim);
   TRY(p.parse_outer_attrs(n));
@@ -455,7 +455,7 @@ bool Parser::peek_item_start() const {
 }
 
 Result<NodeId> Parser::parse_item() {
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Item);
   if (!guard.ok()) return guard.error();
   uint32_t start = pos();
   NodeId n = tree().new_node(NodeKind::Verbatim);

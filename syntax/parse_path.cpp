@@ -141,7 +141,7 @@ namespace {
 [[gnu::noinline]] Result<NodeId> parse_named_arg(Parser& p) {
   NodeId seg;
   {
-    Parser::DepthGuard guard(p);
+    Parser::DepthGuard guard(p, Nest::GenericArgument);
     if (!guard.ok()) return guard.error();
     ASSIGN_OR_RETURN(seg, p.parse_path_segment(Parser::PathStyle::Type));
   }

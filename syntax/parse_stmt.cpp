@@ -197,7 +197,7 @@ namespace {
 Result<NodeId> Parser::parse_block_into(NodeId owner) {
   using namespace expr_grammar;
   if (owner.valid() && peek_block_fragment()) return parse_block_fragment_into(*this, owner);
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Block);
   if (!guard.ok()) return too_deep(*this);
   NodeId block = tree().new_node(NodeKind::Block);
   GROUP_OR_RETURN(Parser inner, open_group(block, Delim::Brace));

@@ -438,21 +438,26 @@ std::string repeat(std::string_view s, int n) {
 struct Nesting {
   const char* name;
   std::string (*make)(int depth);
+  // What the error past the bound counts as open: what the user nested
+  // (two expression levels per closure, its own and its body's).
+  const char* open;
 };
 
 const Nesting kNestings[] = {
-    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }},
-    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }},
-    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }},
-    {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }},
-    {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }},
-    {"conditions", [](int d) { return repeat("if ", d) + "x" + repeat(" {}", d); }},
-    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }},
-    {"binary operands", [](int d) { return repeat("a + (", d) + "x" + repeat(")", d); }},
-    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }},
-    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }},
-    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }},
-    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }},
+    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }, "1251 expressions, 1250 blocks"},
+    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }, "2500 expressions, 1 pattern"},
+    {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }, "2501 expressions"},
+    {"conditions", [](int d) { return repeat("if ", d) + "x" + repeat(" {}", d); }, "2501 expressions"},
+    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }, "2501 expressions"},
+    {"binary operands", [](int d) { return repeat("a + (", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); },
+     "1250 expressions, 1250 blocks, 1 pattern"},
+    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); },
+     "1250 blocks, 1250 items, 1 expression"},
+    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }, "2501 expressions"},
+    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }, "2501 expressions"},
 };
 
 TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
@@ -462,7 +467,6 @@ TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
 }
 
 TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
-  const std::string message = "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
   // 100 000 for the forms rustc itself is tested with; past the bound the
   // others fail at the same point, so a tenth of that shows it.
   for (const Nesting& n : kNestings) {
@@ -471,7 +475,9 @@ TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
     ASSERT_TRUE(src.ok) << n.name;
     Result<NodeId> r = parse_source(src, kExpr);
     ASSERT_FALSE(r.ok()) << n.name;
-    EXPECT_EQ(r.error().message, message) << n.name;
+    EXPECT_EQ(r.error().message, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
+                                     " levels of syntax open here (" + n.open + ")")
+        << n.name;
   }
 }
 
