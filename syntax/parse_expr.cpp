@@ -518,7 +518,7 @@ Result<NodeId> parse_unary(Parser& p, ExprCtx ctx) {
 // (with its postfix operators), printed first.
 Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
   // Attributes between prefix operators (`!#[a] !#[a] x`) nest the parse.
-  Parser::DepthGuard guard(p);
+  Parser::DepthGuard guard(p, Nest::Expression);
   if (!guard.ok()) return too_deep(p);
   std::vector<Child> attrs;
   while (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) {
@@ -586,9 +586,7 @@ Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, s
   return p.error_here(std::string(what) + " longer than " + std::to_string(max) + " " + std::string(unit) +
                       ", more than the compiler's stack holds");
 }
-Result<NodeId> too_deep(const Parser& p) {
-  return p.error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
-}
+Result<NodeId> too_deep(const Parser& p) { return p.nesting_error(); }
 
 Result<NodeId> parse_prefix(Parser& p, ExprCtx ctx) {
   if (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) return parse_attributed(p, ctx);
@@ -605,7 +603,7 @@ Result<NodeId> parse_prefix(Parser& p, ExprCtx ctx) {
 }
 
 Result<NodeId> parse_assoc(Parser& p, ExprCtx ctx, int min_prec) {
-  Parser::DepthGuard guard(p);
+  Parser::DepthGuard guard(p, Nest::Expression);
   if (!guard.ok()) return too_deep(p);
   // A leading range takes no operators after its end: `..a` then `= b` is left over.
   if (peek_range_op(p) != 0) return parse_prefix_range(p, ctx);
@@ -620,7 +618,7 @@ Result<NodeId> Parser::parse_expr() { return expr_grammar::parse_expr_in(*this, 
 Result<NodeId> Parser::parse_const_arg() {
   using namespace expr_grammar;
   Tree& t = tree();
-  if (peek_group(Delim::Brace)) return parse_block_expr(*this);
+  if (peek_block()) return parse_block_expr(*this);
   if (peek_punct('-') && peek_literal(1)) {
     NodeId n = token_expr(*this, NodeKind::ExprUnary);
     add_node(n, token_expr(*this, NodeKind::ExprLit));

@@ -18,6 +18,13 @@ NodeId keyword_node(Parser& p, NodeKind k) {
   return n;
 }
 
+// Where the compiler reads the block as part of the construct (an `unsafe`
+// block, a labeled block, a closure body after its return type) it refuses
+// a `$b:block` fragment, and so does this grammar, in its words.
+Result<NodeId> refuse_block_fragment(const Parser& p) {
+  return fail(p, "cannot use a `block` macro fragment here; wrap it in another block");
+}
+
 // A condition of `if` / `while`: no struct literals, `let` allowed.
 Result<NodeId> parse_cond(Parser& p) {
   ExprCtx ctx;
@@ -30,9 +37,7 @@ Result<NodeId> parse_cond(Parser& p) {
 Result<NodeId> parse_if_rest(Parser& p, NodeId n) {
   NODE_OR_RETURN(NodeId cond, parse_cond(p));
   p.add_node(n, cond);
-  NODE_OR_RETURN(NodeId body, p.parse_block());
-  p.add_node(n, body);
-  return n;
+  return p.parse_block_into(n);
 }
 
 // `if` and its `else` links, read in a loop: a long else-if chain costs no
@@ -43,7 +48,7 @@ Result<NodeId> parse_if(Parser& p) {
   NodeId cur = n;
   while (p.peek_keyword("else")) {
     p.bump_into(cur);
-    if (p.peek_group(Delim::Brace)) {
+    if (p.peek_block()) {
       NODE_OR_RETURN(NodeId tail, parse_block_expr(p));
       p.add_node(cur, tail);
       break;
@@ -132,6 +137,8 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
     kind = NodeKind::ExprWhile;
   } else if (p.peek_keyword("for")) {
     kind = NodeKind::ExprFor;
+  } else if (p.peek_block_fragment()) {
+    return refuse_block_fragment(p);
   } else if (!p.peek_group(Delim::Brace)) {
     return fail(p, "expected `loop`, `while`, `for` or `{` after a label");
   }
@@ -148,9 +155,7 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
     NODE_OR_RETURN(head, parse_expr_in(p, iter_ctx));
   }
   if (head.valid()) p.add_node(n, head);
-  NODE_OR_RETURN(NodeId body, p.parse_block());
-  p.add_node(n, body);
-  return n;
+  return p.parse_block_into(n);
 }
 
 Result<NodeId> parse_labeled(Parser& p) {
@@ -164,11 +169,11 @@ Result<NodeId> parse_labeled(Parser& p) {
 
 // `unsafe { }` / `const { }`; `async` / `gen`, `move`?, then the block.
 Result<NodeId> parse_qualified_block(Parser& p, NodeKind kind) {
+  bool is_unsafe = p.peek_keyword("unsafe");
   NodeId n = keyword_node(p, kind);
   if (kind == NodeKind::ExprAsync && p.peek_keyword("move")) p.bump_into(n);
-  NODE_OR_RETURN(NodeId body, p.parse_block());
-  p.add_node(n, body);
-  return n;
+  if (is_unsafe && p.peek_block_fragment()) return refuse_block_fragment(p);
+  return p.parse_block_into(n);
 }
 
 // Attr* Pat ( `:` Type )?
@@ -218,6 +223,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
   if (p.peek_puncts("->")) {
     NODE_OR_RETURN(NodeId ret, p.parse_return_type());
     p.add_node(n, ret);
+    if (p.peek_block_fragment()) return refuse_block_fragment(p);
     if (!p.peek_group(Delim::Brace)) return fail(p, "expected `{`");
   }
   return n;
@@ -328,17 +334,15 @@ Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
   if (word == "match") return Flow::Match;
   if (word == "loop" || word == "while") return Flow::Loop;
   if (word == "for") return peek_closure_binder(p) ? Flow::Closure : Flow::Loop;
-  if (word == "unsafe") return p.peek_group(Delim::Brace, 1) ? Flow::Qualified : Flow::None;
+  if (word == "unsafe") return p.peek_block(1) ? Flow::Qualified : Flow::None;
   if (word == "const") {
-    if (p.peek_group(Delim::Brace, 1)) return Flow::Qualified;
+    if (p.peek_block(1)) return Flow::Qualified;
     if (peek_closure_start(p, 1) || p.peek_keyword("static", 1)) return Flow::Closure;
     return Flow::None;
   }
   if (word == "move" || word == "static") return Flow::Closure;
   if (word == "async") {
-    if (p.peek_group(Delim::Brace, 1) || (p.peek_keyword("move", 1) && p.peek_group(Delim::Brace, 2))) {
-      return Flow::Async;
-    }
+    if (p.peek_block(1) || (p.peek_keyword("move", 1) && p.peek_block(2))) return Flow::Async;
     if (peek_closure_start(p, 0)) return Flow::Closure;
     if (p.peek_keyword("gen", 1)) {
       if (p.peek_group(Delim::Brace, 2)) return Flow::RawTrees3;
@@ -368,13 +372,7 @@ Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
 
 }  // namespace
 
-Result<NodeId> parse_block_expr(Parser& p) {
-  Tree& t = p.tree();
-  NodeId n = t.new_node(NodeKind::ExprBlock);
-  NODE_OR_RETURN(NodeId body, p.parse_block());
-  p.add_node(n, body);
-  return n;
-}
+Result<NodeId> parse_block_expr(Parser& p) { return p.parse_block_into(p.tree().new_node(NodeKind::ExprBlock)); }
 
 bool is_block_like(const Tree& t, NodeId e) {
   switch (t.kind(e)) {
@@ -385,6 +383,20 @@ bool is_block_like(const Tree& t, NodeId e) {
     case NodeKind::ExprWhile:
     case NodeKind::ExprFor:
       return true;
+    case NodeKind::ExprGroup: {
+      // A fragment holding a block-like expression (a `$b:block`, an
+      // `$e:expr` given `if …`) ends a statement or arm as that expression.
+      NodeId inner = e;
+      while (t.kind(inner) == NodeKind::ExprGroup) {
+        NodeId next;
+        for (const Child& c : t.node(inner).children) {
+          if (c.is_node() && t.kind(c.as_node()) != NodeKind::Attr) next = c.as_node();
+        }
+        if (!next.valid()) return false;
+        inner = next;
+      }
+      return is_block_like(t, inner);
+    }
     case NodeKind::ExprRaw:
       for (const Child& c : t.node(e).children) {
         if (c.is_node()) continue;  // attributes

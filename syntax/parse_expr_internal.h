@@ -64,7 +64,7 @@ Result<NodeId> parse_flow_expr(Parser& p, ExprCtx ctx, Flow kind);
 // their own, so no postfix operator follows them. (A closure whose body is a
 // block takes them: `|| -> u8 { 1 }()` is a call.)
 bool ends_in_operand(const Tree& t, NodeId e);
-// A block as an ExprBlock (cursor at `{`).
+// A block as an ExprBlock (cursor at `{` or at a `$b:block` fragment).
 Result<NodeId> parse_block_expr(Parser& p);
 
 // Block-like expressions (blocks, if, match, loops, try blocks) end a

@@ -137,7 +137,7 @@ Status Parser::parse_opt_generics(NodeId owner) {
 
 Result<NodeId> Parser::parse_for_binder() {
   // Binders nest without a type in between (`for<T: for<U> Tr<U>>`).
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Binder);
   if (!guard.ok()) return guard.error();
   NodeId b = tree().new_node(NodeKind::ForBinder);
   TRY(expect_keyword(b, "for"));

@@ -51,16 +51,6 @@ void hold_as_verbatim(Parser& p, NodeId n, uint32_t start) {
 // A `;` into owner, or the error "expected `;`".
 Status expect_semi(Parser& p, NodeId owner) { return p.expect_puncts(owner, ";"); }
 
-// An invisible group holding exactly one brace group: how the compiler hands
-// over a macro's `$b:block` fragment.
-bool at_block_fragment(const Parser& p) {
-  if (!p.peek_group(Delim::None)) return false;
-  Parser in = p.peek_into_group();
-  if (!in.peek_group(Delim::Brace)) return false;
-  in.bump_tree();
-  return in.at_end();
-}
-
 // `fn` item after its attributes and visibility.
 Result<NodeId> parse_fn(Parser& p, NodeId n) {
   Tree& t = p.tree();
@@ -72,20 +62,9 @@ Result<NodeId> parse_fn(Parser& p, NodeId n) {
     p.bump_into(n);
     return n;
   }
-  if (at_block_fragment(p)) {
-    // A `$b:block` fragment: its invisible delimiters stay around the body,
-    // as children of the function.
-    ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::None));
-    ASSIGN_OR_RETURN(NodeId body, in.parse_block());
-    p.add_node(n, body);
-    p.close_group(n, in);
-    return n;
-  }
   Lookahead look(p);
-  if (!look.punct(";") && !look.ask(p.peek_group(Delim::Brace), "`{`")) return look.error();
-  ASSIGN_OR_RETURN(NodeId body, p.parse_block());
-  p.add_node(n, body);
-  return n;
+  if (!look.punct(";") && !look.ask(p.peek_block(), "`{`")) return look.error();
+  return p.parse_block_into(n);
 }
 
 // `const` item after its attributes and visibility.
@@ -145,7 +124,7 @@ Result<NodeId> parse_macro_item(Parser& p, NodeId n) {
 
 // A member of a trait or impl body, attributes and visibility included.
 Result<NodeId> parse_assoc_item(Parser& p) {
-  Parser::DepthGuard guard(p);
+  Parser::DepthGuard guard(p, Nest::Item);
   if (!guard.ok()) return guard.error();
   NodeId n = p.tree().new_node(NodeKind::Verbatim);
   TRY(p.parse_outer_attrs(n));
@@ -476,7 +455,7 @@ bool Parser::peek_item_start() const {
 }
 
 Result<NodeId> Parser::parse_item() {
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Item);
   if (!guard.ok()) return guard.error();
   uint32_t start = pos();
   NodeId n = tree().new_node(NodeKind::Verbatim);

@@ -87,7 +87,7 @@ Status parse_opt_rename(Parser& p, NodeId owner) {
 
 // ( `:` `:` )? ( ident `:` `:` )* ( ident rename? | `*` | { UseTree ,-list } )
 Result<NodeId> parse_use_tree(Parser& p) {
-  Parser::DepthGuard guard(p);
+  Parser::DepthGuard guard(p, Nest::UseGroup);
   if (!guard.ok()) return guard.error();
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::UseTree);

@@ -292,7 +292,7 @@ Status Parser::parse_pat_alternatives(NodeId alt) {
 // Each form of pattern has its own function, kept out of line (noinline): a
 // nested pattern recurses through the dispatch and one form's frame only.
 Result<NodeId> Parser::parse_pat_no_top_alt() {
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Pattern);
   if (!guard.ok()) return guard.error();
   if (peek_keyword("_")) return parse_single_pat(*this, NodeKind::PatWild, 1);
   if (peek_puncts("..=") || peek_puncts("...")) return parse_pat_range(NodeId{});

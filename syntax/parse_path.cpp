@@ -31,7 +31,7 @@ bool Parser::peek_type_keyword() const {
 }
 
 bool Parser::peek_const_arg_start() const {
-  return peek_literal() || peek_punct('-') || peek_group(Delim::Brace) ||
+  return peek_literal() || peek_punct('-') || peek_block() ||
          peek_keyword("true") || peek_keyword("false");
 }
 
@@ -141,7 +141,7 @@ namespace {
 [[gnu::noinline]] Result<NodeId> parse_named_arg(Parser& p) {
   NodeId seg;
   {
-    Parser::DepthGuard guard(p);
+    Parser::DepthGuard guard(p, Nest::GenericArgument);
     if (!guard.ok()) return guard.error();
     ASSIGN_OR_RETURN(seg, p.parse_path_segment(Parser::PathStyle::Type));
   }

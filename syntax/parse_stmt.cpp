@@ -71,8 +71,7 @@ Result<NodeId> parse_local(Parser& p) {
                                         "right curly brace `}` before `else` in a `let...else` statement not allowed"));
       }
       p.bump_into(n);
-      NODE_OR_RETURN(NodeId diverge, p.parse_block());
-      p.add_node(n, diverge);
+      NODE_OR_RETURN(n, p.parse_block_into(n));
     }
   }
   if (!p.peek_punct(';')) return fail(p, "expected `;`");
@@ -175,9 +174,30 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
 
 }  // namespace expr_grammar
 
-Result<NodeId> Parser::parse_block() {
+Result<NodeId> Parser::parse_block() { return parse_block_into(NodeId{}); }
+
+namespace expr_grammar {
+namespace {
+
+// A `$b:block` fragment into owner: its invisible delimiters around the
+// Block. Apart from parse_block_into, whose frame is on the way down every
+// nested block.
+[[gnu::noinline]] Result<NodeId> parse_block_fragment_into(Parser& p, NodeId owner) {
+  GROUP_OR_RETURN(Parser in, p.open_group(owner, Delim::None));
+  NODE_OR_RETURN(NodeId block, in.parse_block());
+  p.add_node(owner, block);
+  p.close_group(owner, in);
+  return owner;
+}
+
+}  // namespace
+}  // namespace expr_grammar
+
+// Without an owner: the Block itself, from a written block only.
+Result<NodeId> Parser::parse_block_into(NodeId owner) {
   using namespace expr_grammar;
-  DepthGuard guard(*this);
+  if (owner.valid() && peek_block_fragment()) return parse_block_fragment_into(*this, owner);
+  DepthGuard guard(*this, Nest::Block);
   if (!guard.ok()) return too_deep(*this);
   NodeId block = tree().new_node(NodeKind::Block);
   GROUP_OR_RETURN(Parser inner, open_group(block, Delim::Brace));
@@ -186,7 +206,9 @@ Result<NodeId> Parser::parse_block() {
     NODE_OR_RETURN(block, parse_stmt_into(inner, block));
   }
   close_group(block, inner);
-  return block;
+  if (!owner.valid()) return block;
+  add_node(owner, block);
+  return owner;
 }
 
 }  // namespace tamblet

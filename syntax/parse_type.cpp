@@ -256,7 +256,7 @@ Result<NodeId> Parser::parse_type_no_bounds() { return parse_type_impl(false); }
 // the dispatch and one form's frame only, which keeps deep nesting cheap on
 // the stack.
 Result<NodeId> Parser::parse_type_impl(bool allow_plus) {
-  DepthGuard guard(*this);
+  DepthGuard guard(*this, Nest::Type);
   if (!guard.ok()) return guard.error();
   if (peek_group(Delim::Paren)) return parse_paren_type(*this, allow_plus);
   if (peek_group(Delim::None)) return parse_group_type(*this);

@@ -1,5 +1,6 @@
 #include "syntax/parser.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tamblet {
@@ -124,6 +125,15 @@ int Parser::lifetime_width(int n) const {
   return 0;
 }
 
+bool Parser::peek_block_fragment(int n) const {
+  uint32_t i = peek_index(n);
+  if (i == kNoOrigin || i + 1 >= end_) return false;
+  const Token& group = tree().tok(i);
+  const Token& brace = tree().tok(i + 1);
+  return group.kind == TokKind::Open && group.delim == Delim::None && brace.kind == TokKind::Open &&
+         brace.delim == Delim::Brace && brace.match + 1 == group.match;
+}
+
 bool Parser::peek_puncts_at(int n, std::string_view seq) const {
   uint32_t i = peek_index(n);
   if (i == kNoOrigin) return false;
@@ -219,10 +229,46 @@ Error Parser::error_at(uint32_t token, std::string_view message) const {
   return Error::at(error_span(token), std::string(message));
 }
 
-Parser::DepthGuard::DepthGuard(const Parser& p) : p_(p), ok_(++p.shared_->depth <= kMaxNestingDepth) {}
-Parser::DepthGuard::~DepthGuard() { --p_.shared_->depth; }
-Error Parser::DepthGuard::error() const {
-  return p_.error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
+// Deep input recurses through frames that each hold a guard.
+static_assert(sizeof(Parser::DepthGuard) <= 2 * sizeof(void*));
+
+Parser::DepthGuard::DepthGuard(const Parser& p, Nest what)
+    : p_(p), ok_(++p.shared_->depth <= kMaxNestingDepth), what_(what) {
+  ++p.shared_->open[static_cast<int>(what)];
+}
+Parser::DepthGuard::~DepthGuard() {
+  --p_.shared_->depth;
+  --p_.shared_->open[static_cast<int>(what_)];
+}
+Error Parser::DepthGuard::error() const { return p_.nesting_error(); }
+
+Error Parser::nesting_error() const {
+  struct Name {
+    std::string_view one, many;
+  };
+  static constexpr Name kNames[kNestKinds] = {
+      {"expression", "expressions"},
+      {"block", "blocks"},
+      {"type", "types"},
+      {"generic argument", "generic arguments"},
+      {"pattern", "patterns"},
+      {"item", "items"},
+      {"`for<...>` binder", "`for<...>` binders"},
+      {"`use` group", "`use` groups"},
+  };
+  // The most numerous first: the construct the user nested, then what it sits in.
+  std::array<int, kNestKinds> order{};
+  for (int k = 0; k < kNestKinds; ++k) order[k] = k;
+  const auto& open = shared_->open;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return open[a] > open[b]; });
+  std::string counts;
+  for (int k : order) {
+    if (open[k] <= 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += std::to_string(open[k]) + " " + std::string(open[k] == 1 ? kNames[k].one : kNames[k].many);
+  }
+  return error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
+                    " levels of syntax open here (" + counts + ")");
 }
 
 }  // namespace tamblet

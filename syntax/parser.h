@@ -11,6 +11,7 @@
 // traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
 // extern crates and blocks, statics, files).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,16 @@ inline constexpr int kMaxNestingDepth = 2500;
 inline constexpr int kMaxChainLinks = 5000;
 inline constexpr int kMaxElseIfLinks = 10500;
 
+// What one level of nesting is: the error past kMaxNestingDepth counts
+// the levels open at that point by these, in the user's terms.
+enum class Nest : uint8_t { Expression, Block, Type, GenericArgument, Pattern, Item, Binder, UseGroup };
+inline constexpr int kNestKinds = 8;
+
 // State shared by a parser and all of its forks and sub-parsers.
 struct ParseShared {
   Tree* tree = nullptr;
   int depth = 0;
+  std::array<int, kNestKinds> open{};  // depth, by kind of level
   // The first token left unread in a group whose contents a sub-parser
   // finished early: reported by the whole-stream parse if nothing else fails.
   bool has_unread = false;
@@ -129,6 +136,11 @@ class Parser {
   // 1 as a fragment, 0 when no lifetime is there.
   int lifetime_width(int n = 0) const;
   bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
+  // A macro's `$b:block` fragment n token trees ahead: an invisible group
+  // holding exactly one brace group.
+  bool peek_block_fragment(int n = 0) const;
+  // A block, written or as such a fragment.
+  bool peek_block(int n = 0) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
 
   // The punctuation sequence starting at the n-th token tree ahead.
   bool peek_puncts_at(int n, std::string_view seq) const;
@@ -174,10 +186,11 @@ class Parser {
   SpanId error_span(uint32_t token) const;
 
   // RAII guard that bounds recursion; parse functions that can nest create one
-  // and fail with `guard.error()` when `!guard.ok()`.
+  // for the kind of level they open and fail with `guard.error()` (or
+  // nesting_error()) when `!guard.ok()`.
   class DepthGuard {
    public:
-    explicit DepthGuard(const Parser& p);
+    DepthGuard(const Parser& p, Nest what);
     ~DepthGuard();
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -187,7 +200,11 @@ class Parser {
    private:
     const Parser& p_;
     bool ok_;
+    Nest what_;  // in the padding after ok_: the guard stays two words
   };
+  // The error at the cursor once the bound is crossed: "nesting too deep:
+  // more than 2500 levels of syntax open here (1250 types, …)".
+  Error nesting_error() const;
 
   // ---- grammar: attributes and visibility (parse_attr.cpp) ----
   Status parse_outer_attrs(NodeId owner);  // appends Attr nodes
@@ -249,6 +266,10 @@ class Parser {
   // ---- expressions, statements, blocks (parse_expr.cpp) ----
   Result<NodeId> parse_expr();             // full expression
   Result<NodeId> parse_block();            // cursor at `{`
+  // A Block appended to owner, written or as a `$b:block` fragment whose
+  // invisible delimiters become token children of owner around the Block
+  // (printing stays token-exact; the passes see a plain Block). Returns owner.
+  Result<NodeId> parse_block_into(NodeId owner);
   Result<NodeId> parse_const_arg();        // const generic argument: literal, `-`lit, block, path
 
   // ---- items (parse_item.cpp) ----

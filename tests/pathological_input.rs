@@ -46,7 +46,8 @@ const METHODS_PAST: &str =
     "chain of method calls, fields and postfix operators longer than 5000 links, more than the compiler's stack holds";
 const PREFIX_PAST: &str = "run of prefix operators longer than 5000 operators, more than the compiler's stack holds";
 const ELSE_IF_PAST: &str = "else-if chain longer than 10500 links, more than the compiler's stack holds";
-const GRAMMAR_BOUND: &str = "nesting too deep: more than 2500 levels";
+const GRAMMAR_BOUND: &str =
+    "nesting too deep: more than 2500 levels of syntax open here (2499 generic arguments, 1 type, 1 item)";
 
 fn repeat(s: &str, n: usize) -> String {
     s.repeat(n)

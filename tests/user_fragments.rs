@@ -64,6 +64,89 @@ fn block_fragment_bodies_run_as_written_ones() {
     assert_eq!(block_on(fixed.count()), 8);
 }
 
+// ---- `$b:block` fragments inside bodies -------------------------------------
+
+// Block fragments wherever the compiler takes one for a block, with the
+// receiver inside each: `if`/`else`, loops, an `async move` block, `let …
+// else`, a statement and an initializer. Names the blocks share with the
+// macro's own code come in with them (hygiene).
+macro_rules! tally_trait {
+    ($s:ident, $flag:block, $yes:block, $no:block) => {
+        #[tamblet]
+        trait Tally: Sync + Base {
+            async fn tally(&$s, n: u32) -> Vec<u32>;
+            fn flag(&$s) -> bool $flag
+            // A default body: the fragments' `self` is the receiver.
+            async fn label(&$s) -> String {
+                suspend().await;
+                if self.flag() $yes else $no
+            }
+        }
+    };
+}
+
+tally_trait!(self, { self.tally_base() > 2 }, { format!("big {}", self.tally_base()) }, { String::from("small") });
+
+trait Base {
+    fn tally_base(&self) -> u32;
+}
+
+macro_rules! tally_impl {
+    ($t:ty, $s:ident, $n:ident, $log:ident, $i:ident, $k:ident,
+     $big:block, $small:block, $up:block, $down:block, $each:block, $late:block, $none:block, $push:block, $value:block) => {
+        #[tamblet]
+        impl Tally for $t {
+            async fn tally(&$s, $n: u32) -> Vec<u32> {
+                let mut $log = Vec::new();
+                if $n > 2 $big else if $n > 0 $small else { return $log }
+                let mut $i = 0;
+                loop $up
+                while $i > 0 $down
+                for $k in 0..$n $each
+                let later = async move $late;
+                $log.push(later.await);
+                let Some(_first) = $log.first().copied() else $none;
+                $push
+                $push
+                let value = $value;
+                $log.push(value);
+                $log
+            }
+        }
+    };
+}
+
+struct Counted(u32);
+impl Base for Counted {
+    fn tally_base(&self) -> u32 {
+        self.0
+    }
+}
+
+tally_impl!(Counted, self, n, log, i, k,
+    { log.push(self.0 * 10); },
+    { log.push(self.0); },
+    { i += 1; if i > n { break } log.push(self.0 + i); },
+    { i -= 1; suspend().await; if self.0 == 0 { break } },
+    { log.push(k * self.0); },
+    { suspend().await; self.0 * 2 },
+    { return vec![999] },
+    { log.push(self.0 + 100); },
+    { self.0 + 1 });
+
+#[test]
+fn block_fragments_in_bodies_run_as_written_blocks() {
+    let counted = Counted(3);
+    let tally: &dyn Tally = &counted;
+    // `if` 30; loop 4 5 6 and `i` back to 3; while down to 0; for 0 3 6;
+    // async 6; two statements 103 103; the initializer 4.
+    assert_eq!(block_on(tally.tally(3)), [30, 4, 5, 6, 0, 3, 6, 6, 103, 103, 4]);
+    assert_eq!(block_on(tally.tally(1)), [3, 4, 0, 6, 103, 103, 4]);
+    assert_eq!(block_on(tally.tally(0)), Vec::<u32>::new());
+    assert_eq!(block_on(tally.label()), "big 3");
+    assert_eq!(block_on(Counted(1).label()), "small");
+}
+
 // ---- `$l:lifetime` fragments ----------------------------------------------
 
 macro_rules! split_trait {

@@ -23,10 +23,14 @@ struct Nesting {
   const char* name;
   std::function<std::string(int)> text;
   bool pattern;  // parsed as a pattern, else as a type
+  // What the error past the bound counts as open, when not all the levels
+  // are types (or patterns).
+  const char* open = nullptr;
 };
 
 const Nesting kPositions[] = {
-    {"generic arguments", [](int n) { return repeat("Vec<", n) + "u8" + repeat(">", n); }, false},
+    {"generic arguments", [](int n) { return repeat("Vec<", n) + "u8" + repeat(">", n); }, false,
+     "2500 generic arguments, 1 type"},
     {"parenthesized types", [](int n) { return repeat("(", n) + "u8" + repeat(")", n); }, false},
     {"tuple types", [](int n) { return repeat("(u8, ", n) + "u8" + repeat(")", n); }, false},
     {"references", [](int n) { return repeat("&", n) + "u8"; }, false},
@@ -36,7 +40,8 @@ const Nesting kPositions[] = {
     {"qualified paths", [](int n) { return repeat("<", n) + "T" + repeat(" as A>::B", n); }, false},
     {"trait object bounds", [](int n) { return repeat("dyn A<", n) + "u8" + repeat(">", n); }, false},
     {"Fn sugar", [](int n) { return repeat("impl Fn(", n) + repeat(")", n); }, false},
-    {"associated types", [](int n) { return repeat("I<Item = ", n) + "u8" + repeat(">", n); }, false},
+    {"associated types", [](int n) { return repeat("I<Item = ", n) + "u8" + repeat(">", n); }, false,
+     "2500 types, 1 generic argument"},
     {"parenthesized patterns", [](int n) { return repeat("(", n) + "x" + repeat(")", n); }, true},
     {"reference patterns", [](int n) { return repeat("&", n) + "x"; }, true},
     {"tuple struct patterns", [](int n) { return repeat("Some(", n) + "x" + repeat(")", n); }, true},
@@ -81,7 +86,9 @@ TEST(Nesting, StopsWithAnErrorFarPastTheLimit) {
     bool parsed = true;
     stack_used(kStack, [&] { parsed = parse_print_walk(pos, 100000, &error); });
     EXPECT_FALSE(parsed) << pos.name;
-    EXPECT_EQ(error, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels")
+    const std::string all = std::to_string(kMaxNestingDepth + 1) + (pos.pattern ? " patterns" : " types");
+    EXPECT_EQ(error, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
+                         " levels of syntax open here (" + (pos.open ? pos.open : all) + ")")
         << pos.name;
   }
 }

@@ -311,6 +311,68 @@ TEST(ExprGrammar, InvisibleGroupsKeepTheirGrouping) {
   expect_round_trip("{ __open __open let x = 1 __close __close; }", kBlock);
 }
 
+// A `$b:block` fragment (`__open { … } __close`) stands wherever the compiler
+// takes one for a block: its invisible delimiters are token children of the
+// construct, around the Block.
+TEST(ExprGrammar, BlockFragmentsStandWhereTheCompilerTakesThem) {
+  const ShapeCase cases[] = {
+      {"if a __open { b } __close else __open { c } __close",
+       "(If if a « (Block { (StmtExpr b) }) » else (Block « (Block { (StmtExpr c) }) »))"},
+      {"if a {} else if b __open {} __close else {}",
+       "(If if a (Block { }) else (If if b « (Block { }) » else (Block (Block { }))))"},
+      {"if let Some(x) = y __open {} __close", "(If if (Let let Some ( x ) = y) « (Block { }) »)"},
+      {"while a __open {} __close", "(While while a « (Block { }) »)"},
+      {"loop __open { break } __close", "(Loop loop « (Block { (StmtExpr (Break break)) }) »)"},
+      {"'l: loop __open {} __close", "(Loop (Label 'l :) loop « (Block { }) »)"},
+      {"for x in y __open {} __close", "(For for x in y « (Block { }) »)"},
+      {"async __open {} __close", "(Async async « (Block { }) »)"},
+      {"async move __open {} __close", "(Async async move « (Block { }) »)"},
+      {"const __open { 1 } __close", "(Block const « (Block { (StmtExpr 1) }) »)"},
+      {"f::<__open { 1 } __close>()", "(Call f ::<  { 1 }  > ( ))"},
+      {"|| __open {} __close", "(Closure || (Group « (Block (Block { })) »))"},
+      {"{ let Some(x) = y else __open { return } __close; }",
+       "(Block { (StmtLocal let Some ( x ) = y else « (Block { (StmtExpr (Return return)) }) » ;) })"},
+      // As a statement it ends like a written block; as an operand it is a group.
+      {"{ __open {} __close __open {} __close - 1 }",
+       "(Block { (StmtExpr (Group « (Block (Block { })) »)) (StmtExpr (Group « (Block (Block { })) »))"
+       " (StmtExpr (Unary - 1)) })"},
+      {"{ let x = __open { 1 } __close; }",
+       "(Block { (StmtLocal let x = (Group « (Block (Block { (StmtExpr 1) })) ») ;) })"},
+      {"match x { A => __open {} __close B => 1 }",
+       "(Match match x { (Arm A => (Group « (Block (Block { })) »)) (Arm B => 1) })"},
+      // An `$e:expr` holding a block-like expression ends a statement too.
+      {"{ __open if a {} __close __open match x {} __close }",
+       "(Block { (StmtExpr (Group « (If if a (Block { })) »)) (StmtExpr (Group « (Match match x { }) »)) })"},
+  };
+  for (const ShapeCase& c : cases) {
+    Production step = c.input[0] == '{' ? kBlock : kExpr;
+    EXPECT_EQ(shape_of(c.input, step), c.shape) << c.input;
+    expect_round_trip(c.input, step);
+  }
+  expect_round_trip("trait T { fn f() __open { if a __open { self.g() } __close } __close }", item_production());
+}
+
+// Where the compiler reads the block as part of the construct it refuses a
+// fragment; so does the grammar, at the fragment.
+TEST(ExprGrammar, BlockFragmentsWhereTheCompilerRefusesThem) {
+  const char* cases[] = {
+      "unsafe __open {} __close",
+      "'l: __open {} __close",
+      "|| -> u8 __open { 1 } __close",
+      "move || -> u8 __open { 1 } __close",
+  };
+  for (const char* c : cases) {
+    Source src(c);
+    make_invisible_groups(src.tree);
+    Result<NodeId> r = parse_source(src, kExpr);
+    ASSERT_FALSE(r.ok()) << c;
+    EXPECT_EQ(src.describe(r.error()),
+              "cannot use a `block` macro fragment here; wrap it in another block at " +
+                  src.describe(src.span_of("__open")))
+        << c;
+  }
+}
+
 // ---- errors ----
 
 TEST(ExprGrammar, ReportsWhatWasExpectedWhere) {
@@ -376,21 +438,26 @@ std::string repeat(std::string_view s, int n) {
 struct Nesting {
   const char* name;
   std::string (*make)(int depth);
+  // What the error past the bound counts as open: what the user nested
+  // (two expression levels per closure, its own and its body's).
+  const char* open;
 };
 
 const Nesting kNestings[] = {
-    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }},
-    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }},
-    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }},
-    {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }},
-    {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }},
-    {"conditions", [](int d) { return repeat("if ", d) + "x" + repeat(" {}", d); }},
-    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }},
-    {"binary operands", [](int d) { return repeat("a + (", d) + "x" + repeat(")", d); }},
-    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }},
-    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }},
-    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }},
-    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }},
+    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }, "1251 expressions, 1250 blocks"},
+    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }, "2500 expressions, 1 pattern"},
+    {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }, "2501 expressions"},
+    {"conditions", [](int d) { return repeat("if ", d) + "x" + repeat(" {}", d); }, "2501 expressions"},
+    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }, "2501 expressions"},
+    {"binary operands", [](int d) { return repeat("a + (", d) + "x" + repeat(")", d); }, "2501 expressions"},
+    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); },
+     "1250 expressions, 1250 blocks, 1 pattern"},
+    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); },
+     "1250 blocks, 1250 items, 1 expression"},
+    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }, "2501 expressions"},
+    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }, "2501 expressions"},
 };
 
 TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
@@ -400,7 +467,6 @@ TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
 }
 
 TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
-  const std::string message = "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
   // 100 000 for the forms rustc itself is tested with; past the bound the
   // others fail at the same point, so a tenth of that shows it.
   for (const Nesting& n : kNestings) {
@@ -409,7 +475,9 @@ TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
     ASSERT_TRUE(src.ok) << n.name;
     Result<NodeId> r = parse_source(src, kExpr);
     ASSERT_FALSE(r.ok()) << n.name;
-    EXPECT_EQ(r.error().message, message) << n.name;
+    EXPECT_EQ(r.error().message, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
+                                     " levels of syntax open here (" + n.open + ")")
+        << n.name;
   }
 }
 

@@ -159,7 +159,8 @@ TEST(ItemGrammar, UseTreesNestBoundedly) {
   ASSERT_TRUE(src.ok);
   Result<NodeId> r = parse_source(src, kItem);
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().message.find("nesting too deep"), std::string::npos);
+  EXPECT_EQ(r.error().message,
+            "nesting too deep: more than 2500 levels of syntax open here (2500 `use` groups, 1 item)");
 }
 
 // ---- whole files ----

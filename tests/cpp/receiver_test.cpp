@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cpp/grammar_support.h"
 #include "tests/cpp/parsed_source.h"
 
 namespace tamblet {
@@ -303,6 +304,33 @@ TEST(ReplaceSelf, ItemMacrosEnteredOnlyForMacroRulesAndSelect) {
     }
     EXPECT_EQ(renamed, 1);
   }
+}
+
+// `$b:block` fragments of a macro (`__open { … } __close`, made invisible)
+// wherever a block stands: the walk reaches the Block inside each and
+// renames every `self` there, as in written blocks (and the search for
+// `Self` finds it there).
+TEST(ReplaceSelf, ReachesTheBlocksOfBlockFragments) {
+  ParsedSource src(
+      "{ if self.a __open { self.b() } __close else __open { self.c } __close"
+      " while self.d __open { self.e } __close loop __open { break self.f } __close"
+      " let Some(x) = self.g else __open { return self.h } __close;"
+      " let y = async move __open { self.i } __close; __open { Self::k(self.j) } __close }");
+  testing::make_invisible_groups(src.tree);
+  NodeId block = src.block();
+  ASSERT_TRUE(block.valid());
+  EXPECT_TRUE(has_self_in_block(src.tree, block));
+  ReplaceSelf walk(src.tree);
+  walk.visit(block);
+  int renamed = 0;
+  for (uint32_t t : src.tokens(block)) {
+    if (src.tree.tok(t).kind != TokKind::Ident) continue;
+    EXPECT_NE(src.tree.text_of(t), "self");
+    if (src.tree.text_of(t) != "__self") continue;
+    EXPECT_TRUE(stands_for(src.tree, src.tree.tok(t).span, src.span_of("self", renamed))) << "__self #" << renamed;
+    ++renamed;
+  }
+  EXPECT_EQ(renamed, 10);
 }
 
 // The body of a method with everything at once: only the listed `self`
