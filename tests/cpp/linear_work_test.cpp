@@ -39,8 +39,9 @@ Cost expand_cost(const std::string& text) {
   cost.work = src.tree.work;
   cost.memory = (src.tree.tokens.size() - tokens) + (src.tree.nodes.size() - nodes) +
                 (src.tree.text.size() - bytes) + enc.records.size() + enc.text.size();
-  std::vector<std::string> texts = token_text_list(src.tree, out);
-  cost.expanded = !(texts.size() == 10 && texts[5] == "compile_error");
+  // Refused is exactly `::core::compile_error! { "…" }`: ten tokens, the sixth
+  // its name (only such an output is turned into texts).
+  cost.expanded = out.size() != 10 || token_text_list(src.tree, out)[5] != "compile_error";
   return cost;
 }
 
