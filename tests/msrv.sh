@@ -42,8 +42,10 @@ run() {
 echo "msrv: $("$rustc" --version), $("$bin/cargo" --version)"
 # Warnings denied for the crate and the example: the expansion's lint list
 # names lints this compiler does not know, and that must not show.
+# RUSTFLAGS reaches the crate, not the doctests (rustdoc takes RUSTDOCFLAGS):
+# the same flags for every command build the crate once.
 RUSTFLAGS="-D warnings" run build --quiet
-run test --quiet --doc
+RUSTFLAGS="-D warnings" run test --quiet --doc
 examples=()
 for f in examples/*.rs; do
     examples+=("$(basename "$f" .rs)")
