@@ -1,59 +1,89 @@
 //! Builds the C++ core into a static library and links it with the C++ runtime.
 //!
-//! The sources are every `.cpp` file of `src/` and `syntax/`: the same rule as
-//! CMakeLists.txt, so the two builds always compile the same files.
+//! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
+//! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
+//! compile the same files. What only the tests and tools need (`text/`,
+//! `inspect/`) is never compiled here.
+//!
+//! A proc macro runs on the machine that builds, so the compiler, its flags
+//! and the archiver are the build machine's: `HOST_CXX`, then `CXX_<host
+//! triple>` (also with `_` for `-`), then `CXX`, then `c++`; the same order for
+//! `CXXFLAGS` and `AR` (default `ar`). The compilers run as Cargo's jobserver
+//! allows: one always, one more for each token it hands out.
 
 use std::env;
 use std::ffi::{OsStr, OsString};
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::Command;
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
-use std::thread;
+use std::process::{Child, Command, Stdio};
+use std::time::Duration;
 
 /// Cargo builds proc-macro crates (and their build scripts) at opt-level 0 even
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
-/// The level is fixed here; the README gives the measurements behind it.
-/// `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
-const DEFAULT_OPT: &str = "-O1";
+/// The level is chosen per compiler; docs/performance.md gives the measurements behind
+/// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
+const GCC_OPT: &str = "-Og -finline-functions-called-once";
+const CLANG_OPT: &str = "-O1";
+const OTHER_OPT: &str = "-O1";
 
-const SOURCE_DIRS: [&str; 2] = ["src", "syntax"];
-/// Translation units at most, however many cores there are (see unity_jobs).
+const SOURCE_DIRS: [&str; 3] = ["src", "syntax", "bridge"];
+const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
+/// Translation units at most, however many jobs Cargo allows (see unity_jobs).
 const MAX_UNITS: usize = 8;
-const WATCHED_DIRS: [&str; 3] = ["src", "syntax", "include"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
-    for var in ["CXX", "CXXFLAGS", "AR", "TAMBLET_WERROR", "TAMBLET_CXX_OPT"] {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
+    // A proc macro's build script is built for the host, and Cargo says so in
+    // both; HOST is the one that never names the user's --target.
+    let host = env::var("HOST").unwrap_or_default();
+    println!("cargo:rerun-if-env-changed=TAMBLET_WERROR");
+    println!("cargo:rerun-if-env-changed=TAMBLET_CXX_OPT");
 
     let sources = watch_and_collect(&root);
-    let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
-    let flags = compile_flags(&root);
+    let cxx = host_tool_var("CXX", &host).unwrap_or_else(|| OsString::from("c++"));
+    let ar = host_tool_var("AR", &host).unwrap_or_else(|| OsString::from("ar"));
+    let user_flags = host_tool_var("CXXFLAGS", &host);
+    let flags = compile_flags(&root, &cxx, user_flags);
 
     let obj_dir = out_dir.join("obj");
     // Objects of deleted sources must not linger in the archive.
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
-    let jobs = unity_jobs(&sources, &obj_dir, workers(sources.len()));
-    compile_all(&cxx, &flags, &jobs);
+    let jobs = unity_jobs(&sources, &obj_dir, cargo_jobs().min(MAX_UNITS));
+    compile_all(&cxx, &flags, &jobs, &mut Tokens::from_cargo());
 
     let lib = out_dir.join("libtamblet_core.a");
     let _ = fs::remove_file(&lib);
-    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
     let mut archive = Command::new(&ar);
     archive.arg("crs").arg(&lib);
-    for (_, obj) in &jobs {
-        archive.arg(obj);
+    for job in &jobs {
+        archive.arg(&job.object);
     }
     run(&mut archive, "archive the C++ core");
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=tamblet_core");
     println!("cargo:rustc-link-lib={}", cxx_runtime(&flags));
+}
+
+/// The build machine's value of a tool variable: `HOST_<var>`, `<var>_<host>`,
+/// `<var>_<host with underscores>`, then `<var>`. Every name is watched.
+fn host_tool_var(var: &str, host: &str) -> Option<OsString> {
+    let names = [
+        format!("HOST_{var}"),
+        format!("{var}_{host}"),
+        format!("{var}_{}", host.replace('-', "_")),
+        var.to_string(),
+    ];
+    let mut found = None;
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={name}");
+        if found.is_none() {
+            found = env::var_os(name);
+        }
+    }
+    found
 }
 
 /// Registers every source and header (and their directories, so that new files
@@ -83,12 +113,17 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
     sources
 }
 
-fn compile_flags(root: &Path) -> Vec<OsString> {
-    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-Wall", "-Wextra"]
+fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
+    // No exceptions: the core returns every error as a value, and unwinding
+    // tables and landing pads cost a tenth of the compile time.
+    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-fno-exceptions", "-Wall", "-Wextra"]
         .iter()
         .map(OsString::from)
         .collect();
-    flags.push(env::var_os("TAMBLET_CXX_OPT").unwrap_or_else(|| OsString::from(DEFAULT_OPT)));
+    match env::var_os("TAMBLET_CXX_OPT") {
+        Some(opt) => flags.extend(split_flags(&opt)),
+        None => flags.extend(default_opt(cxx).split(' ').map(OsString::from)),
+    }
     if env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1")) {
         flags.push("-Werror".into());
     }
@@ -97,118 +132,289 @@ fn compile_flags(root: &Path) -> Vec<OsString> {
     flags.push(OsString::from("-I"));
     flags.push(root.join("include").into_os_string());
     // The user's flags come last so that they win.
-    if let Some(extra) = env::var_os("CXXFLAGS") {
-        flags.extend(extra.to_string_lossy().split_whitespace().map(OsString::from));
+    if let Some(extra) = user_flags {
+        flags.extend(split_flags(&extra));
     }
     flags
 }
 
-/// How many compilers to run at once: what Cargo allows, at most `MAX_UNITS`.
-fn workers(sources: usize) -> usize {
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .clamp(1, MAX_UNITS.min(sources.max(1)))
+fn split_flags(flags: &OsStr) -> Vec<OsString> {
+    flags.to_string_lossy().split_whitespace().map(OsString::from).collect()
+}
+
+/// The optimisation level for the compiler, told apart by the macros it
+/// predefines (`c++` is either, and either may have any name).
+fn default_opt(cxx: &OsStr) -> &'static str {
+    let probe = Command::new(cxx)
+        .args(["-x", "c++", "-E", "-dM", "-"])
+        .stdin(Stdio::null())
+        .stderr(Stdio::null())
+        .output();
+    let macros = match probe {
+        Ok(out) if out.status.success() => String::from_utf8_lossy(&out.stdout).into_owned(),
+        _ => return OTHER_OPT,
+    };
+    let defines = |name: &str| macros.lines().any(|l| l.split_whitespace().nth(1) == Some(name));
+    if defines("__clang__") {
+        CLANG_OPT
+    } else if defines("__GNUC__") {
+        GCC_OPT
+    } else {
+        OTHER_OPT
+    }
+}
+
+/// The jobs Cargo runs at once (`-j`), which is also how many tokens its
+/// jobserver holds.
+fn cargo_jobs() -> usize {
+    env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).max(1)
+}
+
+struct Job {
+    unit: PathBuf,
+    object: PathBuf,
+    stderr: PathBuf,
 }
 
 /// The sources in at most `units` translation units, each a generated file
-/// that includes a run of the sources in order. Every compiler run parses the
-/// standard headers again, and they cost as much as a few sources: one unit
-/// per compiler that runs at once makes the clean build several times faster
-/// than one unit per source. The runs are cut so that the largest unit is as
-/// small as it can be, because the build waits for the slowest compiler.
-/// (The sources are written so that any run of them can share a unit.)
-fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<(PathBuf, PathBuf)> {
+/// that includes some of the sources in their order. Every compiler run parses
+/// the standard headers again, and they cost as much as a few sources: one
+/// unit per compiler that may run at once makes the clean build several times
+/// faster than one unit per source. The build waits for the slowest compiler,
+/// so the sources are dealt out largest first, each to the unit with the
+/// fewest bytes so far; the directories differ in cost per byte, and dealing
+/// mixes them where runs in order would not. (CMake's unity check compiles
+/// all the sources in one unit, so any of them can share one.)
+fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
     let sizes: Vec<u64> = sources.iter().map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1)).collect();
-    let capacity = smallest_capacity(&sizes, units);
+    let units = units.clamp(1, sources.len().max(1));
+    let mut by_size: Vec<usize> = (0..sources.len()).collect();
+    by_size.sort_by_key(|&i| std::cmp::Reverse(sizes[i]));
+    let mut members: Vec<Vec<usize>> = vec![Vec::new(); units];
+    let mut filled = vec![0u64; units];
+    for i in by_size {
+        let unit = (0..units).min_by_key(|&u| filled[u]).unwrap_or(0);
+        members[unit].push(i);
+        filled[unit] += sizes[i];
+    }
     let mut jobs = Vec::new();
-    let (mut text, mut filled) = (String::new(), 0u64);
-    for (i, (src, size)) in sources.iter().zip(&sizes).enumerate() {
-        if filled > 0 && filled + size > capacity {
-            close_unit(&mut text, obj_dir, &mut jobs);
-            filled = 0;
-        }
-        text.push_str(&format!("#include \"{}\"\n", src.display().to_string().replace('\\', "/")));
-        filled += size;
-        if i + 1 == sources.len() {
-            close_unit(&mut text, obj_dir, &mut jobs);
-        }
+    for mut unit in members.into_iter().filter(|m| !m.is_empty()) {
+        unit.sort_unstable();
+        let text: String = unit
+            .iter()
+            .map(|&i| format!("#include \"{}\"\n", sources[i].display().to_string().replace('\\', "/")))
+            .collect();
+        add_unit(&text, obj_dir, &mut jobs);
     }
     jobs
 }
 
-/// The least size of the largest unit when `sizes`, in order, are cut into at
-/// most `units` runs (a binary search over the size; a greedy fill checks one).
-fn smallest_capacity(sizes: &[u64], units: usize) -> u64 {
-    let runs_needed = |capacity: u64| {
-        let (mut runs, mut filled) = (1usize, 0u64);
-        for &size in sizes {
-            if filled > 0 && filled + size > capacity {
-                runs += 1;
-                filled = 0;
-            }
-            filled += size;
-        }
-        runs
-    };
-    let (mut low, mut high) = (sizes.iter().copied().max().unwrap_or(0), sizes.iter().sum::<u64>());
-    while low < high {
-        let mid = low + (high - low) / 2;
-        if runs_needed(mid) <= units.max(1) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    high
-}
-
-fn close_unit(text: &mut String, obj_dir: &Path, jobs: &mut Vec<(PathBuf, PathBuf)>) {
+fn add_unit(text: &str, obj_dir: &Path, jobs: &mut Vec<Job>) {
     let unit = jobs.len();
     let file = obj_dir.join(format!("unit{unit}.cpp"));
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
-    jobs.push((file, obj_dir.join(format!("unit{unit}.o"))));
-    text.clear();
+    jobs.push(Job {
+        unit: file,
+        object: obj_dir.join(format!("unit{unit}.o")),
+        stderr: obj_dir.join(format!("unit{unit}.stderr")),
+    });
 }
 
-/// Compiles every (source, object) pair, all at once.
-fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) {
-    let workers = jobs.len().max(1);
-    let next = AtomicUsize::new(0);
-    let failures = Mutex::new(Vec::<String>::new());
-    thread::scope(|scope| {
-        for _ in 0..workers {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let (src, obj) = match jobs.get(i) {
-                    Some(job) => job,
+/// Compiles every job: one compiler on the token every build script holds,
+/// one more for each token the jobserver gives. The compilers' messages go to
+/// files (a pipe nobody reads while waiting could fill and stall them).
+fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Tokens) {
+    let mut pending = jobs.iter();
+    // Each running compiler, with the token it holds (None: the implicit one).
+    let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
+    let mut failures = Vec::new();
+    loop {
+        while failures.is_empty() && pending.len() > 0 {
+            let token = if running.is_empty() {
+                None
+            } else {
+                match tokens.try_acquire() {
+                    Some(byte) => Some(byte),
                     None => break,
-                };
-                let output = Command::new(cxx).args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
-                match output {
-                    Ok(out) => {
-                        let stderr = String::from_utf8_lossy(&out.stderr);
-                        // Shown with the build's output; a clean build prints nothing.
-                        for line in stderr.lines() {
-                            println!("cargo:warning={line}");
-                        }
-                        if !out.status.success() {
-                            failures.lock().unwrap().push(format!("{}:\n{stderr}", src.display()));
-                        }
-                    }
-                    Err(e) => failures
-                        .lock()
-                        .unwrap()
-                        .push(format!("cannot run {:?} for {}: {e}", cxx, src.display())),
                 }
-            });
+            };
+            let job = pending.next().expect("a pending job");
+            match spawn_compiler(cxx, flags, job) {
+                Ok(child) => running.push((child, job, token)),
+                Err(e) => {
+                    tokens.release(token);
+                    failures.push(format!("cannot run {cxx:?} for {}: {e}", job.unit.display()));
+                }
+            }
         }
-    });
-    let failures = failures.into_inner().unwrap();
+        if running.is_empty() {
+            break;
+        }
+        std::thread::sleep(Duration::from_millis(5));
+        let mut i = 0;
+        while i < running.len() {
+            match running[i].0.try_wait() {
+                Ok(None) => i += 1,
+                done => {
+                    let (_, job, token) = running.swap_remove(i);
+                    tokens.release(token);
+                    let stderr = fs::read_to_string(&job.stderr).unwrap_or_default();
+                    // Shown with the build's output; a clean build prints nothing.
+                    for line in stderr.lines() {
+                        println!("cargo:warning={line}");
+                    }
+                    match done {
+                        Ok(Some(status)) if status.success() => {}
+                        Ok(Some(status)) => failures.push(format!("{} ({status}):\n{stderr}", job.unit.display())),
+                        _ => failures.push(format!("lost the compiler of {}", job.unit.display())),
+                    }
+                }
+            }
+        }
+    }
     if !failures.is_empty() {
         panic!("compiling the C++ core failed:\n{}", failures.join("\n"));
+    }
+}
+
+fn spawn_compiler(cxx: &OsStr, flags: &[OsString], job: &Job) -> std::io::Result<Child> {
+    let stderr = fs::File::create(&job.stderr)?;
+    Command::new(cxx)
+        .args(flags)
+        .arg("-c")
+        .arg(&job.unit)
+        .arg("-o")
+        .arg(&job.object)
+        .stdin(Stdio::null())
+        .stdout(Stdio::null())
+        .stderr(stderr)
+        .spawn()
+}
+
+/// The tokens of Cargo's jobserver (the protocol of CARGO_MAKEFLAGS: a pipe
+/// or named fifo holding one byte per job beyond the first). Where none can
+/// be used (no jobserver, descriptors not inherited, another platform), the
+/// compilers run as many at once as `NUM_JOBS` says, never more.
+struct Tokens {
+    source: TokenSource,
+}
+
+enum TokenSource {
+    #[cfg(unix)]
+    Jobserver(jobserver::Client),
+    /// How many more compilers may start, with no jobserver to ask.
+    Counted(usize),
+}
+
+impl Tokens {
+    fn from_cargo() -> Tokens {
+        let fallback = Tokens { source: TokenSource::Counted(cargo_jobs() - 1) };
+        let makeflags = match env::var("CARGO_MAKEFLAGS") {
+            Ok(flags) => flags,
+            Err(_) => return fallback,
+        };
+        let auth = match makeflags
+            .split_whitespace()
+            .filter_map(|f| f.strip_prefix("--jobserver-auth=").or_else(|| f.strip_prefix("--jobserver-fds=")))
+            .next_back()
+        {
+            Some(auth) => auth.to_string(),
+            None => return fallback,
+        };
+        #[cfg(unix)]
+        {
+            if let Some(client) = jobserver::Client::open(&auth) {
+                return Tokens { source: TokenSource::Jobserver(client) };
+            }
+        }
+        let _ = auth;
+        fallback
+    }
+
+    /// A token if one is free now (never waits).
+    fn try_acquire(&mut self) -> Option<u8> {
+        match &mut self.source {
+            #[cfg(unix)]
+            TokenSource::Jobserver(client) => client.try_acquire(),
+            TokenSource::Counted(left) => {
+                if *left == 0 {
+                    return None;
+                }
+                *left -= 1;
+                Some(b'+')
+            }
+        }
+    }
+
+    fn release(&mut self, token: Option<u8>) {
+        let byte = match token {
+            Some(byte) => byte,
+            None => return,
+        };
+        match &mut self.source {
+            #[cfg(unix)]
+            TokenSource::Jobserver(client) => client.release(byte),
+            TokenSource::Counted(left) => *left += 1,
+        }
+    }
+}
+
+#[cfg(unix)]
+mod jobserver {
+    use std::fs::{File, OpenOptions};
+    use std::io::{ErrorKind, Read, Write};
+    use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+
+    /// O_NONBLOCK, which std does not name: the reads must never wait, and a
+    /// descriptor of our own keeps the flag away from everyone else's.
+    #[cfg(any(target_os = "linux", target_os = "android"))]
+    const NONBLOCK: i32 = 0o4000;
+    #[cfg(not(any(target_os = "linux", target_os = "android")))]
+    const NONBLOCK: i32 = 0x4;
+
+    pub struct Client {
+        read: File,
+        write: File,
+    }
+
+    impl Client {
+        /// `fifo:PATH`, or `R,W`: descriptors inherited from Cargo, reached
+        /// through /proc so that the file is our own (where there is no /proc,
+        /// or they are not an inherited pipe, there is no client).
+        pub fn open(auth: &str) -> Option<Client> {
+            let (read_path, write_path) = match auth.strip_prefix("fifo:") {
+                Some(path) => (path.to_string(), path.to_string()),
+                None => {
+                    let (r, w) = auth.split_once(',')?;
+                    let (r, w) = (r.parse::<u32>().ok()?, w.parse::<u32>().ok()?);
+                    (format!("/proc/self/fd/{r}"), format!("/proc/self/fd/{w}"))
+                }
+            };
+            let read = OpenOptions::new().read(true).custom_flags(NONBLOCK).open(&read_path).ok()?;
+            let write = OpenOptions::new().write(true).open(&write_path).ok()?;
+            let is_pipe = |f: &File| f.metadata().map(|m| m.file_type().is_fifo()).unwrap_or(false);
+            if !is_pipe(&read) || !is_pipe(&write) {
+                return None;
+            }
+            Some(Client { read, write })
+        }
+
+        pub fn try_acquire(&mut self) -> Option<u8> {
+            let mut byte = [0u8];
+            loop {
+                match self.read.read(&mut byte) {
+                    Ok(1) => return Some(byte[0]),
+                    Err(e) if e.kind() == ErrorKind::Interrupted => continue,
+                    _ => return None,
+                }
+            }
+        }
+
+        /// Gives the token back; a token that cannot be written back is lost
+        /// to the build's parallelism, never to its result.
+        pub fn release(&mut self, byte: u8) {
+            let _ = self.write.write_all(&[byte]);
+        }
     }
 }
 

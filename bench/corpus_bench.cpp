@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/keep_freed_memory.h"
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/parsed_source.h"
 #include "tools/source_file.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/keep_freed_memory.h"
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
 #include "syntax/tree.h"
 #include "tamblet_abi.h"
 

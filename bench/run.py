@@ -11,11 +11,18 @@
    ratios compare runs made under the same load.
 2. The core alone: bench/expand_bench.cpp over the same items (tokens/s), and
    the growth of one invocation from 1x to 16x its size.
-3. Clean builds of the crate (`cargo build`, `cargo build --release`) with all
-   cores and on two (`taskset -c 0,1`); build.rs at -O0/-O1/-O2; the heaviest
-   translation units.
+3. Clean build of a user's crate (`cargo build`, empty target directory, two
+   cores: `--cores`, default `taskset -c 0,1`) that depends on tamblet, against
+   the same crate depending on bench/floor_parser, an attribute macro built on
+   the usual parsing library (Debian's packaged sources, offline), in
+   alternating rounds: both as a registry dependency (the packaged crates in a
+   local directory registry; non-incremental) and as a path dependency;
+   `--also CHECKOUT` adds tamblet from another checkout to the same rounds.
+   Then cargo's timeline of one build: where the time goes.
 4. Bridge share: instructions (callgrind) of one rustc run on the 1 000-member
    crate, split into the host's conversions, the core and the compiler.
+5. Clean build of the crate by C++ optimisation level, with the core's speed at
+   each; the heaviest translation units.
 
 Every figure is also given as a ratio to a floor measured in the same run.
 Work files go to target/bench/ (the crate and the floors are built there with
@@ -103,7 +110,7 @@ def variant_source(members, name, use):
 
 
 def expand_tool():
-    build = os.path.join(WORK, f"cmake{shipped_opt()}")
+    build = os.path.join(WORK, "cmake" + shipped_opt().replace(" ", ""))
     sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={shipped_opt()}"])
     sh(["cmake", "--build", build, "--target", "tamblet-expand", "-j4"])
     return os.path.join(build, "tools", "tamblet-expand")
@@ -169,21 +176,23 @@ def print_rustc(rows, runs):
 
 
 def shipped_opt():
+    """The level build.rs gives g++ (the compiler here)."""
     with open(os.path.join(ROOT, "build.rs")) as f:
-        m = re.search(r'const DEFAULT_OPT: &str = "(-O\w*)"', f.read())
+        m = re.search(r'const GCC_OPT: &str = "([^"]*)"', f.read())
     return m.group(1) if m else "-O1"
 
 
 def build_core_bench(opt=None):
     opt = opt or shipped_opt()
-    build = os.path.join(WORK, f"cmake{opt}")
+    build = os.path.join(WORK, "cmake" + opt.replace(" ", ""))
     sh(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=", f"-DCMAKE_CXX_FLAGS={opt}"])
     sh(["cmake", "--build", build, "--target", "tamblet_expand_bench", "-j4"])
     return os.path.join(build, "bench", "tamblet_expand_bench")
 
 
-def run_core_bench(exe, files, min_time):
-    out = sh([exe, "--min-time", str(min_time), *files]).stdout
+def run_core_bench(exe, files, min_time, core=None):
+    pin = ["taskset", "-c", core] if core else []
+    out = sh([*pin, exe, "--min-time", str(min_time), *files]).stdout
     rows = []
     for line in out.splitlines():
         f = line.split()
@@ -275,21 +284,98 @@ def print_core(core):
 # 3. Clean builds
 
 
-def clean_build(manifest_dir, release, two_cores, extra_env=None):
-    """Wall and CPU seconds (user + system, all processes) of a clean build."""
+def cpu_of(cmd, cwd, env):
+    """Wall and CPU seconds (user + system, all processes) of one command."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    sh(cmd, cwd=cwd, env=env)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def clean_build(manifest_dir, release, cores, extra_env=None):
+    """Wall and CPU seconds of `cargo build` from an empty target directory."""
     target = os.path.join(WORK, "clean-build")
     shutil.rmtree(target, ignore_errors=True)
     cmd = ["cargo", "build", "--offline", "-q"] + (["--release"] if release else [])
-    if two_cores:
-        cmd = ["taskset", "-c", "0,1"] + cmd
+    if cores:
+        cmd = ["taskset", "-c", cores] + cmd
     env = dict(os.environ, CARGO_TARGET_DIR=target, **(extra_env or {}))
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    sh(cmd, cwd=manifest_dir, env=env)
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu
+    return cpu_of(cmd, manifest_dir, env)
+
+
+# Debian's packaged crate sources (librust-syn-dev and the crates it needs):
+# the parsing-library floor is built from them, offline.
+DEBIAN_REGISTRY = "/usr/share/cargo/registry"
+FLOOR_PARSER = os.path.join(BENCH, "floor_parser")
+USER_TRAIT = """pub trait Store {
+    async fn get(&self, key: &str) -> Option<u32>;
+    async fn put(&mut self, key: String, value: u32);
+}
+"""
+# The user crates: one per macro crate and kind of dependency.
+USERS = {
+    # name: (macro crate, its registry version, its path, attribute)
+    "tamblet": ("tamblet", "0.1.0", ROOT, "tamblet::tamblet"),
+    "floor": ("tamblet_floor_parser", "0.0.0", FLOOR_PARSER, "tamblet_floor_parser::floor"),
+}
+
+
+def package_into(registry, crate_dir, name, version):
+    """Puts a crate into a local directory registry the way a registry ships it."""
+    dest = os.path.join(registry, f"{name}-{version}")
+    out = os.path.join(WORK, "package")
+    sh(["cargo", "package", "--offline", "--allow-dirty", "--no-verify", "-q", "--target-dir", out,
+        *cargo_source_args(DEBIAN_REGISTRY)], cwd=crate_dir)
+    crate = os.path.join(out, "package", f"{name}-{version}.crate")
+    sh(["tar", "-xzf", crate, "-C", registry])
+    with open(os.path.join(dest, ".cargo-checksum.json"), "w") as f:
+        f.write('{"package":null,"files":{}}')
+
+
+def cargo_source_args(directory):
+    """Cargo's options that replace crates.io with a local directory."""
+    return ["--config", 'source.crates-io.replace-with="local"',
+            "--config", f'source.local.directory="{directory}"']
+
+
+def local_registry(path, crates):
+    """A directory registry of Debian's crates and `crates` (name, version, dir)."""
+    os.makedirs(path)
+    for entry in os.listdir(DEBIAN_REGISTRY):
+        os.symlink(os.path.join(DEBIAN_REGISTRY, entry), os.path.join(path, entry))
+    for name, version, crate_dir in crates:
+        package_into(path, crate_dir, name, version)
+    # Read by every cargo run in the directories below.
+    os.makedirs(os.path.join(path, "..", ".cargo"), exist_ok=True)
+    with open(os.path.join(path, "..", ".cargo", "config.toml"), "w") as f:
+        f.write(f'[source.crates-io]\nreplace-with = "local"\n\n[source.local]\ndirectory = "{path}"\n')
+
+
+def user_crates(users):
+    """Writes the user crates; returns {(macro, kind): (dir, environment)}."""
+    base = os.path.join(WORK, "users")
+    shutil.rmtree(base, ignore_errors=True)
+    crates = {}
+    for user, (name, version, path, attr) in users.items():
+        # One registry per user: `--also` adds a second crate of the same name.
+        local_registry(os.path.join(base, user, "crates"), [(name, version, path)])
+        for kind in ("registry", "path"):
+            d = os.path.join(base, user, kind)
+            os.makedirs(os.path.join(d, "src"))
+            dep = f'"={version}"' if kind == "registry" else f'{{ path = "{path}" }}'
+            with open(os.path.join(d, "Cargo.toml"), "w") as f:
+                f.write(f'[package]\nname = "user-{user}-{kind}"\nversion = "0.0.0"\n'
+                        f'edition = "2021"\npublish = false\n\n[dependencies]\n{name} = {dep}\n\n'
+                        "[workspace]\n")
+            with open(os.path.join(d, "src", "lib.rs"), "w") as f:
+                f.write(f"#[{attr}]\n{USER_TRAIT}")
+            # A registry dependency builds without incremental compilation.
+            env = {"CARGO_INCREMENTAL": "0"} if kind == "registry" else {}
+            sh(["cargo", "generate-lockfile", "--offline"], cwd=d, env=dict(os.environ, **env))
+            crates[(user, kind)] = (d, env)
+    return crates
 
 
 def best(runs):
@@ -299,7 +385,9 @@ def best(runs):
 
 def cpp_sources():
     srcs = []
-    for d in ("src", "syntax"):
+    for d in ("src", "syntax", "bridge"):
+        if not os.path.isdir(os.path.join(ROOT, d)):
+            continue
         for f in sorted(os.listdir(os.path.join(ROOT, d))):
             if f.endswith(".cpp"):
                 srcs.append(os.path.join(d, f))
@@ -313,50 +401,99 @@ def tu_times(opt):
     times = []
     for src in cpp_sources():
         start = time.monotonic()
-        sh([cxx, "-std=c++20", "-fPIC", "-Wall", "-Wextra", opt, "-I", ROOT, "-I",
+        sh([cxx, "-std=c++20", "-fPIC", "-Wall", "-Wextra", *opt.split(), "-I", ROOT, "-I",
             os.path.join(ROOT, "include"), "-c", os.path.join(ROOT, src), "-o", out])
         times.append((time.monotonic() - start, src))
     return times
 
 
-LEVELS = ("-O0", "-Og", "-O1", "-O2")
+def bench_users(runs, cores, also=None):
+    """Clean builds of the user crates, tamblet and the floor in alternating rounds."""
+    users = dict(USERS)
+    if also:
+        users["also"] = ("tamblet", "0.1.0", os.path.abspath(also), "tamblet::tamblet")
+    crates = user_crates(users)
+    times = {key: [] for key in crates}
+    for _ in range(runs):
+        for key, (d, env) in crates.items():
+            times[key].append(clean_build(d, False, cores, env))
+    return times, crates
 
 
-def bench_builds(runs, min_time):
-    floor_dir = os.path.join(BENCH, "floor")
-    rows = []
-    for release in (False, True):
-        for two in (False, True):
-            t = best([clean_build(ROOT, release, two) for _ in range(runs)])
-            f = best([clean_build(floor_dir, release, two) for _ in range(runs)])
-            rows.append((release, two, t, f))
+def timeline(crate, cores):
+    """Cargo's own timing of one clean build: (unit, start s, duration s)."""
+    d, env = crate
+    target = os.path.join(WORK, "clean-build")
+    shutil.rmtree(target, ignore_errors=True)
+    sh(["taskset", "-c", cores, "cargo", "build", "--offline", "-q", "--timings"], cwd=d,
+       env=dict(os.environ, CARGO_TARGET_DIR=target, **env))
+    with open(os.path.join(target, "cargo-timings", "cargo-timing.html")) as f:
+        m = re.search(r"const UNIT_DATA = (\[.*?\]);", f.read(), re.S)
+    if not m:
+        return []
+    return [(f"{u['name']} {u.get('target', '').strip()}".strip(), u["start"], u["duration"])
+            for u in json.loads(m.group(1))]
+
+
+def print_timeline(rows, label):
+    if not rows:
+        print(f"\n(no timing data from cargo --timings for {label})")
+        return
+    print(f"\nWhere the time goes, {label} (`cargo build --timings`, one clean build):\n")
+    print("| unit | starts at s | takes s |")
+    print("|---|---|---|")
+    for name, start, duration in rows:
+        print(f"| {name} | {start:.2f} | {duration:.2f} |")
+
+
+def print_users(times, runs, cores):
+    print(f"\n## 3. Clean build of a user's crate (`cargo build` from an empty target directory, "
+          f"`taskset -c {cores}`, {runs} alternating rounds; wall and CPU seconds)\n")
+    print("| dependency | tamblet wall s, median (min) | tamblet CPU s, median | "
+          "parsing-library floor wall s, median (min) | floor CPU s, median | wall ratio | CPU ratio |")
+    print("|---|---|---|---|---|---|---|")
+    med = lambda xs: statistics.median(xs)
+    for kind, label in (("registry", "registry (CARGO_INCREMENTAL=0)"), ("path", "path")):
+        t, f = times[("tamblet", kind)], times[("floor", kind)]
+        tw, tc = med([w for w, _ in t]), med([c for _, c in t])
+        fw, fc = med([w for w, _ in f]), med([c for _, c in f])
+        print(f"| {label} | {tw:.2f} ({min(w for w, _ in t):.2f}) | {tc:.2f} | "
+              f"{fw:.2f} ({min(w for w, _ in f):.2f}) | {fc:.2f} | {tw / fw:.2f} | {tc / fc:.2f} |")
+    if ("also", "registry") in times:
+        print("\nThe same rounds, tamblet of the `--also` checkout:\n")
+        print("| dependency | wall s, median (min) | CPU s, median | wall / floor | CPU / floor |")
+        print("|---|---|---|---|---|")
+        for kind in ("registry", "path"):
+            o, f = times[("also", kind)], times[("floor", kind)]
+            ow, oc = med([w for w, _ in o]), med([c for _, c in o])
+            fw, fc = med([w for w, _ in f]), med([c for _, c in f])
+            print(f"| {kind} | {ow:.2f} ({min(w for w, _ in o):.2f}) | {oc:.2f} | {ow / fw:.2f} | {oc / fc:.2f} |")
+
+
+def bench_levels(runs, min_time, cores):
     items = os.path.join(WORK, "items_1000.rs")
     generate(items, "--members", "1000", "--no-macro", "--items-only")
     levels = []
     for opt in LEVELS:
-        t = best([clean_build(ROOT, False, True, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)])
-        core = run_core_bench(build_core_bench(opt), [items], min_time)[0]["best"]
+        t = best([clean_build(ROOT, False, cores, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)])
+        exe = build_core_bench(opt)
+        core = run_core_bench(exe, [items], min_time, cores.split(",")[0])[0]["best"]
         levels.append((opt, t, core))
     tus = {opt: tu_times(opt) for opt in ("-O0", shipped_opt())}
-    return rows, levels, tus
+    return levels, tus
 
 
-def print_builds(builds):
-    rows, levels, tus = builds
-    cores = os.cpu_count()
-    print("\n## 3. Clean build of the crate (empty target directory; wall and CPU seconds, "
-          "best of runs)\n")
-    print("| command | cores | tamblet wall s | tamblet CPU s | floor crate wall s | floor CPU s |")
-    print("|---|---|---|---|---|---|")
-    for release, two, t, f in rows:
-        cmd = "cargo build --release" if release else "cargo build"
-        print(f"| `{cmd}` | {'2 (taskset -c 0,1)' if two else cores} | {t[0]:.2f} | {t[1]:.2f} | "
-              f"{f[0]:.2f} | {f[1]:.2f} |")
+LEVELS = ("-O0", "-Og", "-Og -finline-functions-called-once", "-O1", "-O2")
+
+
+def print_levels(builds, cores):
+    levels, tus = builds
     print("\nBy C++ optimisation level (`TAMBLET_CXX_OPT`; shipped: "
-          f"{shipped_opt()}): `cargo build` on 2 cores, and the core alone on the 1000-member items:\n")
+          f"{shipped_opt()}): `cargo build` of the crate on `taskset -c {cores}`, best of runs, "
+          "and the core alone on the 1000-member items:\n")
     print("| level | clean build wall s | CPU s | core ms | core / shipped core |")
     print("|---|---|---|---|---|")
-    shipped_core = next(c for o, _, c in levels if o == shipped_opt())
+    shipped_core = next((c for o, _, c in levels if o == shipped_opt()), levels[-1][2])
     for opt, t, core in levels:
         print(f"| {opt} | {t[0]:.2f} | {t[1]:.2f} | {core * 1e3:.1f} | {core / shipped_core:.2f} |")
     shipped = shipped_opt()
@@ -471,7 +608,11 @@ def main():
     ap = argparse.ArgumentParser(description="tamblet's performance table")
     ap.add_argument("--quick", action="store_true", help="fewer runs")
     ap.add_argument("--runs", type=int, help="rustc runs per variant and size (default 9, quick 3)")
-    ap.add_argument("--only", default="1234", help="sections to run, e.g. 12")
+    ap.add_argument("--only", default="12345", help="sections to run, e.g. 12")
+    ap.add_argument("--also", metavar="CHECKOUT",
+                    help="section 3 also builds tamblet from this checkout (e.g. an older commit)")
+    ap.add_argument("--cores", default="0,1",
+                    help="the two cores the clean builds run on (taskset -c; default 0,1)")
     a = ap.parse_args()
     runs = a.runs or (3 if a.quick else 9)
     os.makedirs(WORK, exist_ok=True)
@@ -492,11 +633,18 @@ def main():
         log("2. the core alone ...")
         print_core(bench_core(sizes, 0.2 if a.quick else 1.0))
     if "3" in a.only:
-        log("3. clean builds ...")
-        print_builds(bench_builds(1 if a.quick else 2, 0.2 if a.quick else 1.0))
+        log("3. clean builds of a user's crate ...")
+        rounds = 3 if a.quick else 7
+        times, crates = bench_users(rounds, a.cores, a.also)
+        print_users(times, rounds, a.cores)
+        print_timeline(timeline(crates[("tamblet", "registry")], a.cores),
+                       "tamblet as a registry dependency")
     if "4" in a.only:
         log("4. bridge share (callgrind) ...")
         print_share(bench_share(1000, libs, rustc))
+    if "5" in a.only:
+        log("5. optimisation levels and translation units ...")
+        print_levels(bench_levels(1 if a.quick else 2, 0.2 if a.quick else 1.0, a.cores), a.cores)
 
 
 if __name__ == "__main__":

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "fuzz/host_model.h"
+#include "inspect/verify.h"
+#include "src/expand.h"
 #include "src/parse.h"
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 #include "tools/round_trip.h"
 
 namespace tamblet::fuzz {
@@ -43,13 +45,26 @@ FrontEnd read_item(const Tree& item) {
   return f;
 }
 
+// The parse of a copy of the item and its rewriting in place follow the node
+// layouts ("" when they do, or when the item is refused).
+std::string rewrite_layout_fault(const Tree& item, bool is_local) {
+  Tree copy;
+  copy.tokens = item.tokens;
+  copy.text = item.text;
+  Result<Item> parsed = parse_annotated_item(copy, 0, static_cast<uint32_t>(copy.tokens.size()));
+  if (!parsed.ok()) return "";
+  if (std::string fault = verify(copy, parsed->node); !fault.empty()) return "the parse breaks a layout: " + fault;
+  Item rewritten = *parsed;
+  if (!expand(copy, rewritten, is_local).ok()) return "";
+  if (std::string fault = verify(copy, rewritten.node); !fault.empty()) {
+    return "the rewriting breaks a layout: " + fault;
+  }
+  return "";
+}
+
 bool is_punct(const Tree& t, uint32_t i, char c, Spacing spacing) {
   const Token& k = t.tok(i);
   return k.kind == TokKind::Punct && t.text_of(i) == std::string_view(&c, 1) && k.spacing == spacing;
-}
-
-bool is_ident(const Tree& t, uint32_t i, std::string_view name) {
-  return t.tok(i).kind == TokKind::Ident && !t.tok(i).raw && t.text_of(i) == name;
 }
 
 bool starts_like_an_error(const Tree& t, const std::vector<uint32_t>& toks) {
@@ -63,8 +78,8 @@ std::optional<std::string> compile_error_message(const Tree& t, const std::vecto
   const Token& close = t.tok(toks[9]);
   std::string_view lit = t.text_of(toks[8]);
   bool shape = is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone) &&
-               is_ident(t, toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
-               is_punct(t, toks[4], ':', Spacing::Alone) && is_ident(t, toks[5], "compile_error") &&
+               t.is_ident(toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
+               is_punct(t, toks[4], ':', Spacing::Alone) && t.is_ident(toks[5], "compile_error") &&
                is_punct(t, toks[6], '!', Spacing::Alone) && open.kind == TokKind::Open &&
                open.delim == Delim::Brace && t.tok(toks[8]).kind == TokKind::Literal && lit.size() >= 2 &&
                lit.front() == '"' && lit.back() == '"' && close.kind == TokKind::Close && close.match == toks[7];
@@ -85,7 +100,13 @@ std::optional<std::string> compile_error_message(const Tree& t, const std::vecto
 
 // Errors the attribute gives, by design, on items that our parser reads.
 bool is_limit_error(std::string_view message) {
-  return message.rfind("nesting too deep", 0) == 0;
+  constexpr std::string_view kRewritten = " in an `async fn` that the attribute rewrites";
+  constexpr std::string_view kChain = ", more than the compiler's stack holds";
+  auto ends_with = [&](std::string_view tail) {
+    return message.size() >= tail.size() && message.substr(message.size() - tail.size()) == tail;
+  };
+  return message.rfind("nesting too deep", 0) == 0 ||
+         (message.find(" nested more than ") != std::string_view::npos && ends_with(kRewritten)) || ends_with(kChain);
 }
 
 std::string kind_name(Item::Kind k) { return k == Item::Kind::Trait ? "trait definition" : "trait impl"; }
@@ -112,6 +133,9 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
   if (!again.ok()) {
     return "the expansion does not parse back: " + again.error().message + "; expansion: " + render(out, toks);
   }
+  if (std::string fault = verify(out, again->node); !fault.empty()) {
+    return "the expansion's parse breaks a layout: " + fault;
+  }
   if (again->kind != front.kind) {
     return "a " + kind_name(front.kind) + " came back as a " + kind_name(again->kind);
   }
@@ -126,6 +150,7 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
 std::string check_with_args(std::string_view args_text, const Tree& item, const FrontEnd& front,
                             int& expansions) {
   const std::string form = args_text.empty() ? "#[tamblet]: " : "#[tamblet(" + std::string(args_text) + ")]: ";
+  if (std::string fault = rewrite_layout_fault(item, !args_text.empty()); !fault.empty()) return form + fault;
   Lexed args(args_text);
   Tree out;
   HostOutcome outcome = invoke_through_host(args.tree, item, out);

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
-#include "syntax/unicode.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
+#include "text/unicode.h"
 #include "tamblet_abi.h"
 
 namespace tamblet::fuzz {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
 #include "tools/item_scan.h"
 #include "tools/source_file.h"
 

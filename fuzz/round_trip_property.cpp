@@ -9,7 +9,7 @@ std::string check_round_trip(std::string_view text) {
   if (tokens.found) return "token text round trip broken: " + tokens.message;
   FileRoundTrip result = check_file_round_trip(text);
   using Stage = FileRoundTrip::Stage;
-  if (result.stage == Stage::Print || result.stage == Stage::Relex) {
+  if (result.stage == Stage::Layout || result.stage == Stage::Print || result.stage == Stage::Relex) {
     return "round trip broken (" + std::string(stage_name(result.stage)) + ") at " + result.where + ": " +
            result.message;
   }

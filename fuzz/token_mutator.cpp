@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
 #include "syntax/tree.h"
 #include "tools/source_text.h"
 

@@ -17,8 +17,69 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 /// Rewrites every `async fn` of a trait definition or trait impl so that the
-/// trait can be used as `dyn Trait`. `#[tamblet(?Send)]` leaves the `Send`
-/// bound off the returned futures.
+/// trait can be used as `dyn Trait`: each becomes a plain `fn` returning
+/// `Pin<Box<dyn Future<Output = T> + Send + 'tamblet>>`. Put it on the trait
+/// and on every impl.
+///
+/// ```
+/// use tamblet::tamblet;
+///
+/// #[tamblet]
+/// trait Store {
+///     async fn get(&self, key: &str) -> Option<u32>;
+/// }
+///
+/// struct Fixed(u32);
+///
+/// #[tamblet]
+/// impl Store for Fixed {
+///     async fn get(&self, _key: &str) -> Option<u32> {
+///         Some(self.0)
+///     }
+/// }
+///
+/// let store: Box<dyn Store> = Box::new(Fixed(7));
+/// assert_eq!(block_on(store.get("any")), Some(7));
+/// # fn block_on<F: std::future::Future>(future: F) -> F::Output {
+/// #     use std::task::{Context, Poll, Wake, Waker};
+/// #     struct Ignore;
+/// #     impl Wake for Ignore {
+/// #         fn wake(self: std::sync::Arc<Self>) {}
+/// #     }
+/// #     let waker = Waker::from(std::sync::Arc::new(Ignore));
+/// #     match Box::pin(future).as_mut().poll(&mut Context::from_waker(&waker)) {
+/// #         Poll::Ready(value) => value,
+/// #         Poll::Pending => panic!("this example's futures finish at once"),
+/// #     }
+/// # }
+/// ```
+///
+/// `#[tamblet(?Send)]`, on the trait and on its impls alike, leaves `Send` off
+/// the futures, for types that stay on one thread (`Rc`, `Cell`):
+///
+/// ```
+/// # use tamblet::tamblet;
+/// #[tamblet(?Send)]
+/// trait Counter {
+///     async fn add(&self, n: u64) -> u64;
+/// }
+///
+/// struct Local(std::cell::Cell<u64>);
+///
+/// #[tamblet(?Send)]
+/// impl Counter for Local {
+///     async fn add(&self, n: u64) -> u64 {
+///         self.0.set(self.0.get() + n);
+///         self.0.get()
+///     }
+/// }
+///
+/// let _counter: Box<dyn Counter> = Box::new(Local(std::cell::Cell::new(0)));
+/// ```
+///
+/// The [crate documentation](crate) shows the generated signature, default
+/// methods, lifetimes and generics, and the [common errors](crate#common-errors)
+/// with their fixes.
 #[proc_macro_attribute]
 pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
     expand(args, item).unwrap_or_else(|message| compile_error(&format!("internal error: {message}")))

@@ -19,10 +19,6 @@ std::string_view as_str(InferredBound bound);
 // `:` Joint, `:`, `core`, `:` Joint, `:`, `marker`, `:` Joint, `:`, the name.
 void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>& out);
 
-// Whether identifier token `ident` has exactly the text of `bound` (a raw
-// identifier `r#Send` does not match).
-bool ident_matches(const Tree& tree, uint32_t ident, InferredBound bound);
-
 // Whether a supertrait list (a Bounds node; an invalid id for a trait without
 // one) already names the marker trait: as the bare identifier `Send`, or as
 // `std::marker::Send` / `core::marker::Send` with or without a leading `::`.

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "src/lifetime.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -19,12 +19,11 @@ NodeId header_generics(Context context) {
 HeaderFacts header_facts(const Tree& tree, Context context) {
   HeaderFacts facts;
   if (NodeId generics = header_generics(context); generics.valid()) {
-    for (const Child& c : tree.node(generics).children) {
-      if (!c.is_node() || tree.kind(c.as_node()) != NodeKind::LifetimeParam) continue;
-      NodeId lt = tree.find(c.as_node(), NodeKind::Lifetime);
+    for (NodeId param : GenericsView(tree, generics).lifetime_params()) {
+      NodeId lt = GenericParamView(tree, param).lifetime();
       const uint32_t position = static_cast<uint32_t>(facts.lifetime_params.size());
-      facts.lifetime_params.push_back(c.as_node());
-      if (lt.valid()) facts.lifetime_positions[std::string(lifetime_name(tree, lt))].push_back(position);
+      facts.lifetime_params.push_back(param);
+      if (lt.valid()) facts.lifetime_positions[std::string(LifetimeView(tree, lt).name())].push_back(position);
     }
   }
   if (const Context::Trait* trait = context.as_trait()) {
@@ -45,7 +44,7 @@ std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vect
   std::unordered_set<std::string> names;
   std::vector<uint32_t> positions;
   for (NodeId lt : used) {
-    std::string name(lifetime_name(tree, lt));
+    std::string name(LifetimeView(tree, lt).name());
     if (!names.insert(name).second) continue;
     auto it = facts.lifetime_positions.find(name);
     if (it != facts.lifetime_positions.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/bound.h"
+#include "src/memo.h"
 #include "syntax/tree.h"
 
 namespace tamblet {
@@ -47,6 +48,9 @@ struct Context {
   // The header's facts, owned by the expansion of the item; without them
   // each question reads the header again.
   const HeaderFacts* facts = nullptr;
+  // The invocation's syntax built once (src/memo.h), owned by the expansion;
+  // without it each rewriting builds its own.
+  Memo* memo = nullptr;
 
   static Context of_trait(NodeId generics, NodeId supertraits) {
     Context c;

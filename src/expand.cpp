@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "src/fragment.h"
-#include "src/method_parts.h"
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
-#include "src/verbatim.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -27,88 +26,63 @@ Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
 // A constant attribute: parsed the first time in an invocation; every method
 // that carries it holds that one node, as it holds shared tokens: nothing
 // changes an attribute once it is appended.
-Result<NodeId> constant_attr(Tree& tree, const Template& t) {
-  NodeId kept = tree.memo(&t).node;
+Result<NodeId> constant_attr(Tree& tree, Memo& memo, const Template& t) {
+  NodeId kept = memo.get(&t).node;
   if (!kept.valid()) {
     ASSIGN_OR_RETURN(kept, parse_attr_run(tree, t.instantiate(tree, {})));
-    tree.set_memo(&t, Tree::Kept{kept, {}});
+    memo.set(&t, Kept{kept, {}});
   }
   return kept;
 }
 
-Result<NodeId> must_use_attr(Tree& tree) {
+Result<NodeId> must_use_attr(Tree& tree, Memo& memo) {
   static const Template kMustUse("#[must_use]");
-  return constant_attr(tree, kMustUse);
+  return constant_attr(tree, memo, kMustUse);
 }
 
 // Appends an outer attribute after the ones the user wrote on an item.
 void append_attr(Tree& tree, NodeId item, NodeId attr) {
+  size_t at = NodeView(tree, item).attr_count();
   auto& kids = tree.node(item).children;
-  size_t at = leading_attr_count(tree, item);
   kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), Child::node(attr));
-}
-
-// The member nodes of a trait or impl body: the node children after the
-// body's opening brace, inner attributes excluded.
-std::vector<NodeId> members(const Tree& tree, NodeId item) {
-  std::vector<NodeId> out;
-  bool in_body = false;
-  for (const Child& c : tree.node(item).children) {
-    if (c.is_token() && tree.tok(c.index).kind == TokKind::Open) in_body = true;
-    if (!in_body || !c.is_node()) continue;
-    if (tree.kind(c.as_node()) == NodeKind::Attr) continue;
-    out.push_back(c.as_node());
-  }
-  return out;
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
 std::optional<std::string_view> impl_trait_alias_name(const Tree& tree, NodeId member) {
   if (tree.kind(member) != NodeKind::TypeAlias) return std::nullopt;
-  const auto& kids = tree.node(member).children;
-  int type_kw = tree.find_token(member, "type");
-  int eq = tree.find_token(member, "=");
-  if (type_kw < 0 || eq < 0) return std::nullopt;
-  size_t name = static_cast<size_t>(type_kw) + 1;
-  size_t value = static_cast<size_t>(eq) + 1;
-  if (name >= kids.size() || !kids[name].is_token() || value >= kids.size() || !kids[value].is_node()) {
-    return std::nullopt;
-  }
-  if (tree.kind(kids[value].as_node()) != NodeKind::TypeImpl) return std::nullopt;
-  return tree.text_of(kids[name].index);
+  const TypeAliasView alias(tree, member);
+  uint32_t name = alias.name();
+  NodeId value = alias.value();
+  if (name == kNoOrigin || !value.valid() || tree.kind(value) != NodeKind::TypeImpl) return std::nullopt;
+  return tree.text_of(name);
 }
 
-Status expand_trait(Tree& tree, NodeId trait, bool is_local) {
-  NodeId supertraits;
-  if (int colon = tree.find_token(trait, ":"); colon >= 0) {
-    const auto& kids = tree.node(trait).children;
-    size_t next = static_cast<size_t>(colon) + 1;
-    if (next < kids.size() && kids[next].is_node() && tree.kind(kids[next].as_node()) == NodeKind::Bounds) {
-      supertraits = kids[next].as_node();
-    }
-  }
-  Context context = Context::of_trait(tree.find(trait, NodeKind::Generics), supertraits);
+Status expand_trait(Tree& tree, Memo& memo, NodeId trait, bool is_local) {
+  const TraitView view(tree, trait);
+  Context context = Context::of_trait(view.generics(), view.supertraits());
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
-  for (NodeId member : members(tree, trait)) {
+  context.memo = &memo;
+  for (NodeId member : view.members()) {
     if (tree.kind(member) != NodeKind::Fn) continue;
-    NodeId sig = tree.find(member, NodeKind::Signature);
-    if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    const FnView fn(tree, member);
+    NodeId sig = fn.signature();
+    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
     TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
-    ASSIGN_OR_RETURN(NodeId must_use, must_use_attr(tree));
+    ASSIGN_OR_RETURN(NodeId must_use, must_use_attr(tree, memo));
     append_attr(tree, member, must_use);
-    NodeId body = tree.find(member, NodeKind::Block);
+    NodeId body = fn.body();
     if (body.valid()) {
       // Evaluated even when the signature already decided: the walk is cheap
       // and keeps the order of the questions fixed.
       bool body_has_self = has_self_in_block(tree, body);
       has_self = has_self || body_has_self;
       TRY(transform_block(tree, context, sig, body));
-      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree));
+      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree, memo));
       append_attr(tree, member, lints);
     } else {
-      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_without_body(tree));
+      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_without_body(tree, memo));
       append_attr(tree, member, lints);
     }
     TRY(transform_sig(tree, context, sig, has_self, body.valid(), is_local));
@@ -116,62 +90,30 @@ Status expand_trait(Tree& tree, NodeId trait, bool is_local) {
   return {};
 }
 
-// A member held as raw tokens: rewritten when it reads as a bodiless `async fn`.
-Status expand_verbatim_member(Tree& tree, const Context& context, NodeId member, bool is_local) {
-  // Read a contiguous copy of the raw tokens, so that a member that does not
-  // read as a function is left exactly as it was.
-  std::vector<uint32_t> raw;
-  for (const Child& c : tree.node(member).children) print_child(tree, c, raw);
-  static const Template kCopy("$raw");
-  std::vector<uint32_t> copy = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(raw))}});
-  if (copy.empty()) return {};
-  Result<VerbatimFn> parsed = parse_verbatim_fn(tree, copy.front(), copy.back() + 1);
-  if (!parsed.ok()) return {};  // not a bodiless function: nothing to report
-  const VerbatimFn& fn = *parsed;
-  NodeId sig = fn.signature(tree);
-  if (!sig.valid() || !fn.is_async(tree)) return {};
-  TRY(check_rewrite_nesting(tree, fn.node));
-  bool has_self = has_self_in_sig(tree, sig);
-  TRY(transform_sig(tree, context, sig, has_self, false, is_local));
-  ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree));
-  append_attr(tree, fn.node, lints);
-  // The printed function becomes the member's raw tokens.
-  std::vector<uint32_t> printed;
-  print_verbatim_fn(tree, fn, printed);
-  std::vector<uint32_t> run = kCopy.instantiate(tree, {{"raw", Fill::tokens(std::move(printed))}});
-  auto& kids = tree.node(member).children;
-  kids.clear();
-  for (size_t i = 0; i < run.size(); i = tree.tree_end(run[i]) - run.front()) {
-    kids.push_back(Child::tree(run[i]));
-  }
-  return {};
-}
-
-Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
+Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
   // Complete before any method is rewritten: an alias declared after a
   // method still counts for it.
   IdentSet associated_type_impl_traits;
-  std::vector<NodeId> all = members(tree, impl);
+  const ImplView view(tree, impl);
+  std::vector<NodeId> all = view.members();
   for (NodeId member : all) {
     if (auto name = impl_trait_alias_name(tree, member)) associated_type_impl_traits.emplace(*name);
   }
-  Context context = Context::of_impl(tree.find(impl, NodeKind::Generics), &associated_type_impl_traits);
+  Context context = Context::of_impl(view.generics(), &associated_type_impl_traits);
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
+  context.memo = &memo;
   for (NodeId member : all) {
-    if (tree.kind(member) == NodeKind::Verbatim) {
-      TRY(expand_verbatim_member(tree, context, member, is_local));
-      continue;
-    }
     if (tree.kind(member) != NodeKind::Fn) continue;
-    NodeId sig = tree.find(member, NodeKind::Signature);
-    NodeId body = tree.find(member, NodeKind::Block);
-    if (!sig.valid() || !sig_is_async(tree, sig)) continue;
+    const FnView fn(tree, member);
+    NodeId sig = fn.signature();
+    NodeId body = fn.body();
+    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
     TRY(check_rewrite_nesting(tree, member));
     bool has_self = has_self_in_sig(tree, sig);
     if (body.valid()) TRY(transform_block(tree, context, sig, body));
     TRY(transform_sig(tree, context, sig, has_self, false, is_local));
-    ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree));
+    ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree, memo));
     append_attr(tree, member, lints);
   }
   return {};
@@ -179,24 +121,25 @@ Status expand_impl(Tree& tree, NodeId impl, bool is_local) {
 
 }  // namespace
 
-Result<NodeId> lint_suppress_with_body(Tree& tree) {
+Result<NodeId> lint_suppress_with_body(Tree& tree, Memo& memo) {
   static const Template kWithBody(
       "#[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression,"
       " clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding,"
       " clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds,"
       " clippy::used_underscore_binding)]");
-  return constant_attr(tree, kWithBody);
+  return constant_attr(tree, memo, kWithBody);
 }
 
-Result<NodeId> lint_suppress_without_body(Tree& tree) {
+Result<NodeId> lint_suppress_without_body(Tree& tree, Memo& memo) {
   static const Template kWithoutBody(
       "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]");
-  return constant_attr(tree, kWithoutBody);
+  return constant_attr(tree, memo, kWithoutBody);
 }
 
 Status expand(Tree& tree, Item& item, bool is_local) {
-  if (item.kind == Item::Kind::Trait) return expand_trait(tree, item.node, is_local);
-  return expand_impl(tree, item.node, is_local);
+  Memo memo;
+  if (item.kind == Item::Kind::Trait) return expand_trait(tree, memo, item.node, is_local);
+  return expand_impl(tree, memo, item.node, is_local);
 }
 
 }  // namespace tamblet

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "src/context.h"
+#include "src/memo.h"
 #include "syntax/error.h"
 #include "syntax/tree.h"
 
@@ -26,8 +27,8 @@ Status expand(Tree& tree, Item& item, bool is_local);
 // The outer attributes the rewritten methods carry: the lints that the
 // generated code would trip, with and without a body. One node per tree,
 // which every method holds: not to be changed.
-Result<NodeId> lint_suppress_with_body(Tree& tree);
-Result<NodeId> lint_suppress_without_body(Tree& tree);
+Result<NodeId> lint_suppress_with_body(Tree& tree, Memo& memo);
+Result<NodeId> lint_suppress_without_body(Tree& tree, Memo& memo);
 
 // Rewrites an `async fn` signature (Signature node) into a plain `fn` returning
 // `::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> + Send + 'tamblet>>`

@@ -1,6 +1,6 @@
 #include "src/fragment.h"
 
-#include "src/method_parts.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -23,10 +23,10 @@ void each_node(const Tree& tree, NodeId root, F f) {
 
 bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, std::string_view name) {
   if (tree.kind(n) != kind) return false;
-  const auto& kids = tree.node(n).children;
-  if (kids.size() != 1 || !kids[0].is_node()) return false;  // attributes or a qualified self
-  NodeId path = kids[0].as_node();
-  return tree.kind(path) == NodeKind::Path && path_is_ident(tree, path, name);
+  const NodeView outer(tree, n);
+  if (outer.size() != 1) return false;  // attributes or a qualified self
+  NodeId path = outer.node_at(0, NodeKind::Path);
+  return path.valid() && PathView(tree, path).is_ident(name);
 }
 
 }  // namespace
@@ -53,16 +53,6 @@ NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind) {
     return false;
   });
   return found;
-}
-
-NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name) {
-  NodeId segment = tree.new_node(NodeKind::PathSegment);
-  tree.node(segment).children.push_back(Child::token(name));
-  NodeId path = tree.new_node(NodeKind::Path);
-  tree.node(path).children.push_back(Child::node(segment));
-  NodeId outer = tree.new_node(kind);
-  tree.node(outer).children.push_back(Child::node(path));
-  return outer;
 }
 
 }  // namespace tamblet

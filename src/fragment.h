@@ -16,18 +16,12 @@
 
 namespace tamblet {
 
-inline Error internal_error(std::string_view what) {
-  return Error::at(SpanId::call_site(), "internal error: " + std::string(what));
-}
-
 // Parses all of `run` (an instantiation's tokens) with `step`, a callable
 // taking a Parser& and returning Result<NodeId>.
 template <class F>
 Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, F step) {
-  if (run.empty()) return internal_error("an empty fragment");
-  for (size_t i = 1; i < run.size(); ++i) {
-    if (run[i] != run[0] + i) return internal_error("a fragment that is not one run");
-  }
+  CHECK(!run.empty(), "an empty fragment");
+  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
   Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
   if (!r.ok()) return internal_error(r.error().message);
   return r;
@@ -52,10 +46,5 @@ NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::strin
 std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
 // The first node of kind `kind` under `root` (root included), or invalid.
 NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind);
-
-// A one-identifier path as it parses, `kind`{Path{PathSegment{name}}}, with
-// `kind` ExprPath or TypePath: built directly where the rewriting needs a
-// one-word expression or type, without a template and a parse.
-NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name);
 
 }  // namespace tamblet

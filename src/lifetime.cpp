@@ -2,58 +2,46 @@
 
 #include <string>
 
+#include "syntax/build.h"
+#include "syntax/views.h"
+
 namespace tamblet {
-
-std::string_view lifetime_name(const Tree& tree, NodeId lifetime) {
-  const auto& kids = tree.node(lifetime).children;
-  if (kids.size() < 2 || !kids[1].is_token()) return {};
-  return tree.text_of(kids[1].index);
-}
-
-NodeId make_lifetime(Tree& tree, std::string_view name, SpanId span) {
-  NodeId lt = tree.new_node(NodeKind::Lifetime);
-  uint32_t apostrophe = tree.new_punct('\'', Spacing::Joint, span);
-  uint32_t ident = tree.new_ident(name, span);
-  tree.node(lt).children = {Child::token(apostrophe), Child::token(ident)};
-  return lt;
-}
 
 // ---- CollectLifetimes ----
 
 NodeId CollectLifetimes::next_lifetime(SpanId span) {
   std::string name = "life" + std::to_string(elided.size());
-  NodeId lt = make_lifetime(tree_, name, span);
+  NodeId lt = build::lifetime(tree_, name, span);
   elided.push_back(tree_.clone(lt));
   return lt;
 }
 
 void CollectLifetimes::visit_lifetime(NodeId owner, size_t index) {
-  NodeId lt = tree_.node(owner).children[index].as_node();
-  if (lifetime_name(tree_, lt) == "_") {
-    SpanId span = tree_.tok(tree_.node(lt).children[0].index).span;
+  const LifetimeView lt(tree_, tree_.node(owner).children[index].as_node());
+  if (lt.name() == "_") {
+    SpanId span = tree_.tok(lt.apostrophe()).span;
     NodeId named = next_lifetime(span);
     tree_.node(owner).children[index] = Child::node(named);
   } else {
-    explicit_.push_back(tree_.clone(lt));
+    explicit_.push_back(tree_.clone(lt.id()));
   }
 }
 
 void CollectLifetimes::visit_opt_lifetime(NodeId owner, size_t amp) {
-  auto& kids = tree_.node(owner).children;
+  const NodeView o(tree_, owner);
   size_t slot = amp + 1;
-  if (slot < kids.size() && kids[slot].is_node() &&
-      tree_.kind(kids[slot].as_node()) == NodeKind::Lifetime) {
+  if (o.node_at(slot, NodeKind::Lifetime).valid()) {
     visit_lifetime(owner, slot);
     return;
   }
-  SpanId span = tree_.tok(kids[amp].index).span;
+  SpanId span = tree_.tok(o.token_at(amp)).span;
   NodeId named = next_lifetime(span);
   auto& slots = tree_.node(owner).children;  // next_lifetime adds nodes, not children
   slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(slot), Child::node(named));
 }
 
 void CollectLifetimes::visit_Receiver(NodeId n) {
-  int amp = tree_.find_token(n, "&");
+  int amp = ReceiverView(tree_, n).amp_at();
   if (amp >= 0) {
     visit_opt_lifetime(n, static_cast<size_t>(amp));
     return;
@@ -72,22 +60,16 @@ void CollectLifetimes::visit_TypeRef(NodeId n) {
 }
 
 void CollectLifetimes::visit_GenericArg(NodeId n) {
-  const auto& kids = tree_.node(n).children;
-  if (!kids.empty() && kids[0].is_node() && tree_.kind(kids[0].as_node()) == NodeKind::Lifetime) {
-    visit_lifetime(n, 0);
-  }
+  if (NodeView(tree_, n).node_at(0, NodeKind::Lifetime).valid()) visit_lifetime(n, 0);
   walk_children(n);
 }
 
 // ---- AddLifetimeToImplTrait ----
 
 void parenthesize_impl_trait(Tree& tree, NodeId owner, size_t index, SpanId span) {
-  Child inner = tree.node(owner).children[index];
-  if (!inner.is_node() || tree.kind(inner.as_node()) != NodeKind::TypeImpl) return;
-  NodeId paren = tree.new_node(NodeKind::TypeParen);
-  uint32_t open = tree.new_open(Delim::Paren, span);
-  uint32_t close = tree.new_close(Delim::Paren, span, open);
-  tree.node(paren).children = {Child::token(open), inner, Child::token(close)};
+  NodeId inner = NodeView(tree, owner).node_at(index, NodeKind::TypeImpl);
+  if (!inner.valid()) return;
+  NodeId paren = build::type_paren(tree, inner, span);
   tree.node(owner).children[index] = Child::node(paren);
 }
 
@@ -97,7 +79,7 @@ void AddLifetimeToImplTrait::visit_TypeImpl(NodeId n) {
   SpanId span = tree_.tok(kids[0].index).span;
   NodeId bounds = tree_.find(n, NodeKind::Bounds);
   if (bounds.valid()) {
-    NodeId lt = make_lifetime(tree_, "tamblet", span);
+    NodeId lt = build::lifetime(tree_, "tamblet", span);
     std::vector<Child> inserted{Child::node(lt)};
     if (!tree_.node(bounds).children.empty()) {
       inserted.push_back(Child::token(tree_.new_punct('+', Spacing::Alone, span)));
@@ -108,33 +90,23 @@ void AddLifetimeToImplTrait::visit_TypeImpl(NodeId n) {
   walk_children(n);
 }
 
-namespace {
-
-// Index of the last child of n, which is the inner type of `&T` and `*const T`.
-size_t last_child(const Tree& tree, NodeId n) { return tree.node(n).children.size() - 1; }
-
-}  // namespace
-
 void AddLifetimeToImplTrait::visit_TypeRef(NodeId n) {
-  const auto& kids = tree_.node(n).children;
-  if (kids.size() >= 2) {
-    parenthesize_impl_trait(tree_, n, last_child(tree_, n), tree_.tok(kids[0].index).span);
-  }
+  const TypeRefView ref(tree_, n);
+  if (ref.size() >= 2) parenthesize_impl_trait(tree_, n, ref.referent_at(), tree_.tok(ref.amp()).span);
   walk_children(n);
 }
 
 void AddLifetimeToImplTrait::visit_TypePtr(NodeId n) {
-  const auto& kids = tree_.node(n).children;
-  if (kids.size() >= 3) {
-    parenthesize_impl_trait(tree_, n, last_child(tree_, n), tree_.tok(kids[0].index).span);
-  }
+  // `*` ( `const` | `mut` ) Type: the pointee is the last child.
+  const NodeView ptr(tree_, n);
+  if (ptr.size() >= 3) parenthesize_impl_trait(tree_, n, ptr.size() - 1, tree_.tok(ptr.token_at(0)).span);
   walk_children(n);
 }
 
 void AddLifetimeToImplTrait::visit_TypeFn(NodeId n) {
   NodeId ret = tree_.find(n, NodeKind::ReturnType);
-  if (ret.valid() && tree_.node(ret).children.size() == 3) {
-    parenthesize_impl_trait(tree_, ret, 2, tree_.tok(tree_.node(ret).children[0].index).span);
+  if (ret.valid() && NodeView(tree_, ret).size() == 3) {
+    parenthesize_impl_trait(tree_, ret, 2, tree_.tok(ReturnTypeView(tree_, ret).token_at(0)).span);
   }
   walk_children(n);
 }

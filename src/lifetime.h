@@ -9,13 +9,6 @@
 
 namespace tamblet {
 
-// The name of a Lifetime node, without the apostrophe (`a` for `'a`).
-std::string_view lifetime_name(const Tree& tree, NodeId lifetime);
-
-// A new Lifetime node `'name`: an apostrophe (Joint) and an identifier, both
-// carrying `span`.
-NodeId make_lifetime(Tree& tree, std::string_view name, SpanId span);
-
 // Names every elided lifetime it reaches `'life0`, `'life1`, … in source order,
 // writing the name into the tree, and records every named lifetime it reaches.
 //
@@ -75,21 +68,11 @@ class AddLifetimeToImplTrait : public VisitMut {
   void visit_TypeFn(NodeId n) override;
 
   // Expressions stop the walk.
-#define TAMBLET_STOP_AT(Name) \
+#define NODE(Name)
+#define EXPR_NODE(Name) \
   void visit_##Name(NodeId) override {}
-  TAMBLET_STOP_AT(ExprLit) TAMBLET_STOP_AT(ExprPath) TAMBLET_STOP_AT(ExprField)
-  TAMBLET_STOP_AT(ExprMethodCall) TAMBLET_STOP_AT(ExprCall) TAMBLET_STOP_AT(ExprIndex)
-  TAMBLET_STOP_AT(ExprUnary) TAMBLET_STOP_AT(ExprRef) TAMBLET_STOP_AT(ExprBinary)
-  TAMBLET_STOP_AT(ExprAssign) TAMBLET_STOP_AT(ExprCast) TAMBLET_STOP_AT(ExprRange)
-  TAMBLET_STOP_AT(ExprTry) TAMBLET_STOP_AT(ExprAwait) TAMBLET_STOP_AT(ExprClosure)
-  TAMBLET_STOP_AT(ExprBlock) TAMBLET_STOP_AT(ExprAsync) TAMBLET_STOP_AT(ExprIf)
-  TAMBLET_STOP_AT(ExprLet) TAMBLET_STOP_AT(ExprMatch) TAMBLET_STOP_AT(ExprLoop)
-  TAMBLET_STOP_AT(ExprWhile) TAMBLET_STOP_AT(ExprFor) TAMBLET_STOP_AT(ExprBreak)
-  TAMBLET_STOP_AT(ExprContinue) TAMBLET_STOP_AT(ExprReturn) TAMBLET_STOP_AT(ExprStruct)
-  TAMBLET_STOP_AT(ExprTuple) TAMBLET_STOP_AT(ExprParen) TAMBLET_STOP_AT(ExprArray)
-  TAMBLET_STOP_AT(ExprRepeat) TAMBLET_STOP_AT(ExprGroup) TAMBLET_STOP_AT(ExprMacro)
-  TAMBLET_STOP_AT(ExprInfer) TAMBLET_STOP_AT(ExprRaw)
-#undef TAMBLET_STOP_AT
+#include "syntax/nodes.def"
+#undef NODE
 };
 
 // If child `index` of `owner` is an `impl Trait` type, replaces it by a

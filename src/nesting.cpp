@@ -1,33 +1,386 @@
 #include "src/nesting.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tamblet {
 
-Status check_rewrite_nesting(const Tree& tree, NodeId method) {
-  // Depth first, in source order, over an explicit stack: the first node found
-  // past the bound is the first one in the text.
-  std::vector<std::pair<NodeId, int>> pending;
-  pending.reserve(64);  // a method's usual breadth: one allocation
-  pending.push_back({method, 0});
-  while (!pending.empty()) {
-    const auto [n, depth] = pending.back();
-    pending.pop_back();
-    if (depth > kMaxRewriteNesting) {
-      uint32_t at = tree.first_token(n);
-      SpanId span = SpanId::call_site();
-      if (at != kNoOrigin) {
-        const Token& t = tree.tok(at);
-        span = t.kind == TokKind::Open ? t.delim_span : t.span;
-      }
-      return Error::at(span, "nesting too deep: more than " + std::to_string(kMaxRewriteNesting) +
-                                 " levels in an `async fn` that the attribute rewrites");
+namespace {
+
+// The compiler's stack, in units fine enough that no share rounds to zero.
+constexpr int64_t kWhole = 1'000'000'000;
+constexpr int64_t kAllowed = kWhole / 100 * kRewriteStackShare;
+// Constructs nested into each other may take a little more: a construct
+// alone with a few levels of others around it meets its own bound first.
+constexpr int64_t kMixedAllowed = kWhole / 100 * kRewriteMixedStackShare;
+
+// The stack one level takes, for a construct of which rustc builds at most
+// `levels` nested alone in a rewritten method.
+constexpr int64_t per_level(int levels) { return kWhole / levels; }
+
+enum class Construct : uint8_t {
+  Free,  // structure without a frame of its own (paths, statements, arms, …)
+  Blocks,
+  Parentheses,
+  Closures,
+  Patterns,
+  GenericTypes,
+  MacroGroups,
+  PrefixOperators,
+  OperatorChains,
+  PostfixChains,
+  ElseIf,
+  Matches,
+  Loops,
+  Items,
+  Modules,
+  LetStatements,
+  Labels,
+  Attributes,
+  StructLiterals,
+  Arrays,
+  FnPointers,
+  Types,
+  Count,
+};
+constexpr size_t kConstructs = static_cast<size_t>(Construct::Count);
+
+struct Share {
+  const char* what;  // as the error names it
+  const char* one;   // a single level of it
+  int64_t cost;      // per level
+};
+
+// The deepest nesting that rustc 1.95 builds, on its 8 MiB main thread, with
+// the method written by hand in the rewritten form. The first group is what
+// scripts/nesting-limits measures (its "rewritten" column). The second was
+// measured the same way earlier, in levels that also hold a block (or, for
+// attributes, a parenthesis): those levels are charged the rest.
+constexpr int kBlocks = 778;
+constexpr int kParentheses = 1180;
+constexpr int kClosures = 590;  // `(|| …)()`: with a parenthesis and a call
+constexpr int kPatterns = 2402;
+constexpr int kGenericTypes = 2281;  // `Vec<Vec<…>>` in an argument, recursion limit raised
+constexpr int kMacroGroups = 10581;
+constexpr int kPrefixOperators = 5426;
+constexpr int kOperatorChains = 5329;
+constexpr int kPostfixChains = 5328;
+constexpr int kElseIf = 11308;
+
+constexpr int kItemsInBlocks = 571;        // `{ fn f() {…} }`
+constexpr int kModulesInBlocks = 290;      // `{ mod m { fn f() {…} } }`
+constexpr int kLetsInBlocks = 641;         // `{ let x = {…}; }`
+constexpr int kLabeledBlocks = 670;        // `'a: {…}`
+constexpr int kMatches = 853;              // `match x { _ => … }`
+constexpr int kAttributedParentheses = 937;  // `#[a] (…)`
+constexpr int kStructUpdates = 946;        // `S { ..… }`
+constexpr int kArrays = 1031;              // `[…]`
+constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
+
+const std::array<Share, kConstructs> kShares = [] {
+  std::array<Share, kConstructs> s{};
+  auto set = [&](Construct c, const char* what, const char* one, int64_t cost) {
+    s[static_cast<size_t>(c)] = Share{what, one, cost};
+  };
+  set(Construct::Free, "", "", 0);
+  set(Construct::Blocks, "blocks", "block", per_level(kBlocks));
+  set(Construct::Parentheses, "parentheses", "parenthesis", per_level(kParentheses));
+  set(Construct::Closures, "closures", "closure",
+      per_level(kClosures) - per_level(kParentheses) - per_level(kPostfixChains));
+  set(Construct::Patterns, "patterns", "pattern", per_level(kPatterns));
+  set(Construct::GenericTypes, "generic types", "generic type", per_level(kGenericTypes));
+  set(Construct::MacroGroups, "macro argument groups", "macro argument group", per_level(kMacroGroups));
+  set(Construct::PrefixOperators, "prefix operators", "prefix operator", per_level(kPrefixOperators));
+  set(Construct::OperatorChains, "binary operators", "binary operator", per_level(kOperatorChains));
+  set(Construct::PostfixChains, "postfix operators", "postfix operator", per_level(kPostfixChains));
+  set(Construct::ElseIf, "`if` expressions", "`if` expression", per_level(kElseIf));
+  // A matched expression, a loop: a block's frames and a match's.
+  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kMatches));
+  set(Construct::Loops, "loops", "loop", per_level(kMatches));
+  set(Construct::Items, "items", "item", per_level(kItemsInBlocks) - per_level(kBlocks));
+  set(Construct::Modules, "modules", "module",
+      per_level(kModulesInBlocks) - 2 * per_level(kBlocks) - (per_level(kItemsInBlocks) - per_level(kBlocks)));
+  set(Construct::LetStatements, "`let` statements", "`let` statement", per_level(kLetsInBlocks) - per_level(kBlocks));
+  set(Construct::Labels, "labels", "label", per_level(kLabeledBlocks) - per_level(kBlocks));
+  set(Construct::Attributes, "attributes", "attribute", per_level(kAttributedParentheses) - per_level(kParentheses));
+  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kStructUpdates));
+  set(Construct::Arrays, "arrays", "array", per_level(kArrays));
+  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kFnPointers));
+  // Other types are charged as the dearest type measured.
+  set(Construct::Types, "types", "type", per_level(kFnPointers));
+  return s;
+}();
+
+int64_t cost_of(Construct c) { return kShares[static_cast<size_t>(c)].cost; }
+int64_t bound_of(Construct c) { return kAllowed / cost_of(c); }
+
+Construct construct_of(NodeKind k) {
+  switch (k) {
+    case NodeKind::Block: return Construct::Blocks;
+    case NodeKind::ExprParen:
+    case NodeKind::ExprTuple:
+    case NodeKind::ExprGroup:
+    // The right side of `=` recurses in the compiler's parser: charged as a group.
+    case NodeKind::ExprAssign:
+    case NodeKind::ExprReturn:
+    case NodeKind::ExprBreak:
+      return Construct::Parentheses;
+    case NodeKind::ExprClosure: return Construct::Closures;
+    case NodeKind::PatIdent:
+    case NodeKind::PatRef:
+    case NodeKind::PatTuple:
+    case NodeKind::PatParen:
+    case NodeKind::PatSlice:
+    case NodeKind::PatStruct:
+    case NodeKind::PatTupleStruct:
+    case NodeKind::PatOr:
+    case NodeKind::PatGroup:
+      return Construct::Patterns;
+    case NodeKind::GenericArgs:
+    case NodeKind::ParenArgs:
+      return Construct::GenericTypes;
+    case NodeKind::ExprUnary:
+    case NodeKind::ExprRef:
+      return Construct::PrefixOperators;
+    case NodeKind::ExprBinary:
+    case NodeKind::ExprCast:
+    case NodeKind::ExprRange:
+      return Construct::OperatorChains;
+    case NodeKind::ExprField:
+    case NodeKind::ExprMethodCall:
+    case NodeKind::ExprCall:
+    case NodeKind::ExprIndex:
+    case NodeKind::ExprTry:
+    case NodeKind::ExprAwait:
+      return Construct::PostfixChains;
+    case NodeKind::ExprIf: return Construct::ElseIf;
+    case NodeKind::ExprMatch: return Construct::Matches;
+    case NodeKind::ExprLoop:
+    case NodeKind::ExprWhile:
+    case NodeKind::ExprFor:
+      return Construct::Loops;
+    case NodeKind::Fn:
+    case NodeKind::Trait:
+    case NodeKind::Impl:
+    case NodeKind::Const:
+    case NodeKind::Static:
+    case NodeKind::TypeAlias:
+    case NodeKind::Struct:
+    case NodeKind::Union:
+    case NodeKind::Enum:
+    case NodeKind::Use:
+    case NodeKind::ExternCrate:
+    case NodeKind::ForeignMod:
+    case NodeKind::MacroItem:
+      return Construct::Items;
+    case NodeKind::Mod: return Construct::Modules;
+    case NodeKind::StmtLocal: return Construct::LetStatements;
+    case NodeKind::ExprStruct: return Construct::StructLiterals;
+    case NodeKind::ExprArray:
+    case NodeKind::ExprRepeat:
+      return Construct::Arrays;
+    case NodeKind::TypeFn: return Construct::FnPointers;
+    case NodeKind::TypeRef:
+    case NodeKind::TypePtr:
+    case NodeKind::TypeSlice:
+    case NodeKind::TypeArray:
+    case NodeKind::TypeTuple:
+    case NodeKind::TypeParen:
+    case NodeKind::TypeGroup:
+    case NodeKind::TypeImpl:
+    case NodeKind::TypeDyn:
+    case NodeKind::QSelf:
+    case NodeKind::UseTree:
+      return Construct::Types;
+    default:
+      return Construct::Free;
+  }
+}
+
+// How many groups deep the raw token tree at `open` nests (0 for one token).
+int group_depth(const Tree& tree, uint32_t at) {
+  const uint32_t end = tree.tree_end(at);
+  int depth = 0, deepest = 0;
+  for (uint32_t i = at; i < end; ++i) {
+    ++tree.work;
+    const TokKind k = tree.tok(i).kind;
+    if (k == TokKind::Open) deepest = std::max(deepest, ++depth);
+    if (k == TokKind::Close) --depth;
+  }
+  return deepest;
+}
+
+// The levels that one node adds to its path, per construct.
+struct Levels {
+  Construct own = Construct::Free;
+  int attributes = 0;  // its Attr children
+  int labels = 0;      // its Label child
+  int groups = 0;      // a macro call's deepest argument group
+  int args = 0;        // entered through the arguments of a call, index or method call
+
+  int64_t cost() const {
+    return cost_of(own) + attributes * cost_of(Construct::Attributes) + labels * cost_of(Construct::Labels) +
+           groups * cost_of(Construct::MacroGroups) + args * cost_of(Construct::Parentheses);
+  }
+};
+
+bool takes_arguments(NodeKind k) {
+  return k == NodeKind::ExprCall || k == NodeKind::ExprMethodCall || k == NodeKind::ExprIndex;
+}
+
+// What node n adds, entered as child `index` of `parent` (or as the root).
+Levels levels_of(const Tree& tree, NodeId n, NodeId parent, size_t index) {
+  Levels l;
+  l.own = construct_of(tree.kind(n));
+  for (const Child& c : tree.node(n).children) {
+    if (c.is_node()) {
+      const NodeKind k = tree.kind(c.as_node());
+      if (k == NodeKind::Attr) ++l.attributes;
+      if (k == NodeKind::Label) ++l.labels;
+    } else if (c.is_tree() && tree.kind(n) == NodeKind::MacroCall) {
+      l.groups = std::max(l.groups, group_depth(tree, c.index));
     }
-    const auto& kids = tree.node(n).children;
-    for (size_t i = kids.size(); i-- > 0;) {
-      if (kids[i].is_node()) pending.push_back({kids[i].as_node(), depth + 1});
+  }
+  if (parent.valid() && takes_arguments(tree.kind(parent))) {
+    // The callee or receiver is the parent's first node that is not an attribute.
+    const Children& kids = tree.node(parent).children;
+    size_t first = 0;
+    while (first < kids.size() && !(kids[first].is_node() && tree.kind(kids[first].as_node()) != NodeKind::Attr)) {
+      ++first;
+    }
+    if (index != first) l.args = 1;
+  }
+  return l;
+}
+
+struct Frame {
+  NodeId node;
+  size_t next;   // the next child to enter
+  int64_t cost;  // of the path down to and with this node
+  Levels levels;
+};
+
+// The levels of each construct on the current path, kept as frames come and go.
+class PathCount {
+ public:
+  void add(const Levels& l, int sign) {
+    count_[static_cast<size_t>(l.own)] += sign;
+    count_[static_cast<size_t>(Construct::Attributes)] += sign * l.attributes;
+    count_[static_cast<size_t>(Construct::Labels)] += sign * l.labels;
+    count_[static_cast<size_t>(Construct::MacroGroups)] += sign * l.groups;
+    count_[static_cast<size_t>(Construct::Parentheses)] += sign * l.args;
+  }
+  int64_t operator[](Construct c) const { return count_[static_cast<size_t>(c)]; }
+  // The first construct past its bound alone, or Free.
+  Construct past_bound() const {
+    for (size_t c = 1; c < kConstructs; ++c) {
+      if (count_[c] > bound_of(static_cast<Construct>(c))) return static_cast<Construct>(c);
+    }
+    return Construct::Free;
+  }
+  // "3 blocks, 2 parentheses and 1 closures": each construct on the path,
+  // the one taking the most stack first.
+  std::string list() const {
+    std::vector<size_t> present;
+    for (size_t c = 1; c < kConstructs; ++c) {
+      if (count_[c] > 0) present.push_back(c);
+    }
+    std::sort(present.begin(), present.end(), [&](size_t a, size_t b) {
+      return count_[a] * kShares[a].cost > count_[b] * kShares[b].cost;
+    });
+    std::string out;
+    for (size_t i = 0; i < present.size(); ++i) {
+      if (i > 0) out += i + 1 == present.size() ? " and " : ", ";
+      const Share& share = kShares[present[i]];
+      out += std::to_string(count_[present[i]]) + " " + (count_[present[i]] == 1 ? share.one : share.what);
+    }
+    return out;
+  }
+
+ private:
+  std::array<int64_t, kConstructs> count_{};
+};
+
+constexpr std::string_view kWhere = " in an `async fn` that the attribute rewrites";
+
+std::string past_bound_message(Construct c) {
+  return std::string(kShares[static_cast<size_t>(c)].what) + " nested more than " + std::to_string(bound_of(c)) +
+         " deep" + std::string(kWhere);
+}
+
+SpanId span_at(const Tree& tree, uint32_t token) {
+  if (token == kNoOrigin) return SpanId::call_site();
+  const Token& t = tree.tok(token);
+  return t.kind == TokKind::Open ? t.delim_span : t.span;
+}
+
+// The Open token at which the groups of a macro call reach `depth`.
+uint32_t group_at_depth(const Tree& tree, NodeId call, int64_t depth) {
+  for (const Child& c : tree.node(call).children) {
+    if (!c.is_tree()) continue;
+    const uint32_t end = tree.tree_end(c.index);
+    int64_t d = 0;
+    for (uint32_t i = c.index; i < end; ++i) {
+      const TokKind k = tree.tok(i).kind;
+      if (k == TokKind::Close) --d;
+      if (k == TokKind::Open && ++d == depth) return i;
+    }
+  }
+  return tree.first_token(call);
+}
+
+}  // namespace
+
+int rewrite_nesting_bound(std::string_view construct) {
+  for (size_t c = 1; c < kConstructs; ++c) {
+    if (construct == kShares[c].what) return static_cast<int>(bound_of(static_cast<Construct>(c)));
+  }
+  return 0;
+}
+
+Status check_rewrite_nesting(const Tree& tree, NodeId method) {
+  // Depth first, in source order, over an explicit stack that holds the path
+  // from the method: the first node found past a bound is the first one in
+  // the text, and the path is there to count what crossed it. The method's
+  // own item level is not charged: the measurements include it.
+  std::vector<Frame> path;
+  path.reserve(64);
+  path.push_back({method, 0, 0, Levels{}});
+  PathCount count;
+  while (!path.empty()) {
+    Frame& top = path.back();
+    const Children& kids = tree.node(top.node).children;
+    while (top.next < kids.size() && !kids[top.next].is_node()) ++top.next;
+    if (top.next >= kids.size()) {
+      count.add(top.levels, -1);
+      path.pop_back();
+      continue;
+    }
+    const size_t index = top.next++;
+    const NodeId child = kids[index].as_node();
+    ++tree.work;
+    const Levels levels = levels_of(tree, child, top.node, index);
+    const int64_t cost = top.cost + levels.cost();
+    const int64_t groups_before = count[Construct::MacroGroups];
+    path.push_back({child, 0, cost, levels});
+    count.add(levels, +1);
+    // One construct past its bound alone: the error in its own terms, at
+    // the level that crossed it.
+    if (Construct c = count.past_bound(); c != Construct::Free) {
+      const uint32_t at = c == Construct::MacroGroups && levels.groups > 0
+                              ? group_at_depth(tree, child, bound_of(c) + 1 - groups_before)
+                              : tree.first_token(child);
+      return Error::at(span_at(tree, at), past_bound_message(c));
+    }
+    // Several that together take more than the compiler's stack allows.
+    if (cost > kMixedAllowed) {
+      return Error::at(span_at(tree, tree.first_token(child)),
+                       "nesting too deep" + std::string(kWhere) + ": " + count.list() +
+                           " nested into each other here need more stack than the compiler has"
+                           " for the rewritten method");
     }
   }
   return {};

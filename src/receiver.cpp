@@ -2,87 +2,59 @@
 
 #include <vector>
 
+#include "syntax/views.h"
+
 namespace tamblet {
 
 namespace {
 
-bool is_ident(const Tree& tree, uint32_t i, std::string_view text) {
-  const Token& t = tree.tok(i);
-  return t.kind == TokKind::Ident && !t.raw && tree.text_of(i) == text;
-}
-
 bool contains_ident(const Tree& tree, uint32_t begin, uint32_t end, std::string_view text) {
   // Groups are flat, so one scan covers every depth.
   for (uint32_t i = begin; i < end; ++i) {
-    if (is_ident(tree, i, text)) return true;
+    if (tree.is_ident(i, text)) return true;
   }
   return false;
 }
 
-// Index in the MacroCall's children of its raw token tree, or -1.
-int macro_tree_child(const Tree& tree, NodeId call) {
-  const auto& kids = tree.node(call).children;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    if (kids[i].is_tree()) return static_cast<int>(i);
-  }
-  return -1;
+// Whether token i of a stream ending at `end` is a `self` that may be the
+// receiver: a `self` directly followed by `::` starts a module path
+// (`self::helper()`) and stays as written.
+bool is_receiver_self(const Tree& tree, uint32_t i, uint32_t end) {
+  if (!tree.is_ident(i, "self")) return false;
+  if (i + 2 >= end) return true;
+  const Token& a = tree.tok(i + 1);
+  const Token& b = tree.tok(i + 2);
+  auto is_colon = [&](const Token& t, uint32_t at) {
+    return t.kind == TokKind::Punct && tree.text_of(at) == ":";
+  };
+  return !(is_colon(a, i + 1) && a.spacing == Spacing::Joint && is_colon(b, i + 2));
 }
 
-// The tokens a macro receives: the contents of its delimited group.
-bool macro_stream(const Tree& tree, NodeId call, uint32_t& begin, uint32_t& end) {
-  int i = macro_tree_child(tree, call);
-  if (i < 0) return false;
-  uint32_t start = tree.node(call).children[static_cast<size_t>(i)].index;
-  if (tree.tok(start).kind == TokKind::Open) {
-    begin = start + 1;
-    end = tree.tok(start).match;
-  } else {
-    begin = start;
-    end = start + 1;
+bool contains_receiver_self(const Tree& tree, uint32_t begin, uint32_t end) {
+  for (uint32_t i = begin; i < end; ++i) {
+    if (is_receiver_self(tree, i, end)) return true;
   }
-  return true;
-}
-
-std::vector<NodeId> segments_of(const Tree& tree, NodeId path) {
-  std::vector<NodeId> segments;
-  for (const Child& c : tree.node(path).children) {
-    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::PathSegment) {
-      segments.push_back(c.as_node());
-    }
-  }
-  return segments;
-}
-
-bool segment_is(const Tree& tree, NodeId segment, std::string_view text) {
-  const auto& kids = tree.node(segment).children;
-  return !kids.empty() && kids[0].is_token() && is_ident(tree, kids[0].index, text);
+  return false;
 }
 
 // Whether the first segment of the Path child of n is `Self`.
 bool starts_with_self_type(const Tree& tree, NodeId n) {
   NodeId path = tree.find(n, NodeKind::Path);
   if (!path.valid()) return false;
-  for (const Child& c : tree.node(path).children) {
-    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::PathSegment) {
-      return segment_is(tree, c.as_node(), "Self");
-    }
-  }
-  return false;
+  NodeId first = PathView(tree, path).first_segment();
+  return first.valid() && PathSegmentView(tree, first).is("Self");
 }
 
 // The item macros whose tokens the renaming enters: `macro_rules!` (written
 // as exactly that one identifier) and any `select!`, which some async
 // libraries offer as a statement macro over the enclosing function's locals.
 bool is_renamed_item_macro(const Tree& tree, NodeId call) {
-  NodeId path = tree.find(call, NodeKind::Path);
+  NodeId path = MacroCallView(tree, call).path();
   if (!path.valid()) return false;
-  std::vector<NodeId> segments = segments_of(tree, path);
-  if (segments.empty()) return false;
-  const auto& kids = tree.node(path).children;
-  bool plain_single = segments.size() == 1 && kids.size() == 1 &&
-                      tree.node(segments[0]).children.size() == 1;
-  if (plain_single && segment_is(tree, segments[0], "macro_rules")) return true;
-  return segment_is(tree, segments.back(), "select");
+  const PathView p(tree, path);
+  if (p.is_ident("macro_rules")) return true;
+  std::vector<NodeId> segments = p.segments();
+  return !segments.empty() && PathSegmentView(tree, segments.back()).is("select");
 }
 
 }  // namespace
@@ -108,17 +80,15 @@ void HasSelf::visit_PatPath(NodeId n) {
 
 void HasSelf::visit_MacroCall(NodeId n) {
   uint32_t begin = 0, end = 0;
-  if (!macro_stream(tree_, n, begin, end)) return;
+  if (!MacroCallView(tree_, n).stream(begin, end)) return;
   if (contains_fn(tree_, begin, end)) return;
   if (has_self_in_token_stream(tree_, begin, end)) found = true;
 }
 
-void HasSelf::visit_MacroItem(NodeId) {}
-
 // ---- HasMutPat ----
 
 void HasMutPat::visit_PatIdent(NodeId n) {
-  int m = tree_.find_token(n, "mut");
+  int m = PatIdentView(tree_, n).mut_at();
   if (m < 0) return walk_children(n);
   SpanId span = tree_.tok(tree_.node(n).children[static_cast<size_t>(m)].index).span;
   mut_token = tree_.new_ident("mut", span);
@@ -134,13 +104,14 @@ void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
 }
 
 void ReplaceSelf::visit_Path(NodeId n) {
-  std::vector<NodeId> segments = segments_of(tree_, n);
-  if (segments.size() == 1 && !tree_.node(segments[0]).children.empty() &&
-      tree_.node(segments[0]).children[0].is_token()) {
-    visit_ident(segments[0], 0);
+  const PathView path(tree_, n);
+  if (NodeId only = path.single_segment(); only.valid() && PathSegmentView(tree_, only).ident() != kNoOrigin) {
+    visit_ident(only, 0);
   }
   // Only the generic arguments of each segment; `self::x` keeps its `self`.
-  for (NodeId segment : segments) {
+  for (size_t s = 0; s < path.size(); ++s) {
+    const NodeId segment = path.node_at(s, NodeKind::PathSegment);
+    if (!segment.valid()) continue;
     for (size_t i = 0; i < tree_.node(segment).children.size(); ++i) {
       Child c = tree_.node(segment).children[i];
       if (c.is_node()) visit(c.as_node());
@@ -149,10 +120,11 @@ void ReplaceSelf::visit_Path(NodeId n) {
 }
 
 void ReplaceSelf::visit_MacroCall(NodeId n) {
-  int i = macro_tree_child(tree_, n);
+  const MacroCallView call(tree_, n);
+  int i = call.group_at();
   if (i < 0) return;
   uint32_t begin = 0, end = 0;
-  macro_stream(tree_, n, begin, end);
+  call.stream(begin, end);
   // Tokens that define a function may declare their own `self`.
   if (contains_fn(tree_, begin, end)) return;
   uint32_t group = tree_.node(n).children[static_cast<size_t>(i)].index;
@@ -161,7 +133,8 @@ void ReplaceSelf::visit_MacroCall(NodeId n) {
   }
 }
 
-void ReplaceSelf::visit_MacroItem(NodeId n) {
+void ReplaceSelf::nested_item(NodeId n) {
+  if (tree_.kind(n) != NodeKind::MacroItem) return;
   NodeId call = tree_.find(n, NodeKind::MacroCall);
   if (call.valid() && is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
 }
@@ -171,9 +144,7 @@ void ReplaceSelf::visit_MacroItem(NodeId n) {
 bool has_self_in_sig(Tree& tree, NodeId signature) {
   // A receiver is a child of the signature itself: most methods have one,
   // and then the answer needs no walk.
-  for (const Child& c : tree.node(signature).children) {
-    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::Receiver) return true;
-  }
+  if (SignatureView(tree, signature).has_receiver()) return true;
   HasSelf visitor(tree);
   visitor.visit(signature);
   return visitor.found;
@@ -199,9 +170,13 @@ std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat) {
   return visitor.mut_token;
 }
 
+SpanId receiver_name_span(Tree& tree, SpanId self_span) {
+  return tree.resolved_at(self_span, SpanId::mixed_site());
+}
+
 bool prepend_underscore_to_self(Tree& tree, uint32_t& ident) {
-  if (!is_ident(tree, ident, "self")) return false;
-  ident = tree.new_ident("__self", tree.tok(ident).span);
+  if (!tree.is_ident(ident, "self")) return false;
+  ident = tree.new_ident("__self", receiver_name_span(tree, tree.tok(ident).span));
   return true;
 }
 
@@ -209,7 +184,7 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
   if (tree.tok(group).kind != TokKind::Open) return false;
   const uint32_t close = tree.tok(group).match;
   // Nothing to rename: keep every token, index and span as it is.
-  if (!contains_ident(tree, group + 1, close, "self")) return false;
+  if (!contains_receiver_self(tree, group + 1, close)) return false;
   // The macro's own delimiters keep their spans.
   uint32_t open = tree.copy_token(group);
   bool changed = false;
@@ -226,7 +201,7 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
   // so whether a group's contents change is known at its opening delimiter.
   std::vector<uint32_t> renamed_before(end - begin + 1, 0);
   for (uint32_t k = begin; k < end; ++k) {
-    renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_ident(tree, k, "self") ? 1 : 0);
+    renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_receiver_self(tree, k, end) ? 1 : 0);
   }
   auto renames_in = [&](uint32_t from, uint32_t to) {
     return renamed_before[to - begin] - renamed_before[from - begin] != 0;
@@ -260,7 +235,7 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
       tree.tokens[new_close].match = g.new_open;
     } else if (kind == TokKind::Ident) {
       uint32_t ident = k;
-      if (prepend_underscore_to_self(tree, ident)) {
+      if (is_receiver_self(tree, k, end) && prepend_underscore_to_self(tree, ident)) {
         changed = true;
       } else {
         tree.copy_token(k);

@@ -9,11 +9,10 @@
 
 namespace tamblet {
 
-// Every item kind: nested items are their own scope, so the analyses below
-// never look inside them (except where stated).
-#define TAMBLET_ITEM_KINDS(X)                                                        \
-  X(Fn) X(Trait) X(Impl) X(Const) X(Static) X(TypeAlias) X(Struct) X(Union) X(Enum) \
-  X(Mod) X(Use) X(ExternCrate) X(ForeignMod) X(Verbatim)
+// Nested items are their own scope, so the analyses below never look inside
+// them (except where stated): the hook of every kind of the item family
+// (nodes.def), and of Verbatim, which can hold an unparsed item, goes to
+// nested_item() instead of walking on.
 
 // Finds a receiver or a path starting with `Self` (in a type, an expression, or
 // a path pattern), or `Self` in the tokens of a macro whose tokens contain no
@@ -31,11 +30,14 @@ class HasSelf : public VisitMut {
   void visit_ExprPath(NodeId n) override;
   void visit_PatPath(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
-  void visit_MacroItem(NodeId n) override;
-#define TAMBLET_SKIP(Name) \
-  void visit_##Name(NodeId) override {}
-  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
-#undef TAMBLET_SKIP
+  // Nothing in a nested item counts, `macro_rules!` definitions included.
+  void nested_item(NodeId) {}
+  void visit_Verbatim(NodeId n) override { nested_item(n); }
+#define NODE(Name)
+#define ITEM_NODE(Name) \
+  void visit_##Name(NodeId n) override { nested_item(n); }
+#include "syntax/nodes.def"
+#undef NODE
 };
 
 // Records the `mut` of the last binding written `mut x`, `ref mut x` or
@@ -51,8 +53,8 @@ class HasMutPat : public VisitMut {
   void visit_PatIdent(NodeId n) override;
 };
 
-// Renames `self` to `__self` (each new identifier with the span of the `self`
-// it replaces) in a block: in one-segment paths, in other identifier
+// Renames `self` to `__self` (each new identifier located at the `self` it
+// replaces, see receiver_name_span) in a block: in one-segment paths, in other identifier
 // positions, and in the tokens of macros whose tokens contain no `fn`. Paths
 // of two or more segments (`self::util`), `Self`, and nested items are left
 // alone, except `macro_rules!` and `select!` item macros, whose tokens are
@@ -64,14 +66,15 @@ class ReplaceSelf : public VisitMut {
   void visit_ident(NodeId parent, size_t i) override;
   void visit_Path(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
-  void visit_MacroItem(NodeId n) override;
-#define TAMBLET_SKIP(Name) \
-  void visit_##Name(NodeId) override {}
-  TAMBLET_ITEM_KINDS(TAMBLET_SKIP)
-#undef TAMBLET_SKIP
+  // Of the nested items, only the item macros above are entered.
+  void nested_item(NodeId n);
+  void visit_Verbatim(NodeId n) override { nested_item(n); }
+#define NODE(Name)
+#define ITEM_NODE(Name) \
+  void visit_##Name(NodeId n) override { nested_item(n); }
+#include "syntax/nodes.def"
+#undef NODE
 };
-
-#undef TAMBLET_ITEM_KINDS
 
 // Whether a Signature node has a receiver or mentions `Self` anywhere (its
 // generics and where clause and return type included).
@@ -91,17 +94,26 @@ bool contains_fn(const Tree& tree, uint32_t begin, uint32_t end);
 // with its span; nothing when no binding has `mut`.
 std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat);
 
+// The span of a `__self` that stands for the `self` at `self_span`: located
+// there, resolved at the mixed site. The user's own names never meet it then:
+// an argument or a local the user calls `__self` keeps its meaning, and the
+// receiver stays the receiver.
+SpanId receiver_name_span(Tree& tree, SpanId self_span);
+
 // If token `ident` is the identifier `self`, points it at a new identifier
-// `__self` with the same span and returns true; otherwise returns false.
+// `__self` located at its span (see receiver_name_span) and returns true;
+// otherwise returns false.
 bool prepend_underscore_to_self(Tree& tree, uint32_t& ident);
 
 // Renames every `self` identifier at any depth in the contents of the raw
-// group whose Open token is `group`. When something was renamed, `group` is
-// pointed at a new contiguous group (its own delimiters keep their spans) and
-// the result is true; otherwise nothing changes, not even token indices.
+// group whose Open token is `group`, except a `self` directly followed by `::`
+// (a module path such as `self::helper()`). When something was renamed,
+// `group` is pointed at a new contiguous group (its own delimiters keep their
+// spans) and the result is true; otherwise nothing changes, not even token
+// indices.
 bool visit_token_stream(Tree& tree, uint32_t& group);
 // Appends to the tree, as one contiguous run, the stream [begin, end) with
-// every `self` renamed; sets `changed` when it renamed something. In a stream
+// every such `self` renamed; sets `changed` when it renamed something. In a stream
 // that changed, every group at its top level is rebuilt with the old group's
 // delimiter and whole-group span on both delimiters; a stream that did not
 // change is copied as it was.

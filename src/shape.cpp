@@ -7,7 +7,7 @@
 namespace tamblet {
 
 Shape::Shape(Build build) {
-  Result<Tree::Kept> built = build(tree_);
+  Result<Kept> built = build(tree_);
   if (!built.ok()) {
     error_ = built.error().message;
     return;
@@ -43,7 +43,7 @@ Shape::Shape(Build build) {
   }
 }
 
-Tree::Kept Shape::copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_base) const {
+Kept Shape::copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_base) const {
   const auto token_base = static_cast<uint32_t>(tree.tokens.size());
   tree.tokens.reserve(tree.tokens.size() + tree_.tokens.size());
   for (Token t : tree_.tokens) {
@@ -64,7 +64,7 @@ Tree::Kept Shape::copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_b
     for (Child& c : kids) c.index += c.is_node() ? node_base : token_base;
   }
   tree.work += tree_.tokens.size() + tree_.nodes.size();
-  Tree::Kept out = kept_;
+  Kept out = kept_;
   out.text = text_base;
   out.node.raw += node_base;
   for (NodeId& m : out.marks) {
@@ -73,27 +73,27 @@ Tree::Kept Shape::copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_b
   return out;
 }
 
-Result<Tree::Kept> Shape::copy_into(Tree& tree, SpanId span) const {
+Result<Kept> Shape::copy_into(Tree& tree, SpanId span) const {
   if (!error_.empty()) return internal_error(error_);
   const auto text_base = static_cast<uint32_t>(tree.text.size());
   tree.text += tree_.text;
   return copy_tokens_and_nodes(tree, span, text_base);
 }
 
-Result<Tree::Kept> Shape::kept_in(Tree& tree, SpanId span) const {
-  Tree::Kept kept = tree.memo(this);
+Result<Kept> Shape::kept_in(Tree& tree, Memo& memo, SpanId span) const {
+  Kept kept = memo.get(this);
   if (!kept.node.valid()) {
     ASSIGN_OR_RETURN(kept, copy_into(tree, span));
-    tree.set_memo(this, kept);
+    memo.set(this, kept);
   }
   return kept;
 }
 
-Tree::Kept Shape::copy_at(Tree& tree, const Tree::Kept& kept, SpanId span) const {
+Kept Shape::copy_at(Tree& tree, const Kept& kept, SpanId span) const {
   return copy_tokens_and_nodes(tree, span, kept.text);
 }
 
-Tree::Kept Shape::instance(Tree& tree, const Tree::Kept& kept) const {
+Kept Shape::instance(Tree& tree, const Kept& kept) const {
   // The kept copy's nodes lie one after another as in tree_ (copy_into).
   const uint32_t base = kept.node.raw - kept_.node.raw;
   const auto first = static_cast<uint32_t>(tree.nodes.size());
@@ -111,9 +111,9 @@ Tree::Kept Shape::instance(Tree& tree, const Tree::Kept& kept) const {
     }
     tree.work += kids.size() + 1;
   }
-  Tree::Kept out = kept;
+  Kept out = kept;
   out.node.raw = first + static_cast<uint32_t>(spine_at_[kept_.node.raw]);
-  for (size_t m = 0; m < Tree::kMaxMarks; ++m) {
+  for (size_t m = 0; m < Kept::kMaxMarks; ++m) {
     if (kept_.marks[m].valid()) out.marks[m].raw = first + static_cast<uint32_t>(spine_at_[kept_.marks[m].raw]);
   }
   return out;

@@ -1,20 +1,21 @@
 // Syntax that every invocation builds alike (the wrapper of a body, the boxed
 // future's return type, the forms of the future): built and parsed once per
 // process, in a tree of its own, and copied into an invocation's tree the
-// first time it is needed there (Tree::memo keeps that copy). Every use after
+// first time it is needed there (the invocation's Memo keeps that copy). Every use after
 // gets an instance of the kept copy: new nodes only on the way from its root
 // to the marks its user replaces, all other nodes shared with the kept copy.
-// A parse per invocation cost more than all its copies in a small trait, and
-// a full copy per method was most of the rewriting of a method.
+// A parse per invocation costs more than all its copies in a small trait, and
+// a full copy per method would be most of the rewriting of a method.
 //
 // Meant as a function-local static (its initialisation is thread-safe and it
 // never changes afterwards, so copying from it is reentrant):
 //
-//   static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> { … });
+//   static const Shape kWrapper([](Tree& t) -> Result<Kept> { … });
 #pragma once
 #include <string>
 #include <vector>
 
+#include "src/memo.h"
 #include "syntax/error.h"
 #include "syntax/span.h"
 #include "syntax/tree.h"
@@ -25,7 +26,7 @@ class Shape {
  public:
   // `build` makes the syntax in an empty tree of the shape's own and returns
   // its node with the marks its users replace.
-  using Build = Result<Tree::Kept> (*)(Tree&);
+  using Build = Result<Kept> (*)(Tree&);
   explicit Shape(Build build);
   Shape(const Shape&) = delete;
   Shape& operator=(const Shape&) = delete;
@@ -33,10 +34,11 @@ class Shape {
   // A copy in `tree`: new tokens as built (text, kind, spacing) that all
   // carry `span`, new nodes, and the marks translated to them. An internal
   // error when the build failed.
-  Result<Tree::Kept> copy_into(Tree& tree, SpanId span) const;
+  Result<Kept> copy_into(Tree& tree, SpanId span) const;
 
-  // The copy kept in `tree`, made (at `span`) the first time it is asked for.
-  Result<Tree::Kept> kept_in(Tree& tree, SpanId span) const;
+  // The copy kept in `tree` (by `memo`, the tree's), made (at `span`) the
+  // first time it is asked for.
+  Result<Kept> kept_in(Tree& tree, Memo& memo, SpanId span) const;
 
   // An instance of `kept` (this shape's kept copy in `tree`) to change at its
   // marks: new copies of the root, of each mark and of every node on the way
@@ -44,17 +46,17 @@ class Shape {
   // the kept copy's own, shared. Nothing may change a shared node: only the
   // nodes returned (root and marks) and the new ones between them are the
   // instance's own. The tokens are shared too.
-  Tree::Kept instance(Tree& tree, const Tree::Kept& kept) const;
+  Kept instance(Tree& tree, const Kept& kept) const;
 
   // A whole new copy of `kept` (nodes and tokens) whose tokens carry `span`;
   // their text is the kept copy's.
-  Tree::Kept copy_at(Tree& tree, const Tree::Kept& kept, SpanId span) const;
+  Kept copy_at(Tree& tree, const Kept& kept, SpanId span) const;
 
  private:
-  Tree::Kept copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_base) const;
+  Kept copy_tokens_and_nodes(Tree& tree, SpanId span, uint32_t text_base) const;
 
   Tree tree_;
-  Tree::Kept kept_;
+  Kept kept_;
   std::string error_;  // why the build failed; empty when it did not
   // The nodes from the root to each mark (indices into tree_.nodes), and for
   // each node of tree_ its place in that list, or -1.

@@ -5,10 +5,12 @@
 
 #include "src/expand.h"
 #include "src/fragment.h"
-#include "src/method_parts.h"
+#include "src/memo.h"
 #include "src/receiver.h"
 #include "src/shape.h"
+#include "syntax/build.h"
 #include "syntax/quote.h"
+#include "syntax/views.h"
 #include "syntax/walk.h"
 
 namespace tamblet {
@@ -22,12 +24,9 @@ class ReplaceImplTraitWithInfer : public VisitMut {
   explicit ReplaceImplTraitWithInfer(Tree& tree) : VisitMut(tree) {}
 
   void visit_TypeImpl(NodeId n) override {
-    const auto& kids = tree_.node(n).children;
-    SpanId impl_span = !kids.empty() && kids[0].is_token() ? tree_.tok(kids[0].index).span : SpanId::call_site();
-    uint32_t infer = tree_.new_ident("_", impl_span);
-    Node& node = tree_.node(n);
-    node.kind = NodeKind::TypeInfer;
-    node.children = {Child::token(infer)};
+    const uint32_t impl = NodeView(tree_, n).token_at(0);
+    SpanId impl_span = impl != kNoOrigin ? tree_.tok(impl).span : SpanId::call_site();
+    build::become_type_infer(tree_, n, tree_.new_ident("_", impl_span));
   }
 };
 
@@ -41,11 +40,10 @@ class AssociatedTypeImplTraits : public VisitMut {
 
   void visit_TypePath(NodeId n) override {
     if (!found) {
-      const auto& kids = tree_.node(n).children;
-      if (kids.size() == 1 && kids[0].is_node()) {
-        std::vector<NodeId> segments = path_segments(tree_, kids[0].as_node());
-        if (segments.size() == 2 && segment_name(tree_, segments[0]) == "Self" &&
-            set_.count(segment_name(tree_, segments[1])) != 0) {
+      if (NodeId path = TypePathView(tree_, n).plain_path(); path.valid()) {
+        std::vector<NodeId> segments = PathView(tree_, path).segments();
+        if (segments.size() == 2 && PathSegmentView(tree_, segments[0]).name() == "Self" &&
+            set_.count(PathSegmentView(tree_, segments[1]).name()) != 0) {
           found = true;
         }
       }
@@ -57,42 +55,40 @@ class AssociatedTypeImplTraits : public VisitMut {
   const IdentSet& set_;
 };
 
+// Whether an Attr node is `#[cfg(…)]`: a path that is exactly the identifier
+// `cfg` (no leading `::`, one segment, no generic arguments).
+bool is_cfg_attr(const Tree& tree, NodeId attr) {
+  NodeId path = AttrView(tree, attr).path();
+  return path.valid() && PathView(tree, path).is_ident("cfg");
+}
+
 // The cfg attributes of an argument, which must also govern its rebinding.
+std::vector<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
+  std::vector<NodeId> out;
+  const NodeView a(tree, arg);
+  for (size_t i = 0, count = a.attr_count(); i < count; ++i) {
+    if (is_cfg_attr(tree, a.node_at(i))) out.push_back(a.node_at(i));
+  }
+  return out;
+}
+
 Fill cfg_attrs(const Tree& tree, NodeId arg) {
   std::vector<Fill> attrs;
-  size_t count = leading_attr_count(tree, arg);
-  for (size_t i = 0; i < count; ++i) {
-    NodeId attr = tree.node(arg).children[i].as_node();
-    if (is_cfg_attr(tree, attr)) attrs.push_back(Fill::node(attr));
-  }
+  for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(Fill::node(attr));
   return Fill::repeat(std::move(attrs), "");
 }
 
-// `$cfg let $mut $name = $value;`, built as the parse of that text would
-// build it: copies of the argument's cfg attributes, call-site `let`, `=` and
-// `;`, the pattern `mut`? name and the path expression `value`.
+// `$cfg let $mut $name = $value;`: copies of the argument's cfg attributes,
+// call-site `let`, `=` and `;`, the pattern `mut`? name and the path
+// expression `value`.
 NodeId rebinding_stmt(Tree& tree, NodeId arg, std::optional<uint32_t> mut, uint32_t name, uint32_t value) {
-  const SpanId cs = SpanId::call_site();
-  NodeId stmt = tree.new_node(NodeKind::StmtLocal);
+  std::vector<NodeId> attrs;
   if (arg.valid()) {
-    size_t count = leading_attr_count(tree, arg);
-    for (size_t i = 0; i < count; ++i) {
-      NodeId attr = tree.node(arg).children[i].as_node();
-      if (is_cfg_attr(tree, attr)) tree.node(stmt).children.push_back(Child::node(tree.clone(attr)));
-    }
+    for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(tree.clone(attr));
   }
-  NodeId pat = tree.new_node(NodeKind::PatIdent);
-  if (mut) tree.node(pat).children.push_back(Child::token(*mut));
-  tree.node(pat).children.push_back(Child::token(name));
-  NodeId expr = one_word_path(tree, NodeKind::ExprPath, value);
-  auto& kids = tree.node(stmt).children;
-  kids.push_back(Child::token(tree.new_ident("let", cs)));
-  kids.push_back(Child::node(pat));
-  kids.push_back(Child::token(tree.new_punct('=', Spacing::Alone, cs)));
-  kids.push_back(Child::node(expr));
-  kids.push_back(Child::token(tree.new_punct(';', Spacing::Alone, cs)));
-  tree.work += kids.size();
-  return stmt;
+  NodeId pat = build::pat_ident(tree, mut, name);
+  NodeId expr = build::one_word_path(tree, NodeKind::ExprPath, value);
+  return build::let_stmt(tree, attrs, pat, expr, SpanId::call_site());
 }
 
 // Appends the statement that moves argument `position` into the future
@@ -101,37 +97,34 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
                       std::vector<Child>& out) {
   if (tree.kind(arg) == NodeKind::Receiver) {
     has_receiver = true;
-    int self = receiver_self(tree, arg);
+    const ReceiverView r(tree, arg);
+    int self = r.self_at();
     if (self < 0) return {};
-    uint32_t self_token = tree.node(arg).children[static_cast<size_t>(self)].index;
-    int m = receiver_mut(tree, arg);
+    uint32_t self_token = r.token_at(static_cast<size_t>(self));
+    int m = r.mut_at();
     std::optional<uint32_t> mut;
-    if (m >= 0) mut = tree.node(arg).children[static_cast<size_t>(m)].index;
-    // `let $mut __self = self;`
-    uint32_t name = tree.new_ident("__self", tree.tok(self_token).span);
+    if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
+    // `let $mut __self = self;`, the name out of the user's namespace as in
+    // the body (see prepend_underscore_to_self).
+    uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
     out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
     return {};
   }
-  NodeId type = fn_arg_type(tree, arg);
-  NodeId pat = fn_arg_pat(tree, arg);
+  const FnArgView a(tree, arg);
+  NodeId type = a.type();
+  NodeId pat = a.pat();
   // A reference is moved by copying it: no statement needed.
   if (!pat.valid() || !type.valid() || tree.kind(type) == NodeKind::TypeRef) return {};
   if (tree.kind(pat) == NodeKind::PatIdent) {
     // `ref` and a subpattern are dropped: the signature binds the plain name.
+    const PatIdentView binding(tree, pat);
+    const int m = binding.mut_at();
     std::optional<uint32_t> mut;
-    std::optional<uint32_t> name;
-    for (const Child& c : tree.node(pat).children) {
-      if (tree.child_is(c, "ref")) continue;
-      if (tree.child_is(c, "mut")) {
-        mut = c.index;
-        continue;
-      }
-      if (c.is_token()) name = c.index;
-      break;
-    }
-    if (!name) return {};
+    if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
+    const uint32_t name = binding.name();
+    if (name == kNoOrigin) return {};
     // `$cfg let $mut $name = $name;`
-    out.push_back(Child::node(rebinding_stmt(tree, arg, mut, *name, *name)));
+    out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
     return {};
   }
   uint32_t positional = positional_arg(tree, position, pat);
@@ -154,22 +147,20 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
 // (in `future_block`) the block of its `async move`: copied in the first time
 // in an invocation; after that a whole copy at the method's span, or an
 // instance when the span is the kept copy's.
-Result<NodeId> wrapper_shape(Tree& tree, SpanId span, NodeId& future_block) {
-  static const Shape kWrapper([](Tree& t) -> Result<Tree::Kept> {
+Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future_block) {
+  static const Shape kWrapper([](Tree& t) -> Result<Kept> {
     const Template text("{ Box::pin(async move {}) }");
-    Tree::Kept kept;
+    Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    if (!kept.marks[0].valid() || t.node(kept.marks[0]).children.size() != 2) {
-      return internal_error("the future's block is missing");
-    }
+    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
     return kept;
   });
-  ASSIGN_OR_RETURN(Tree::Kept kept, kWrapper.kept_in(tree, span));
+  ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
   const auto& kids = tree.node(kept.node).children;
-  if (kids.empty() || !kids.front().is_token()) return internal_error("the wrapper's braces are missing");
-  Tree::Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
+  CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
+  Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
@@ -184,20 +175,20 @@ struct FormMarks {
 
 // A form of the future from its text: a block whose placeholders are
 // call-site identifiers, marked (the body, then the output types if `typed`).
-Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
+Result<Kept> build_form(Tree& t, std::string_view text, bool typed) {
   const Template form(text);
   const SpanId cs = SpanId::call_site();
   auto body_mark = [&] { return Fill::ident(t.new_ident(kBodyPlaceholder, cs)); };
   auto type_mark = [&] { return Fill::ident(t.new_ident(kTypePlaceholder, cs)); };
   std::vector<uint32_t> run =
       form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  if (!kept.marks[0].valid()) return internal_error("the body placeholder is missing");
+  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     std::vector<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    if (types.size() != 2) return internal_error("the output type placeholders are missing");
+    CHECK(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -206,15 +197,15 @@ Result<Tree::Kept> build_form(Tree& t, std::string_view text, bool typed) {
 
 // The statements of a form of the future: copied in the first time in an
 // invocation; each use gets an instance (new nodes down to its placeholders).
-Result<NodeId> form_shape(Tree& tree, const Shape& form, FormMarks& marks) {
-  ASSIGN_OR_RETURN(Tree::Kept kept, form.kept_in(tree, SpanId::call_site()));
-  Tree::Kept copy = form.instance(tree, kept);
+Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
+  ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
+  Kept copy = form.instance(tree, kept);
   marks = FormMarks{copy.marks[0], {copy.marks[1], copy.marks[2]}};
   return copy.node;
 }
 
 bool is_inner_attr_child(const Tree& tree, const Child& c) {
-  return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && is_inner_attr(tree, c.as_node());
+  return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && AttrView(tree, c.as_node()).is_inner();
 }
 
 }  // namespace
@@ -233,19 +224,18 @@ bool contains_associated_type_impl_trait(Tree& tree, Context context, NodeId typ
 }
 
 Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
-  const SpanId cs = SpanId::call_site();
-  int async_at = tree.find_token(sig, "async");
-  if (async_at < 0) return Error::at(cs, "internal error: the body to rewrite is not `async`");
-  const SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
-  const auto& block_kids = tree.node(block).children;
-  if (block_kids.size() < 2 || !block_kids.front().is_token() || !block_kids.back().is_token()) {
-    return Error::at(cs, "internal error: a body without braces");
-  }
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
+  const SignatureView view(tree, sig);
+  int async_at = view.async_at();
+  CHECK(async_at >= 0, "the body to rewrite is not `async`");
+  const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
+  CHECK(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
   std::vector<Child> rebind;
   bool has_receiver = false;
-  std::vector<NodeId> args = sig_args(tree, sig);
+  std::vector<NodeId> args = view.args();
   for (size_t i = 0; i < args.size(); ++i) TRY(push_rebinding(tree, args[i], i, has_receiver, rebind));
 
   // 2. Inside the future the receiver is `__self`.
@@ -256,24 +246,20 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
 
   // The user's block as the future runs it: its braces and statements. Its
   // inner attributes stay on the function body.
-  NodeId user_block = tree.new_node(NodeKind::Block);
+  // (The inner attributes stand right after the opening brace.)
   std::vector<Child> inner_attrs;
-  for (size_t i = 0; i < tree.node(block).children.size(); ++i) {
-    Child c = tree.node(block).children[i];
-    if (is_inner_attr_child(tree, c)) {
-      inner_attrs.push_back(c);
-    } else {
-      tree.node(user_block).children.push_back(c);
-    }
+  NodeId user_block;
+  {
+    const auto& kids = tree.node(block).children;
+    size_t first = 1;
+    while (first + 1 < kids.size() && is_inner_attr_child(tree, kids[first])) inner_attrs.push_back(kids[first++]);
+    user_block = build::block(tree, kids.front().index, kids.data() + first, kids.size() - 1 - first,
+                              kids.back().index);
   }
   // 3. What the future runs: the statements of one of the forms below, with
   // placeholders where the user's nodes go, and the rebinding statements.
   NodeId ret_type;
-  if (NodeId ret = tree.find(sig, NodeKind::ReturnType); ret.valid()) {
-    for (const Child& c : tree.node(ret).children) {
-      if (c.is_node()) ret_type = c.as_node();
-    }
-  }
+  if (NodeId ret = view.return_type(); ret.valid()) ret_type = ReturnTypeView(tree, ret).type();
   enum class Form { Unit, Statements, Block, Typed } form;
   const Shape* form_shape_of = nullptr;
   NodeId cleaned;
@@ -314,7 +300,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
 
   // 4. The wrapper, resolved where the method stands.
   NodeId future_block;
-  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, async_span, future_block));
+  ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
   // The future's statements, between its braces.
   std::vector<Child> future_stmts;
   if (form == Form::Statements) {
@@ -322,7 +308,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
   } else {
     FormMarks marks;
-    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, *form_shape_of, marks));
+    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form_shape_of, marks));
     const auto& shape_kids = tree.node(shape).children;
     std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
     if (form == Form::Typed) {
@@ -330,12 +316,10 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
       tree.node(marks.types[0]) = tree.node(copy);
       tree.node(marks.types[1]) = tree.node(cleaned);
     }
-    Node& expr = tree.node(marks.body);
-    expr.kind = NodeKind::ExprBlock;
-    expr.children = {Child::node(user_block)};
+    build::become_expr_block(tree, marks.body, user_block);
 
     const size_t rebind_at = form == Form::Typed ? 1 : 0;
-    if (form_stmts.size() < rebind_at) return internal_error("the future's statements are missing");
+    CHECK(form_stmts.size() >= rebind_at, "the future's statements are missing");
     future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
     future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
     future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());

@@ -7,11 +7,13 @@
 #include "src/expand.h"
 #include "src/fragment.h"
 #include "src/lifetime.h"
-#include "src/method_parts.h"
+#include "src/memo.h"
 #include "src/receiver.h"
 #include "src/shape.h"
+#include "syntax/build.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -44,7 +46,7 @@ void erase_child(Tree& tree, NodeId parent, size_t at) {
 size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char separator,
                         Child element) {
   const std::string_view sep(&separator, 1);
-  if (end > first && !tree.child_is(tree.node(list).children[end - 1], sep)) {
+  if (end > first && !NodeView(tree, list).token_is(end - 1, sep)) {
     insert_child(tree, list, end++, Child::token(tree.new_punct(separator, Spacing::Alone, call_site())));
   }
   insert_child(tree, list, end++, element);
@@ -73,54 +75,58 @@ Result<NodeId> parse_predicate(Tree& tree, std::vector<uint32_t> pred) {
 // predicate already there.
 void append_predicate(Tree& tree, NodeId sig, NodeId pred) {
   NodeId clause = where_clause_or_default(tree, sig);
-  size_t end = tree.node(clause).children.size();
-  append_separated(tree, clause, 1, end, ',', Child::node(pred));
+  append_separated(tree, clause, WhereClauseView::kFirstPredicate, NodeView(tree, clause).size(), ',',
+                   Child::node(pred));
 }
 
-// Bounds{ 'tamblet } at `span`, as `'tamblet` parses.
-NodeId future_lifetime_bounds(Tree& tree, SpanId span) {
-  NodeId bounds = tree.new_node(NodeKind::Bounds);
-  tree.node(bounds).children.push_back(Child::node(make_lifetime(tree, kFutureLifetime, span)));
-  return bounds;
-}
 
 // `'tamblet` at the call site: made once per tree, and that one node held by
 // every method that needs it (nothing changes a lifetime once placed).
-NodeId call_site_future_lifetime(Tree& tree) {
+NodeId call_site_future_lifetime(Tree& tree, Memo& memo) {
   static const char kKey = 0;
-  NodeId kept = tree.memo(&kKey).node;
+  NodeId kept = memo.get(&kKey).node;
   if (!kept.valid()) {
-    kept = make_lifetime(tree, kFutureLifetime, call_site());
-    tree.set_memo(&kKey, Tree::Kept{kept, {}});
+    kept = build::lifetime(tree, kFutureLifetime, call_site());
+    memo.set(&kKey, Kept{kept, {}});
   }
   return kept;
 }
 
-// `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`: built as
-// the parse of those tokens would build it.
+// `'x: 'tamblet`, the colon and `'tamblet` with the span of `'x`.
 void append_lifetime_outlives(Tree& tree, NodeId sig, NodeId lifetime) {
   SpanId s = first_span(tree, lifetime);
-  NodeId pred = tree.new_node(NodeKind::PredLifetime);
   NodeId name = tree.clone(lifetime);
   uint32_t colon = tree.new_punct(':', Spacing::Alone, s);
-  NodeId bounds = future_lifetime_bounds(tree, s);
-  tree.node(pred).children = {Child::node(name), Child::token(colon), Child::node(bounds)};
-  append_predicate(tree, sig, pred);
+  NodeId bounds = build::bounds(tree, {Child::node(build::lifetime(tree, kFutureLifetime, s))});
+  append_predicate(tree, sig, build::predicate(tree, name, colon, bounds));
 }
 
-// Appends a parameter at the end of a Generics list, before its `>`.
-void append_generic_param(Tree& tree, NodeId generics, NodeId param) {
-  auto& kids = tree.node(generics).children;
-  size_t first = !kids.empty() && tree.child_is(kids[0], "<") ? 1 : 0;
-  size_t end = kids.size();
-  if (end > first && tree.child_is(kids[end - 1], ">")) --end;
-  append_separated(tree, generics, first, end, ',', Child::node(param));
+// Inserts a lifetime parameter into a Generics list after the lifetime
+// parameters that lead it (first when there are none), so that it comes
+// before every type and const parameter. A lifetime the user wrote after a
+// type parameter stays where it is, and rustc reports it as it would without
+// the attribute. Call-site commas separate the new parameter from the ones
+// around it where the list has none.
+void insert_lifetime_param(Tree& tree, NodeId generics, NodeId param) {
+  const GenericsView g(tree, generics);
+  size_t at = g.has_open() ? 1 : 0;
+  bool comma_before = false;
+  for (size_t i = at; i < g.size(); ++i) {
+    if (!g.children()[i].is_node()) continue;
+    if (!g.node_at(i, NodeKind::LifetimeParam).valid()) break;
+    at = i + 1;
+    comma_before = !g.token_is(at, ",");
+    if (!comma_before) ++at;
+  }
+  const bool comma_after = g.node_at(at).valid();
+  if (comma_after) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
+  insert_child(tree, generics, at, Child::node(param));
+  if (comma_before) insert_child(tree, generics, at, Child::token(tree.new_punct(',', Spacing::Alone, call_site())));
 }
 
 // Appends a bound to a Bounds node.
 void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
-  size_t end = tree.node(bounds).children.size();
-  append_separated(tree, bounds, 0, end, '+', Child::node(bound));
+  append_separated(tree, bounds, 0, NodeView(tree, bounds).size(), '+', Child::node(bound));
 }
 
 // ---- step 4: the method's own generic parameters ----------------------------
@@ -128,54 +134,43 @@ void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
 // Ties one lifetime or type parameter to `'tamblet`. Without attributes its
 // bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
 // attributes (which could remove the parameter) the bound stays on it.
-Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
-  const bool is_lifetime = tree.kind(param) == NodeKind::LifetimeParam;
-  auto& kids = tree.node(param).children;
-  const size_t attrs = leading_attr_count(tree, param);
+Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
+  const GenericParamView p(tree, param);
+  const bool is_lifetime = p.is_lifetime();
+  const size_t attrs = p.attr_count();
   // The parameter's name: its Lifetime node, or its identifier token.
-  const size_t name = attrs;
-  if (name >= kids.size() || kids[name].is_node() != is_lifetime) {
-    return Error::at(call_site(), "internal error: generic parameter without a name");
-  }
-  const Child name_child = kids[name];
+  const size_t name = p.name_at();
+  CHECK(name < p.size() && p.children()[name].is_node() == is_lifetime, "generic parameter without a name");
+  const Child name_child = p.children()[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
   // Remove the colon; remember the bounds after it.
   NodeId bounds;
-  if (name + 1 < kids.size() && tree.child_is(kids[name + 1], ":")) {
-    bound_span = tree.tok(kids[name + 1].index).span;
+  if (p.has_colon()) {
+    bound_span = tree.tok(p.token_at(name + 1)).span;
     erase_child(tree, param, name + 1);
-    auto& after = tree.node(param).children;
-    if (name + 1 < after.size() && after[name + 1].is_node() &&
-        tree.kind(after[name + 1].as_node()) == NodeKind::Bounds) {
-      bounds = after[name + 1].as_node();
-      erase_child(tree, param, name + 1);
-    }
+    bounds = p.node_at(name + 1, NodeKind::Bounds);
+    if (bounds.valid()) erase_child(tree, param, name + 1);
   }
 
   if (attrs == 0) {
     // Only the name: a type parameter's default stays on the parameter. The
     // predicate `name: 'tamblet + bounds` (a `+` even without bounds), with
-    // the colon, `'tamblet` and `+` at `bound_span`, built as its parse
-    // would build it: the bounds keep their nodes.
-    NodeId pred = tree.new_node(is_lifetime ? NodeKind::PredLifetime : NodeKind::PredType);
+    // the colon, `'tamblet` and `+` at `bound_span`: the bounds keep their
+    // nodes.
     NodeId name_node = is_lifetime ? tree.clone(name_child.as_node())
-                                   : one_word_path(tree, NodeKind::TypePath, name_child.index);
+                                   : build::one_word_path(tree, NodeKind::TypePath, name_child.index);
     uint32_t colon = tree.new_punct(':', Spacing::Alone, bound_span);
-    NodeId list = future_lifetime_bounds(tree, bound_span);
-    tree.node(list).children.push_back(Child::token(tree.new_punct('+', Spacing::Alone, bound_span)));
-    if (bounds.valid()) {
-      const auto& written = tree.node(bounds).children;
-      tree.node(list).children.insert(tree.node(list).children.end(), written.begin(), written.end());
-    }
-    tree.node(pred).children = {Child::node(name_node), Child::token(colon), Child::node(list)};
-    append_predicate(tree, sig, pred);
+    NodeId future = build::lifetime(tree, kFutureLifetime, bound_span);
+    NodeId list = build::bounds(tree, {Child::node(future), Child::token(tree.new_punct('+', Spacing::Alone, bound_span))},
+                                bounds.valid() ? &tree.node(bounds).children : nullptr);
+    append_predicate(tree, sig, build::predicate(tree, name_node, colon, list));
     return {};
   }
 
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
-  if (!bounds.valid()) bounds = tree.new_node(NodeKind::Bounds);
-  append_bound(tree, bounds, call_site_future_lifetime(tree));
+  if (!bounds.valid()) bounds = build::bounds(tree, {});
+  append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
   insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
   insert_child(tree, param, name + 2, Child::node(bounds));
   return {};
@@ -185,49 +180,41 @@ Status bound_generic_param(Tree& tree, NodeId sig, NodeId param) {
 
 bool is_self_path_type(const Tree& tree, NodeId type) {
   if (tree.kind(type) != NodeKind::TypePath) return false;
-  const auto& kids = tree.node(type).children;
-  if (kids.size() != 1 || !kids[0].is_node() || tree.kind(kids[0].as_node()) != NodeKind::Path) {
-    return false;  // a qualified-self prefix
-  }
-  return path_is_ident(tree, kids[0].as_node(), "Self");
+  NodeId path = TypePathView(tree, type).plain_path();
+  return path.valid() && PathView(tree, path).is_ident("Self");
 }
 
 // `Arc<Self>` in the last segment of a type path, whatever comes before it.
 bool is_arc_self(const Tree& tree, NodeId type) {
   if (tree.kind(type) != NodeKind::TypePath) return false;
-  NodeId path = tree.find(type, NodeKind::Path);
+  NodeId path = TypePathView(tree, type).path();
   if (!path.valid()) return false;
-  std::vector<NodeId> segments = path_segments(tree, path);
+  std::vector<NodeId> segments = PathView(tree, path).segments();
   if (segments.empty()) return false;
-  NodeId last = segments.back();
-  if (segment_name(tree, last) != "Arc") return false;
-  NodeId args = tree.find(last, NodeKind::GenericArgs);
+  const PathSegmentView last(tree, segments.back());
+  if (last.name() != "Arc") return false;
+  NodeId args = last.generic_args();
   if (!args.valid()) return false;
-  std::vector<NodeId> list;
-  for (const Child& c : tree.node(args).children) {
-    if (c.is_node()) list.push_back(c.as_node());
-  }
+  std::vector<NodeId> list = GenericArgsView(tree, args).args();
   if (list.size() != 1) return false;
-  const auto& arg = tree.node(list[0]).children;
-  return arg.size() == 1 && arg[0].is_node() && is_self_path_type(tree, arg[0].as_node());
+  const NodeView arg(tree, list[0]);
+  return arg.size() == 1 && arg.node_at(0).valid() && is_self_path_type(tree, arg.node_at(0));
 }
 
 std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
   using B = InferredBound;
-  if (receiver_amp(tree, receiver) >= 0) {
-    return receiver_mut(tree, receiver) >= 0 ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
-  }
-  NodeId type = receiver_type(tree, receiver);
+  const ReceiverView r(tree, receiver);
+  if (r.amp_at() >= 0) return r.mut_at() >= 0 ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
+  NodeId type = r.type();
   if (!type.valid()) return {B::Send};  // `self`, `mut self`: the type is `Self`
   if (tree.kind(type) == NodeKind::TypeRef) {
-    return tree.find_token(type, "mut") >= 0 ? std::vector<B>{B::Send}
-                                                      : std::vector<B>{B::Sync};
+    return TypeRefView(tree, type).is_mut() ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
   }
   if (is_arc_self(tree, type)) return {B::Sync, B::Send};
   return {B::Send};
 }
 
-Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
                   bool has_default, bool is_local) {
   std::vector<InferredBound> bounds;
   if (!is_local) {
@@ -252,7 +239,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code < 9 ? code : 0];
-  NodeId pred = tree.memo(key).node;
+  NodeId pred = memo.get(key).node;
   if (!pred.valid() || kept.size() > 2) {
     std::vector<uint32_t> printed;
     for (InferredBound b : kept) {
@@ -261,7 +248,7 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
     }
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
-    if (kept.size() <= 2) tree.set_memo(key, Tree::Kept{pred, {}});
+    if (kept.size() <= 2) memo.set(key, Kept{pred, {}});
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -271,21 +258,21 @@ Status bound_self(Tree& tree, const Context& context, NodeId sig, const std::vec
 
 Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
   if (tree.kind(arg) == NodeKind::Receiver) {
-    if (receiver_amp(tree, arg) < 0) {
-      int m = receiver_mut(tree, arg);
+    const ReceiverView r(tree, arg);
+    if (r.amp_at() < 0) {
+      int m = r.mut_at();
       if (m >= 0) erase_child(tree, arg, static_cast<size_t>(m));
     }
     return {};
   }
-  NodeId type = fn_arg_type(tree, arg);
-  NodeId pat = fn_arg_pat(tree, arg);
+  const FnArgView a(tree, arg);
+  NodeId type = a.type();
+  NodeId pat = a.pat();
   if (pat.valid() && type.valid() && tree.kind(type) != NodeKind::TypeRef) {
     if (tree.kind(pat) == NodeKind::PatIdent) {
       // `ref` and `mut` precede the name; the name and `@ subpattern` stay.
-      auto& kids = tree.node(pat).children;
-      while (!kids.empty() && (tree.child_is(kids[0], "ref") || tree.child_is(kids[0], "mut"))) {
-        kids.erase(kids.begin());
-      }
+      const PatIdentView binding(tree, pat);
+      while (binding.token_is(0, "ref") || binding.token_is(0, "mut")) erase_child(tree, pat, 0);
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       std::optional<uint32_t> m = mut_pat(tree, pat);
@@ -294,8 +281,8 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
-      int at = child_index(tree, arg, pat);
-      if (at < 0) return Error::at(call_site(), "internal error: argument pattern not found");
+      int at = a.index_of(pat);
+      CHECK(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -310,7 +297,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
 
 // `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
 // call-site tokens, T a placeholder (marked) or `()`.
-Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
+Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template future(is_local
                             ? "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + 'tamblet>>"
                             : "$arrow ::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + "
@@ -322,18 +309,18 @@ Result<Tree::Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
                               t.new_punct('>', Spacing::Alone, call_site())};
   std::vector<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    if (!kept.marks[0].valid()) return internal_error("the output type placeholder is missing");
+    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -344,14 +331,13 @@ Result<NodeId> boxed_future_return_type(Tree& tree, std::vector<uint32_t> ret_ar
   static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
   static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
   const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
-  ASSIGN_OR_RETURN(Tree::Kept kept, shape.kept_in(tree, call_site()));
+  ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  if (ret_arrow.size() != 2 || kids.size() < 2 || !kids[0].is_token() || !kids[1].is_token()) {
-    return internal_error("the boxed future's arrow is missing");
-  }
+  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+        "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -372,12 +358,8 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
 NodeId where_clause_or_default(Tree& tree, NodeId sig) {
   // The where clause is the signature's last part: looking there keeps the
   // appending of many predicates linear.
-  const auto& kids = tree.node(sig).children;
-  if (!kids.empty() && kids.back().is_node() && tree.kind(kids.back().as_node()) == NodeKind::WhereClause) {
-    return kids.back().as_node();
-  }
-  NodeId clause = tree.new_node(NodeKind::WhereClause);
-  tree.node(clause).children.push_back(Child::token(tree.new_ident("where", call_site())));
+  if (NodeId written = SignatureView(tree, sig).where_clause(); written.valid()) return written;
+  NodeId clause = build::where_clause(tree, tree.new_ident("where", call_site()));
   // The where clause is the signature's last part.
   tree.node(sig).children.push_back(Child::node(clause));
   return clause;
@@ -386,35 +368,29 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig) {
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local) {
   const SpanId cs = call_site();
+  Memo own;
+  Memo& memo = context.memo != nullptr ? *context.memo : own;
+  const SignatureView view(tree, sig);
 
   // 1. Drop `async`; `fn` takes its span.
-  int async_at = tree.find_token(sig, "async");
-  int fn_at = tree.find_token(sig, "fn");
-  if (async_at < 0 || fn_at < async_at) {
-    return Error::at(cs, "internal error: the signature to rewrite is not `async`");
-  }
-  SpanId async_span = tree.tok(tree.node(sig).children[static_cast<size_t>(async_at)].index).span;
+  int async_at = view.async_at();
+  int fn_at = view.fn_at();
+  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
+  SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
-  fn_at = tree.find_token(sig, "fn");
-  if (fn_at < 0 || static_cast<size_t>(fn_at) + 1 >= tree.node(sig).children.size() ||
-      !tree.node(sig).children[static_cast<size_t>(fn_at) + 1].is_token()) {
-    return Error::at(cs, "internal error: a signature without a name");
-  }
+  fn_at = view.fn_at();
+  CHECK(fn_at >= 0 && view.token_at(static_cast<size_t>(fn_at) + 1) != kNoOrigin, "a signature without a name");
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written: its arrow and its type, or a call-site
   // arrow and `()`.
   std::vector<uint32_t> ret_arrow;
   NodeId ret;
-  NodeId old_ret = tree.find(sig, NodeKind::ReturnType);
+  NodeId old_ret = view.return_type();
   if (old_ret.valid()) {
-    for (const Child& c : tree.node(old_ret).children) {
-      if (c.is_node()) {
-        ret = c.as_node();
-      } else {
-        ret_arrow.push_back(c.index);
-      }
-    }
+    const ReturnTypeView written(tree, old_ret);
+    ret = written.type();
+    ret_arrow = written.arrow();
   } else {
     ret_arrow.push_back(tree.new_punct('-', Spacing::Joint, cs));
     ret_arrow.push_back(tree.new_punct('>', Spacing::Alone, cs));
@@ -422,88 +398,74 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 3. Name the elided lifetimes of the receiver and argument types. The
   // arguments stay the same nodes through every step below.
-  const std::vector<NodeId> args = sig_args(tree, sig);
+  const std::vector<NodeId> args = view.args();
   CollectLifetimes collector(tree);
   for (NodeId arg : args) {
     if (tree.kind(arg) == NodeKind::Receiver) {
       collector.visit(arg);
-    } else if (NodeId type = fn_arg_type(tree, arg); type.valid()) {
+    } else if (NodeId type = FnArgView(tree, arg).type(); type.valid()) {
       collector.visit(type);
     }
   }
 
   // 4. The method's own lifetime and type parameters outlive `'tamblet`.
-  if (NodeId generics = tree.find(sig, NodeKind::Generics); generics.valid()) {
-    std::vector<NodeId> params;
-    for (const Child& c : tree.node(generics).children) {
-      if (!c.is_node()) continue;
-      NodeKind k = tree.kind(c.as_node());
-      if (k == NodeKind::LifetimeParam || k == NodeKind::TypeParam) params.push_back(c.as_node());
+  if (NodeId generics = view.generics(); generics.valid()) {
+    for (NodeId param : GenericsView(tree, generics).lifetime_and_type_params()) {
+      TRY(bound_generic_param(tree, memo, sig, param));
     }
-    for (NodeId param : params) TRY(bound_generic_param(tree, sig, param));
   }
 
   // 5. So do the trait's or impl's lifetimes that the arguments name.
   for (NodeId decl : lifetimes(tree, context, collector.explicit_)) {
-    NodeId lt = tree.find(decl, NodeKind::Lifetime);
+    NodeId lt = GenericParamView(tree, decl).lifetime();
     if (lt.valid()) append_lifetime_outlives(tree, sig, lt);
   }
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
-  int open_at = sig_args_open(tree, sig);
-  if (open_at < 0) return Error::at(cs, "internal error: signature without arguments");
-  SpanId args_span = tree.tok(tree.node(sig).children[static_cast<size_t>(open_at)].index).span;
-  NodeId generics = tree.find(sig, NodeKind::Generics);
+  int open_at = view.args_open_at();
+  CHECK(open_at >= 0, "signature without arguments");
+  SpanId args_span = tree.tok(view.token_at(static_cast<size_t>(open_at))).span;
+  SpanId name_span = tree.tok(view.token_at(static_cast<size_t>(fn_at) + 1)).span;
+  NodeId generics = view.generics();
   if (!generics.valid()) {
-    generics = tree.new_node(NodeKind::Generics);
+    uint32_t open = tree.new_punct('<', Spacing::Alone, name_span);
+    generics = build::generics(tree, open, tree.new_punct('>', Spacing::Alone, args_span));
     insert_child(tree, sig, static_cast<size_t>(fn_at) + 2, Child::node(generics));
-  }
-  {
-    SpanId name_span = tree.tok(tree.node(sig).children[static_cast<size_t>(fn_at) + 1].index).span;
-    auto& kids = tree.node(generics).children;
-    if (kids.empty() || !tree.child_is(kids.front(), "<")) {
-      kids.insert(kids.begin(), Child::token(tree.new_punct('<', Spacing::Alone, name_span)));
-    }
-    if (kids.size() < 2 || !tree.child_is(kids.back(), ">")) {
-      kids.push_back(Child::token(tree.new_punct('>', Spacing::Alone, args_span)));
+  } else {
+    const GenericsView g(tree, generics);
+    if (!g.has_open()) insert_child(tree, generics, 0, Child::token(tree.new_punct('<', Spacing::Alone, name_span)));
+    if (!g.has_close()) {
+      tree.node(generics).children.push_back(Child::token(tree.new_punct('>', Spacing::Alone, args_span)));
     }
   }
 
   // 7. Declare each named elided lifetime and tie it to `'tamblet`.
   for (NodeId lt : collector.elided) {
-    // `<$lt>` parses to a parameter holding just the lifetime.
-    NodeId decl = tree.new_node(NodeKind::LifetimeParam);
-    tree.node(decl).children.push_back(Child::node(tree.clone(lt)));
-    append_generic_param(tree, generics, decl);
+    insert_lifetime_param(tree, generics, build::lifetime_param(tree, tree.clone(lt)));
     append_lifetime_outlives(tree, sig, lt);
   }
 
-  // 8. The future's own lifetime, always last.
-  {
-    NodeId decl = tree.new_node(NodeKind::LifetimeParam);
-    tree.node(decl).children.push_back(Child::node(call_site_future_lifetime(tree)));
-    append_generic_param(tree, generics, decl);
-  }
+  // 8. The future's own lifetime, after every other lifetime.
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
 
   // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
-  if (has_self) TRY(bound_self(tree, context, sig, args, has_default, is_local));
+  if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
 
   // 10. Argument patterns.
   for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
 
   // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, std::move(ret_arrow), ret, is_local));
+  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, memo, std::move(ret_arrow), ret, is_local));
   if (old_ret.valid()) {
-    int at = child_index(tree, sig, old_ret);
+    int at = view.index_of(old_ret);
     tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);
   } else {
     // Right after the argument list's `)`.
-    int open = sig_args_open(tree, sig);
-    uint32_t close = tree.tok(tree.node(sig).children[static_cast<size_t>(open)].index).match;
-    const auto& kids = tree.node(sig).children;
+    int open = view.args_open_at();
+    uint32_t close = tree.tok(view.token_at(static_cast<size_t>(open))).match;
     size_t at = static_cast<size_t>(open) + 1;
-    while (at < kids.size() && !(kids[at].is_token() && kids[at].index == close)) ++at;
-    if (at >= kids.size()) return Error::at(cs, "internal error: an argument list without `)`");
+    while (at < view.size() && view.token_at(at) != close) ++at;
+    CHECK(at < view.size(), "an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};

@@ -6,6 +6,7 @@
 // it) took as long to compile as several of our sources, in every unit.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
 
@@ -27,7 +28,10 @@ class Arena {
   }
 
   void* allocate(size_t bytes, size_t align) {
-    if (bytes > kMaxRequest) throw std::bad_alloc();
+    // Only a request past any memory there is gets here: like a failed
+    // allocation anywhere, it ends the process (the core is built without
+    // exceptions; the compiler itself aborts when memory runs out).
+    if (bytes > kMaxRequest) std::abort();
     size_t start = (used_ + align - 1) & ~(align - 1);
     if (blocks_ == nullptr || start > capacity_ || bytes > capacity_ - start) {
       grow(bytes + align);
@@ -79,7 +83,7 @@ class ArenaAllocator {
   ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {}  // NOLINT: rebinding
 
   T* allocate(size_t n) {
-    if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    if (n > size_t(-1) / sizeof(T)) std::abort();  // as in Arena::allocate
     if (arena_ == nullptr) return static_cast<T*>(::operator new(n * sizeof(T)));
     return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
   }

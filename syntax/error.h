@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "syntax/owned.h"
@@ -21,6 +22,13 @@ struct Error {
   }
 };
 
+// A fault of the core rather than of the user's code (a broken invariant, a
+// malformed stream from the host): one error at the call site, so that it
+// still reaches the user as one compile error.
+inline Error internal_error(std::string_view what) {
+  return Error::at(SpanId::call_site(), "internal error: " + std::string(what));
+}
+
 // Success, or an Error. Cheap when it succeeds (one null pointer).
 class [[nodiscard]] Status {
  public:
@@ -36,13 +44,13 @@ class [[nodiscard]] Status {
   Owned<Error> err_;
 };
 
-// A value of type T, or an Error.
+// A value of type T, or an Error. There is no conversion from a Status: an
+// ok one would make a Result holding neither.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                          // NOLINT
+  Result(T value) : value_(std::move(value)) {}                     // NOLINT
   Result(Error e) : err_(Owned<Error>::make(std::move(e))) {}       // NOLINT
-  Result(Status s) : err_(s.ok() ? Owned<Error>() : Owned<Error>::make(s.take_error())) {}  // NOLINT: only from a failed Status
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
@@ -78,3 +86,11 @@ class [[nodiscard]] Result {
   auto tmp = (expr);                          \
   if (!tmp.ok()) return tmp.take_error();     \
   lhs = std::move(tmp.value())
+
+// Checks an invariant of the core in a function returning Status or Result:
+// when `cond` does not hold, returns internal_error(what) (the core never
+// aborts: the compiler would go down with it).
+#define CHECK(cond, what)                                \
+  do {                                                   \
+    if (!(cond)) return ::tamblet::internal_error(what); \
+  } while (0)

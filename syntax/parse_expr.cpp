@@ -160,11 +160,11 @@ Result<NodeId> finish_binary(Parser& p, ExprCtx ctx, const BinOp& op, NodeId n) 
 Result<NodeId> parse_assoc_rest(Parser& p, ExprCtx ctx, int min_prec, NodeId lhs) {
   if (ctx.stmt && is_block_like(p.tree(), lhs)) return lhs;
   ctx.stmt = false;
-  ChainDepth chain(p);
+  ChainLinks chain(kMaxChainLinks);
   for (;;) {
     BinOp op = peek_binop(p);
     if (op.prec == kPrecNone || op.prec < min_prec) return lhs;
-    if (!chain.add()) return too_deep(p);
+    if (!chain.add()) return chain_too_long(p, "operator chain", kMaxChainLinks, "terms");
     NODE_OR_RETURN(lhs, finish_binary(p, ctx, op, start_binary(p, op, lhs)));
     if (op.kind == NodeKind::ExprRange) return lhs;  // ranges do not chain
     if (op.prec == kPrecCompare && peek_binop(p).prec == kPrecCompare) {
@@ -263,7 +263,7 @@ Result<NodeId> parse_postfix_op(Parser& p, NodeKind kind, NodeId e) {
 // operand of a statement takes only `?` and `.…`: `{ } (x)` is two statements.
 Result<NodeId> parse_postfix(Parser& p, ExprCtx ctx, NodeId e) {
   bool complete = ctx.stmt && is_block_like(p.tree(), e);
-  ChainDepth chain(p);
+  ChainLinks chain(kMaxChainLinks);
   for (;;) {
     NodeKind kind;
     if (p.peek_punct('?')) {
@@ -277,7 +277,9 @@ Result<NodeId> parse_postfix(Parser& p, ExprCtx ctx, NodeId e) {
     } else {
       return e;
     }
-    if (!chain.add()) return too_deep(p);
+    if (!chain.add()) {
+      return chain_too_long(p, "chain of method calls, fields and postfix operators", kMaxChainLinks, "links");
+    }
     complete = false;
     NODE_OR_RETURN(e, parse_postfix_op(p, kind, e));
   }
@@ -489,19 +491,35 @@ NodeId start_unary(Parser& p) {
   return n;
 }
 
+bool at_unary(const Parser& p) {
+  return p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*') || p.peek_punct('&');
+}
+
+// A run of prefix operators, read in a loop like a chain: each operator's
+// node holds the next one, the last holds the operand.
 Result<NodeId> parse_unary(Parser& p, ExprCtx ctx) {
-  Parser::DepthGuard guard(p);
-  if (!guard.ok()) return too_deep(p);
-  NodeId n = start_unary(p);
+  Tree& t = p.tree();
+  ChainLinks chain(kMaxChainLinks);
+  const NodeId outer = start_unary(p);
+  NodeId inner = outer;
+  while (at_unary(p)) {
+    if (!chain.add()) return chain_too_long(p, "run of prefix operators", kMaxChainLinks, "operators");
+    NodeId next = start_unary(p);
+    t.node(inner).children.push_back(Child::node(next));
+    inner = next;
+  }
   ctx.stmt = false;
   NODE_OR_RETURN(NodeId operand, parse_prefix(p, ctx));
-  p.add_node(n, operand);
-  return n;
+  p.add_node(inner, operand);
+  return outer;
 }
 
 // Outer attributes on an expression: they belong to the operand that follows
 // (with its postfix operators), printed first.
 Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
+  // Attributes between prefix operators (`!#[a] !#[a] x`) nest the parse.
+  Parser::DepthGuard guard(p);
+  if (!guard.ok()) return too_deep(p);
   std::vector<Child> attrs;
   while (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) {
     NODE_OR_RETURN(NodeId a, p.parse_attr());
@@ -516,10 +534,6 @@ Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
   auto& kids = p.tree().node(e).children;
   kids.insert(kids.begin(), attrs.begin(), attrs.end());
   return e;
-}
-
-bool at_unary(const Parser& p) {
-  return p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*') || p.peek_punct('&');
 }
 
 }  // namespace
@@ -568,6 +582,10 @@ NodeId raw_expr(Parser& p, uint32_t start) {
 Result<NodeId> forward_error(Result<Parser>& failed) { return failed.take_error(); }
 Result<NodeId> forward_error(Status& failed) { return failed.take_error(); }
 Result<NodeId> fail(const Parser& p, std::string_view message) { return p.error_here(message); }
+Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, std::string_view unit) {
+  return p.error_here(std::string(what) + " longer than " + std::to_string(max) + " " + std::string(unit) +
+                      ", more than the compiler's stack holds");
+}
 Result<NodeId> too_deep(const Parser& p) {
   return p.error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
 }

@@ -36,11 +36,10 @@ Result<NodeId> parse_if_rest(Parser& p, NodeId n) {
 }
 
 // `if` and its `else` links, read in a loop: a long else-if chain costs no
-// stack, only nesting count.
+// stack.
 Result<NodeId> parse_if(Parser& p) {
   NODE_OR_RETURN(NodeId n, parse_if_rest(p, keyword_node(p, NodeKind::ExprIf)));
-  ChainDepth chain(p);
-  chain.add();  // the first `if`, which its caller counted
+  ChainLinks chain(kMaxElseIfLinks);
   NodeId cur = n;
   while (p.peek_keyword("else")) {
     p.bump_into(cur);
@@ -50,7 +49,7 @@ Result<NodeId> parse_if(Parser& p) {
       break;
     }
     if (!p.peek_keyword("if")) return fail(p, "expected `{` or `if`");
-    if (!chain.add()) return too_deep(p);
+    if (!chain.add()) return chain_too_long(p, "else-if chain", kMaxElseIfLinks, "links");
     NodeId next = keyword_node(p, NodeKind::ExprIf);
     p.add_node(cur, next);
     NODE_OR_RETURN(cur, parse_if_rest(p, next));
@@ -402,6 +401,8 @@ Flow classify_flow(const Parser& p, ExprCtx ctx) {
   if (tok == nullptr) return Flow::None;
   switch (tok->kind) {
     case TokKind::Open:
+      // A label from a macro's `$l:lifetime` fragment.
+      if (p.lifetime_width() == 1 && p.peek_single_colon(1)) return Flow::Labeled;
       return tok->delim == Delim::Brace ? Flow::Block : Flow::None;
     case TokKind::Punct:
       if (p.peek_punct('|')) return Flow::Closure;

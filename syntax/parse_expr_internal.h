@@ -83,30 +83,18 @@ int peek_range_op(const Parser& p);
 // ExprRaw holding the token trees of [start, p.pos()).
 NodeId raw_expr(Parser& p, uint32_t start);
 
-// Adds to the parser's nesting count for each link of a chain that the grammar
-// reads in a loop (else-if chains, operator and method chains): the tree still
-// nests once per link, and printers and walkers recurse over it.
-class ChainDepth {
+// Counts the links of one chain that the grammar reads in a loop (see
+// kMaxChainLinks); a chain costs no nesting depth.
+class ChainLinks {
  public:
-  explicit ChainDepth(const Parser& p) : shared_(p.shared()) {}
-  ~ChainDepth() { shared_.depth -= links_; }
-  ChainDepth(const ChainDepth&) = delete;
-  ChainDepth& operator=(const ChainDepth&) = delete;
-  // One more link; false once the nesting bound is passed. The first link is
-  // free: the production that started the chain has counted it.
-  bool add() {
-    if (first_) {
-      first_ = false;
-      return true;
-    }
-    ++links_;
-    return ++shared_.depth <= kMaxNestingDepth;
-  }
+  explicit ChainLinks(int max) : max_(max) {}
+  // One more link; false once the chain is longer than its bound. The first
+  // link is the operand that starts the chain.
+  bool add() { return ++links_ <= max_; }
 
  private:
-  ParseShared& shared_;
-  int links_ = 0;
-  bool first_ = true;
+  int max_;
+  int links_ = 1;
 };
 
 // ---- error propagation on the deep paths ----
@@ -121,6 +109,9 @@ Result<NodeId> forward_error(Status& failed);
 // p.error_here(message) as a failed Result<NodeId>.
 Result<NodeId> fail(const Parser& p, std::string_view message);
 Result<NodeId> too_deep(const Parser& p);
+// The error at a chain's link past its bound: "operator chain longer than
+// 5000 terms" and the like (`what` is "operator chain", `unit` "terms").
+Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, std::string_view unit);
 
 }  // namespace tamblet::expr_grammar
 

@@ -8,10 +8,6 @@ namespace tamblet {
 
 namespace {
 
-// Where an item stands: what its members may be and what a bodiless
-// function becomes.
-enum class ItemPlace { Free, Trait, Impl };
-
 // The qualifiers of a function, in their only order, ending in `fn`, from n
 // token trees ahead: `default`? `const`? `async`? (`unsafe` | `safe`)?
 // (`extern` literal?)? `fn`.
@@ -55,8 +51,18 @@ void hold_as_verbatim(Parser& p, NodeId n, uint32_t start) {
 // A `;` into owner, or the error "expected `;`".
 Status expect_semi(Parser& p, NodeId owner) { return p.expect_puncts(owner, ";"); }
 
+// An invisible group holding exactly one brace group: how the compiler hands
+// over a macro's `$b:block` fragment.
+bool at_block_fragment(const Parser& p) {
+  if (!p.peek_group(Delim::None)) return false;
+  Parser in = p.peek_into_group();
+  if (!in.peek_group(Delim::Brace)) return false;
+  in.bump_tree();
+  return in.at_end();
+}
+
 // `fn` item after its attributes and visibility.
-Result<NodeId> parse_fn(Parser& p, NodeId n, ItemPlace place, uint32_t start) {
+Result<NodeId> parse_fn(Parser& p, NodeId n) {
   Tree& t = p.tree();
   t.node(n).kind = NodeKind::Fn;
   if (p.peek_keyword("default")) p.bump_into(n);
@@ -64,8 +70,15 @@ Result<NodeId> parse_fn(Parser& p, NodeId n, ItemPlace place, uint32_t start) {
   p.add_node(n, sig);
   if (p.peek_punct(';')) {
     p.bump_into(n);
-    // In an impl, a function without a body is kept as its raw tokens.
-    if (place == ItemPlace::Impl) hold_as_verbatim(p, n, start);
+    return n;
+  }
+  if (at_block_fragment(p)) {
+    // A `$b:block` fragment: its invisible delimiters stay around the body,
+    // as children of the function.
+    ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::None));
+    ASSIGN_OR_RETURN(NodeId body, in.parse_block());
+    p.add_node(n, body);
+    p.close_group(n, in);
     return n;
   }
   Lookahead look(p);
@@ -131,10 +144,9 @@ Result<NodeId> parse_macro_item(Parser& p, NodeId n) {
 }
 
 // A member of a trait or impl body, attributes and visibility included.
-Result<NodeId> parse_assoc_item(Parser& p, ItemPlace place) {
+Result<NodeId> parse_assoc_item(Parser& p) {
   Parser::DepthGuard guard(p);
   if (!guard.ok()) return guard.error();
-  uint32_t start = p.pos();
   NodeId n = p.tree().new_node(NodeKind::Verbatim);
   TRY(p.parse_outer_attrs(n));
   TRY(p.parse_vis(n));
@@ -144,7 +156,7 @@ Result<NodeId> parse_assoc_item(Parser& p, ItemPlace place) {
   bool dflt = at_default_qualifier(p);
   int k = dflt ? 1 : 0;
   if (at_fn_start(p) || (dflt && p.peek_keyword("async", 1)) || at_fn_qualifier(p)) {
-    return parse_fn(p, n, place, start);
+    return parse_fn(p, n);
   }
   if (p.peek_keyword("const", k)) return parse_const(p, n);
   if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
@@ -162,13 +174,33 @@ Result<NodeId> parse_assoc_item(Parser& p, ItemPlace place) {
   return look.error();
 }
 
+// A macro's `$i:item` fragment standing as a member: an invisible group that
+// holds more than a `$vis` fragment's visibility.
+bool at_member_fragment(const Parser& p) {
+  if (!p.peek_group(Delim::None)) return false;
+  Parser in = p.peek_into_group();
+  if (in.at_end()) return false;
+  if (!in.peek_keyword("pub")) return true;
+  in.bump_tree();
+  if (in.peek_group(Delim::Paren)) in.bump_tree();
+  return !in.at_end();
+}
+
 // { Attr(inner)* member* } of a trait or impl, into n.
-Status parse_assoc_body(Parser& p, NodeId n, ItemPlace place) {
+Status parse_assoc_body(Parser& p, NodeId n) {
   ASSIGN_OR_RETURN(Parser in, p.open_group(n, Delim::Brace));
   // Inner attributes are kept, right after the opening brace.
   TRY(in.parse_inner_attrs(n));
   while (!in.at_end()) {
-    ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(in, place));
+    if (at_member_fragment(in)) {
+      // Its invisible delimiters stay around the member, as children of n.
+      ASSIGN_OR_RETURN(Parser fragment, in.open_group(n, Delim::None));
+      ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(fragment));
+      p.add_node(n, member);
+      in.close_group(n, fragment);
+      continue;
+    }
+    ASSIGN_OR_RETURN(NodeId member, parse_assoc_item(in));
     p.add_node(n, member);
   }
   p.close_group(n, in);
@@ -182,7 +214,7 @@ bool at_impl_generics(const Parser& p) {
   if (p.peek_punct('#', 1) || p.peek_punct('>', 1) || p.peek_keyword("const", 1)) return true;
   int k;
   if (p.peek_lifetime(1)) {
-    k = 3;
+    k = 1 + p.lifetime_width(1);
   } else if (p.peek_ident(1)) {
     k = 2;
   } else {
@@ -197,7 +229,7 @@ bool at_receiver(const Parser& p) {
   int n = 0;
   if (p.peek_punct('&')) {
     n = 1;
-    if (p.peek_lifetime(1)) n = 3;  // `'` and the name are two token trees
+    n += p.lifetime_width(1);  // `'` and the name are two token trees, a fragment one
   }
   if (p.peek_keyword("mut", n)) ++n;
   return p.peek_keyword("self", n) && !p.peek_puncts_at(n + 1, "::");
@@ -217,6 +249,24 @@ bool arg_has_pattern(const Parser& p) {
     f.bump_tree();
   }
   return false;
+}
+
+// The rest pattern `..` that an argument's pattern is, looking through `&`,
+// parentheses, a macro fragment's invisible group and a binding's `@`
+// subpattern; invalid when there is none. `..` only stands inside tuple,
+// tuple-struct and slice patterns, never as a whole argument.
+NodeId argument_rest_pattern(const Tree& t, NodeId pat) {
+  for (int depth = 0; pat.valid() && depth < kMaxNestingDepth; ++depth) {
+    NodeKind k = t.kind(pat);
+    if (k == NodeKind::PatRest) return pat;
+    if (k != NodeKind::PatRef && k != NodeKind::PatParen && k != NodeKind::PatGroup && k != NodeKind::PatIdent) break;
+    NodeId inner;
+    for (const Child& c : t.node(pat).children) {
+      if (c.is_node() && is_pat(t.kind(c.as_node()))) inner = c.as_node();
+    }
+    pat = inner;
+  }
+  return NodeId{};
 }
 
 // One entry of a function's argument list.
@@ -249,6 +299,9 @@ Result<NodeId> parse_fn_arg(Parser& p) {
   }
   if (arg_has_pattern(p)) {
     ASSIGN_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
+    if (NodeId rest = argument_rest_pattern(t, pat); rest.valid()) {
+      return p.error_at(t.first_token(rest), "`..` patterns are not allowed in function arguments");
+    }
     p.add_node(arg, pat);
     if (!p.peek_single_colon()) return p.error_here("expected `:`");
     p.bump_into(arg);
@@ -305,7 +358,7 @@ bool at_trait_alias(const Parser& p, int n) {
 Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   Tree& t = p.tree();
   bool has_vis = has_child_node(t, n, NodeKind::Vis);
-  if (at_fn_start(p)) return parse_fn(p, n, ItemPlace::Free, start);
+  if (at_fn_start(p)) return parse_fn(p, n);
   bool dflt = at_default_qualifier(p);
   int k = dflt ? 1 : 0;
   // `const impl` and `const trait` are unstable forms of impls and traits.
@@ -334,7 +387,7 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   }
   if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
   if (p.peek_keyword("type", k)) return parse_type_alias(p, n);
-  if (dflt) return parse_fn(p, n, ItemPlace::Free, start);  // names what is missing
+  if (dflt) return parse_fn(p, n);  // names what is missing
   u = p.peek_keyword("unsafe") ? 1 : 0;
   if (p.peek_keyword("static", u) || (p.peek_keyword("safe") && p.peek_keyword("static", 1))) {
     t.node(n).kind = NodeKind::Static;
@@ -368,7 +421,7 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
     t.node(n).kind = NodeKind::Use;
     return p.parse_use(n);
   }
-  if (at_fn_qualifier(p)) return parse_fn(p, n, ItemPlace::Free, start);
+  if (at_fn_qualifier(p)) return parse_fn(p, n);
   if (p.peek_keyword("macro") && p.peek_ident(1)) {
     // Declarative macros 2.0 (unstable): `macro name(…) { … }` or
     // `macro name { … }`, held raw.
@@ -471,7 +524,7 @@ Result<NodeId> Parser::parse_trait(NodeId n) {
     add_node(n, b);
   }
   TRY(parse_opt_where_clause(n));
-  TRY(parse_assoc_body(*this, n, ItemPlace::Trait));
+  TRY(parse_assoc_body(*this, n));
   return n;
 }
 
@@ -503,7 +556,7 @@ Result<NodeId> Parser::parse_impl(NodeId n) {
     add_node(n, first);
   }
   TRY(parse_opt_where_clause(n));
-  TRY(parse_assoc_body(*this, n, ItemPlace::Impl));
+  TRY(parse_assoc_body(*this, n));
   return n;
 }
 

@@ -157,7 +157,7 @@ namespace {
 Result<NodeId> Parser::parse_generic_arg() {
   NodeId arg = tree().new_node(NodeKind::GenericArg);
   Result<NodeId> value = NodeId{};
-  if (peek_lifetime() && !peek_punct('+', 2)) {
+  if (peek_lifetime() && !peek_punct('+', lifetime_width())) {
     // (`'a + Trait` is a bare trait object, not a lifetime argument.)
     value = parse_lifetime();
   } else if (peek_const_arg_start()) {
@@ -192,6 +192,13 @@ Result<NodeId> Parser::parse_qself() {
 Result<NodeId> Parser::parse_lifetime() {
   if (!peek_lifetime()) return error_here("expected lifetime");
   NodeId lt = tree().new_node(NodeKind::Lifetime);
+  if (lifetime_width() == 1) {
+    ASSIGN_OR_RETURN(Parser in, open_group(lt, Delim::None));
+    in.bump_into(lt);
+    in.bump_into(lt);
+    close_group(lt, in);
+    return lt;
+  }
   bump_into(lt);
   bump_into(lt);
   return lt;

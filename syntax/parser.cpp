@@ -104,13 +104,24 @@ bool Parser::peek_literal(int n) const {
   return t && t->kind == TokKind::Literal;
 }
 
-bool Parser::peek_lifetime(int n) const {
+int Parser::lifetime_width(int n) const {
   uint32_t i = peek_index(n);
-  if (i == kNoOrigin || i + 1 >= end_) return false;
-  const Token& a = tree().tok(i);
-  const Token& b = tree().tok(i + 1);
-  return a.kind == TokKind::Punct && a.spacing == Spacing::Joint && char_is(a, '\'') &&
-         b.kind == TokKind::Ident;
+  if (i == kNoOrigin) return 0;
+  // `'` Joint and an identifier, the two tokens from `i` up to `end`.
+  auto written_at = [&](uint32_t at, uint32_t end) {
+    if (at + 1 >= end) return false;
+    const Token& a = tree().tok(at);
+    const Token& b = tree().tok(at + 1);
+    return a.kind == TokKind::Punct && a.spacing == Spacing::Joint && char_is(a, '\'') &&
+           b.kind == TokKind::Ident;
+  };
+  if (written_at(i, end_)) return 2;
+  // A `$l:lifetime` fragment: an invisible group holding just the lifetime.
+  const Token& t = tree().tok(i);
+  if (t.kind == TokKind::Open && t.delim == Delim::None && t.match == i + 3 && written_at(i + 1, t.match)) {
+    return 1;
+  }
+  return 0;
 }
 
 bool Parser::peek_puncts_at(int n, std::string_view seq) const {

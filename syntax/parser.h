@@ -22,7 +22,18 @@ namespace tamblet {
 
 // Nesting past this many levels (of groups, types, patterns, expressions,
 // blocks) stops the parse with an error instead of exhausting the stack.
-inline constexpr int kMaxNestingDepth = 2000;
+inline constexpr int kMaxNestingDepth = 2500;
+
+// Chains that the grammar reads in a loop cost the core no stack per link:
+// operators of one binding strength (`a + b + …`, `a && b && …`), postfix
+// operators and method calls (`x.f().g()?…`), prefix operators (`!!…x`) and
+// else-if chains. The tree still nests once per link, and the compiler's
+// later passes recurse over that: on rustc 1.95 past about 5 330 links
+// (11 270 for else-if) it overflows its stack. A chain stops a little below,
+// with an error, instead of handing the compiler an item that kills it
+// (scripts/nesting-limits measures the figures).
+inline constexpr int kMaxChainLinks = 5000;
+inline constexpr int kMaxElseIfLinks = 10500;
 
 // State shared by a parser and all of its forks and sub-parsers.
 struct ParseShared {
@@ -111,7 +122,12 @@ class Parser {
     const Token* t = peek_tok(n);
     return t && t->kind == TokKind::Open && t->delim == d;
   }
-  bool peek_lifetime(int n = 0) const;  // `'` Joint followed by an identifier
+  // `'` Joint followed by an identifier, or a macro's `$l:lifetime` fragment
+  // (an invisible group holding one).
+  bool peek_lifetime(int n = 0) const { return lifetime_width(n) != 0; }
+  // The token trees that the lifetime n token trees ahead takes: 2 written,
+  // 1 as a fragment, 0 when no lifetime is there.
+  int lifetime_width(int n = 0) const;
   bool peek_single_colon(int n = 0) const;  // a `:` that does not start `::`
 
   // The punctuation sequence starting at the n-th token tree ahead.

@@ -4,86 +4,6 @@ namespace tamblet {
 
 namespace {
 
-// The children of a Generics node in print order: lifetimes first, then
-// type/const parameters, each with the comma that followed it in the list,
-// and a call-site comma between the two groups where one is missing.
-std::vector<Child> generics_print_order(Tree& tree, NodeId n) {
-  struct Param {
-    Child node;
-    bool has_comma;
-    uint32_t comma;
-  };
-  std::vector<Param> lifetimes, others;
-  std::vector<Child> before, after;  // `<` and `>` (either may be absent)
-  const std::vector<Child> kids(tree.node(n).children.begin(), tree.node(n).children.end());
-  tree.work += kids.size();
-  bool seen_param = false;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    const Child& c = kids[i];
-    if (c.is_node()) {
-      seen_param = true;
-      Param p{c, false, 0};
-      if (i + 1 < kids.size() && tree.child_is(kids[i + 1], ",")) {
-        p.has_comma = true;
-        p.comma = kids[i + 1].index;
-        ++i;
-      }
-      (tree.kind(c.as_node()) == NodeKind::LifetimeParam ? lifetimes : others).push_back(p);
-    } else if (!seen_param && tree.child_is(c, "<")) {
-      before.push_back(c);
-    } else {
-      after.push_back(c);
-    }
-  }
-  std::vector<Child> order = before;
-  bool trailing_or_empty = true;
-  for (const Param& p : lifetimes) {
-    order.push_back(p.node);
-    if (p.has_comma) order.push_back(Child::token(p.comma));
-    trailing_or_empty = p.has_comma;
-  }
-  for (const Param& p : others) {
-    if (!trailing_or_empty) {
-      order.push_back(Child::token(tree.new_punct(',', Spacing::Alone, SpanId::call_site())));
-      trailing_or_empty = true;
-    }
-    order.push_back(p.node);
-    if (p.has_comma) order.push_back(Child::token(p.comma));
-    trailing_or_empty = p.has_comma;
-  }
-  order.insert(order.end(), after.begin(), after.end());
-  return order;
-}
-
-// Whether a Generics node's children are already in print order (lifetime
-// parameters before the others, the last lifetime followed by its comma when
-// others follow, `<` only in front, anything else only at the end): then they
-// print as they are, without building the order.
-bool generics_in_print_order(const Tree& tree, NodeId n) {
-  const Children& kids = tree.node(n).children;
-  enum { kFront, kLifetimes, kOthers, kBack } phase = kFront;
-  bool seen_param = false;
-  bool comma_after_param = false;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    const Child& c = kids[i];
-    if (c.is_node()) {
-      if (phase == kBack) return false;
-      const bool lifetime = tree.kind(c.as_node()) == NodeKind::LifetimeParam;
-      if (lifetime && phase == kOthers) return false;
-      if (!lifetime && phase == kLifetimes && !comma_after_param) return false;
-      phase = lifetime ? kLifetimes : kOthers;
-      seen_param = true;
-      comma_after_param = i + 1 < kids.size() && tree.child_is(kids[i + 1], ",");
-      if (comma_after_param) ++i;
-    } else if (!seen_param && tree.child_is(c, "<")) {
-      if (phase == kBack) return false;
-    } else {
-      phase = kBack;
-    }
-  }
-  return true;
-}
-
 // Where printed token indices go: a local buffer, appended to the output
 // when full and at the end (a push_back per token reloaded the vector each
 // time in an unoptimised build).
@@ -116,7 +36,7 @@ class PrintBuffer {
 
 }  // namespace
 
-void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
+void print_child(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
   // Iterative: the child range in hand is held in locals, the ranges still to
   // finish on a stack (a range that is done is not pushed), so that trees of
   // any depth print without recursion and no child list is copied.
@@ -126,8 +46,7 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
   };
   std::vector<Range> stack;
   stack.reserve(64);
-  std::vector<std::vector<Child>> orders;  // Generics lists in print order, kept while printed
-  uint64_t printed = 0;                    // children printed, added to the tree's work at the end
+  uint64_t printed = 0;  // children printed, added to the tree's work at the end
   PrintBuffer emit(out);
   const Child* next = &c;
   const Child* end = &c + 1;
@@ -152,22 +71,14 @@ void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out) {
       continue;
     }
     if (next != end) stack.push_back({next, end});
-    NodeId n = cur.as_node();
-    if (tree.kind(n) == NodeKind::Generics && !generics_in_print_order(tree, n)) {
-      orders.push_back(generics_print_order(tree, n));
-      const std::vector<Child>& order = orders.back();
-      next = order.data();
-      end = order.data() + order.size();
-    } else {
-      const Children& kids = tree.node(n).children;
-      next = kids.data();
-      end = kids.data() + kids.size();
-    }
+    const Children& kids = tree.node(cur.as_node()).children;
+    next = kids.data();
+    end = kids.data() + kids.size();
   }
   tree.work += printed;
 }
 
-void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out) {
+void print_node(const Tree& tree, NodeId n, std::vector<uint32_t>& out) {
   print_child(tree, Child::node(n), out);
 }
 
@@ -195,43 +106,10 @@ std::string render(const Tree& tree, const std::vector<uint32_t>& tokens) {
   return s;
 }
 
-std::string render_node(Tree& tree, NodeId n) {
+std::string render_node(const Tree& tree, NodeId n) {
   std::vector<uint32_t> toks;
   print_node(tree, n, toks);
   return render(tree, toks);
-}
-
-namespace {
-
-void dump_into(const Tree& tree, NodeId n, int depth, std::string& s) {
-  s.append(static_cast<size_t>(depth) * 2, ' ');
-  s += node_kind_name(tree.kind(n));
-  for (const Child& c : tree.node(n).children) {
-    if (c.is_node()) continue;
-    s += " `";
-    const Token& t = tree.tok(c.index);
-    if (t.kind == TokKind::Open) {
-      s += delim_open_text(t.delim);
-      if (c.is_tree()) s += "…" + std::string(delim_close_text(t.delim));
-    } else if (t.kind == TokKind::Close) {
-      s += delim_close_text(t.delim);
-    } else {
-      s += tree.text_of(c.index);
-    }
-    s += '`';
-  }
-  s += '\n';
-  for (const Child& c : tree.node(n).children) {
-    if (c.is_node() && depth < 200) dump_into(tree, c.as_node(), depth + 1, s);
-  }
-}
-
-}  // namespace
-
-std::string dump(const Tree& tree, NodeId n) {
-  std::string s;
-  dump_into(tree, n, 0, s);
-  return s;
 }
 
 }  // namespace tamblet

@@ -9,14 +9,11 @@
 namespace tamblet {
 
 // Appends the tokens of node n, in print order, as token indices into the tree.
-// The result is balanced: every Open is followed later by its Close.
-//
-// Generics print their lifetime parameters first, then the type and const
-// parameters, with a call-site comma inserted between the two groups when the
-// last printed lifetime parameter has none.
-void print_node(Tree& tree, NodeId n, std::vector<uint32_t>& out);
+// The result is balanced: every Open is followed later by its Close. Printing
+// gives back exactly the tree: its children in order, nothing added or moved.
+void print_node(const Tree& tree, NodeId n, std::vector<uint32_t>& out);
 // Appends one child (a token, a whole raw tree, or a node).
-void print_child(Tree& tree, const Child& c, std::vector<uint32_t>& out);
+void print_child(const Tree& tree, const Child& c, std::vector<uint32_t>& out);
 
 // Appends token i as written: a delimiter's character, `r#` and the name of a
 // raw identifier, any other token's text.
@@ -25,10 +22,6 @@ void append_token_text(const Tree& tree, uint32_t i, std::string& out);
 // Readable text of a token sequence: tokens separated by one space, except
 // after a Punct with Joint spacing. For tests and tools.
 std::string render(const Tree& tree, const std::vector<uint32_t>& tokens);
-std::string render_node(Tree& tree, NodeId n);
-
-// One node per line, indented by depth, tokens in backticks: a stable dump for
-// golden tests and tools.
-std::string dump(const Tree& tree, NodeId n);
+std::string render_node(const Tree& tree, NodeId n);
 
 }  // namespace tamblet

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "syntax/lexer.h"
 #include "syntax/print.h"
-#include "syntax/source_map.h"
 
 namespace tamblet {
 
@@ -29,12 +27,6 @@ Fill Fill::tokens(std::vector<uint32_t> seq) {
   return f;
 }
 
-Fill Fill::tokens(uint32_t begin, uint32_t end) {
-  Fill f(Kind::Tokens);
-  for (uint32_t i = begin; i < end; ++i) f.seq_.push_back(i);
-  return f;
-}
-
 Fill Fill::ident(uint32_t token) {
   Fill f(Kind::Ident);
   f.index_ = token;
@@ -47,6 +39,74 @@ Fill Fill::repeat(std::vector<Fill> items, std::string_view separator) {
   f.separator_.assign(separator);
   return f;
 }
+
+namespace {
+
+bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+
+bool is_template_punct(char c) {
+  switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
+    case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
+    case ';': case ':': case '#': case '$': case '?': case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Templates are the project's own text: ASCII identifiers and keywords,
+// punctuation (a lifetime is its `'` and an identifier), groups and spaces.
+// Nothing else is needed, so nothing else is accepted: a literal, raw
+// identifier or comment in a template is an error here, not a silent
+// mis-tokenisation. Spacing
+// follows the compiler: punctuation written right before punctuation is Joint.
+std::string tokenize_template(std::string_view text, Tree& tree) {
+  const SpanId cs = SpanId::call_site();
+  std::vector<uint32_t> open;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == ' ' || c == '\n' || c == '\t') {
+      ++i;
+    } else if (is_ident_start(c)) {
+      size_t end = i + 1;
+      while (end < text.size() && is_ident_char(text[end])) ++end;
+      // A prefix (`r#x`, `b"x"`, `'a'`): a raw identifier or a literal.
+      if (end < text.size() && (text[end] == '#' || text[end] == '"' || text[end] == '\'')) {
+        return "a template has no raw identifiers or literals: byte " + std::to_string(end);
+      }
+      tree.new_ident(text.substr(i, end - i), cs);
+      i = end;
+    } else if (is_template_punct(c)) {
+      char next = i + 1 < text.size() ? text[i + 1] : ' ';
+      if ((c == '\'' && !is_ident_start(next)) || (c == '/' && (next == '/' || next == '*'))) {
+        return "a template has no literals or comments: byte " + std::to_string(i);
+      }
+      bool joint = i + 1 < text.size() && (is_template_punct(text[i + 1]) || (c == '\'' && is_ident_start(text[i + 1])));
+      tree.new_punct(c, joint ? Spacing::Joint : Spacing::Alone, cs);
+      ++i;
+    } else if (c == '(' || c == '[' || c == '{') {
+      open.push_back(tree.new_open(c == '(' ? Delim::Paren : c == '[' ? Delim::Bracket : Delim::Brace, cs));
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      Delim d = c == ')' ? Delim::Paren : c == ']' ? Delim::Bracket : Delim::Brace;
+      if (open.empty() || tree.tokens[open.back()].delim != d) {
+        return "unexpected closing delimiter at byte " + std::to_string(i);
+      }
+      tree.new_close(d, cs, open.back());
+      open.pop_back();
+      ++i;
+    } else {
+      return "a template has no tokens of this kind: byte " + std::to_string(i);
+    }
+  }
+  if (!open.empty()) return "unclosed delimiter at the end";
+  return "";
+}
+
+}  // namespace
 
 struct Template::Lexed {
   std::string text;
@@ -61,12 +121,8 @@ struct Template::Lexed {
 Template::Template(std::string_view text) {
   auto lexed = Owned<Lexed>::make();
   lexed->text.assign(text);
-  SourceMap map;
-  Status st = lex(text, lexed->tree, map);
-  if (!st.ok()) {
-    lexed->error = st.error().message + " at " + map.describe(st.error().start);
-    lexed->tree.tokens.clear();
-  }
+  lexed->error = tokenize_template(text, lexed->tree);
+  if (!lexed->error.empty()) lexed->tree.tokens.clear();
   const Tree& t = lexed->tree;
   lexed->hole_at.assign(t.tokens.size(), kNoHole);
   for (uint32_t i = 0; i + 1 < t.tokens.size(); ++i) {
@@ -90,7 +146,6 @@ Template::Template(std::string_view text) {
 Template::~Template() = default;
 
 bool Template::ok() const { return lexed_->error.empty(); }
-const std::string& Template::error() const { return lexed_->error; }
 
 std::string Template::to_string() const {
   std::string out = "template `" + lexed_->text + "`";

@@ -6,7 +6,7 @@
 //       {"ret", Fill::node(ret_type)},
 //       {"bounds", Fill::repeat(std::move(bounds), "+")}});
 //
-// The text is lexed once, when the Template is made (a function-local static is
+// The text is tokenized once, when the Template is made (a function-local static is
 // the intended use: its initialisation is thread-safe and it never changes
 // afterwards, so instantiating is reentrant). `$name` marks a hole.
 //
@@ -43,7 +43,6 @@ class Fill {
   // A balanced token sequence: token indices in order (a whole group is its
   // Open, contents and Close).
   static Fill tokens(std::vector<uint32_t> seq);
-  static Fill tokens(uint32_t begin, uint32_t end);  // the range [begin, end)
   // One identifier token (or any single token tree).
   static Fill ident(uint32_t token);
   // The items one after another, `separator` (punctuation such as "," or "+",
@@ -78,18 +77,15 @@ class Template {
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
-  // Whether the text lexed; a template that did not instantiates to nothing.
+  // Whether the text tokenized (see quote.cpp for what a template may hold);
+  // a template that did not instantiates to nothing.
   bool ok() const;
-  const std::string& error() const;
 
   std::vector<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {
     return instantiate(tree, span, args.begin(), args.size());
   }
   std::vector<uint32_t> instantiate(Tree& tree, std::initializer_list<Arg> args) const {
     return instantiate(tree, SpanId::call_site(), args.begin(), args.size());
-  }
-  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const std::vector<Arg>& args) const {
-    return instantiate(tree, span, args.data(), args.size());
   }
   std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
 

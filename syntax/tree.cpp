@@ -32,51 +32,32 @@ std::string_view node_kind_name(NodeKind k) {
   return i < sizeof(kNames) / sizeof(kNames[0]) ? kNames[i] : "?";
 }
 
-bool is_type(NodeKind k) {
-  switch (k) {
-    case NodeKind::TypePath: case NodeKind::TypeRef: case NodeKind::TypePtr:
-    case NodeKind::TypeSlice: case NodeKind::TypeArray: case NodeKind::TypeTuple:
-    case NodeKind::TypeParen: case NodeKind::TypeGroup: case NodeKind::TypeImpl:
-    case NodeKind::TypeDyn: case NodeKind::TypeFn: case NodeKind::TypeNever:
-    case NodeKind::TypeInfer: case NodeKind::TypeMacro:
-      return true;
-    default:
-      return false;
-  }
+namespace {
+
+enum class Family : uint8_t { None, Type, Expr, Pat, Item };
+
+// The family of every kind, from its declaration in nodes.def.
+constexpr Family kFamilies[] = {
+#define NODE(Name) Family::None,
+#define TYPE_NODE(Name) Family::Type,
+#define EXPR_NODE(Name) Family::Expr,
+#define PAT_NODE(Name) Family::Pat,
+#define ITEM_NODE(Name) Family::Item,
+#include "syntax/nodes.def"
+#undef NODE
+};
+
+Family family(NodeKind k) {
+  auto i = static_cast<size_t>(k);
+  return i < sizeof(kFamilies) / sizeof(kFamilies[0]) ? kFamilies[i] : Family::None;
 }
 
-bool is_expr(NodeKind k) {
-  switch (k) {
-    case NodeKind::ExprLit: case NodeKind::ExprPath: case NodeKind::ExprField:
-    case NodeKind::ExprMethodCall: case NodeKind::ExprCall: case NodeKind::ExprIndex:
-    case NodeKind::ExprUnary: case NodeKind::ExprRef: case NodeKind::ExprBinary:
-    case NodeKind::ExprAssign: case NodeKind::ExprCast: case NodeKind::ExprRange:
-    case NodeKind::ExprTry: case NodeKind::ExprAwait: case NodeKind::ExprClosure:
-    case NodeKind::ExprBlock: case NodeKind::ExprAsync: case NodeKind::ExprIf:
-    case NodeKind::ExprLet: case NodeKind::ExprMatch: case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile: case NodeKind::ExprFor: case NodeKind::ExprBreak:
-    case NodeKind::ExprContinue: case NodeKind::ExprReturn: case NodeKind::ExprStruct:
-    case NodeKind::ExprTuple: case NodeKind::ExprParen: case NodeKind::ExprArray:
-    case NodeKind::ExprRepeat: case NodeKind::ExprGroup: case NodeKind::ExprMacro:
-    case NodeKind::ExprInfer: case NodeKind::ExprRaw:
-      return true;
-    default:
-      return false;
-  }
-}
+}  // namespace
 
-bool is_pat(NodeKind k) {
-  switch (k) {
-    case NodeKind::PatIdent: case NodeKind::PatWild: case NodeKind::PatRest:
-    case NodeKind::PatLit: case NodeKind::PatRange: case NodeKind::PatRef:
-    case NodeKind::PatTuple: case NodeKind::PatParen: case NodeKind::PatSlice:
-    case NodeKind::PatStruct: case NodeKind::PatTupleStruct: case NodeKind::PatPath:
-    case NodeKind::PatOr: case NodeKind::PatMacro: case NodeKind::PatGroup:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_type(NodeKind k) { return family(k) == Family::Type; }
+bool is_expr(NodeKind k) { return family(k) == Family::Expr; }
+bool is_pat(NodeKind k) { return family(k) == Family::Pat; }
+bool is_item(NodeKind k) { return family(k) == Family::Item; }
 
 namespace {
 
@@ -152,19 +133,6 @@ uint32_t Tree::copy_token(uint32_t i) {
   Token t = tokens[i];
   tokens.push_back(t);
   return static_cast<uint32_t>(tokens.size() - 1);
-}
-
-uint32_t Tree::copy_tree(uint32_t i) {
-  uint32_t end = tree_end(i);
-  uint32_t start = static_cast<uint32_t>(tokens.size());
-  work += end - i;
-  tokens.reserve(tokens.size() + (end - i));
-  for (uint32_t k = i; k < end; ++k) {
-    Token t = tokens[k];
-    if (t.kind == TokKind::Open || t.kind == TokKind::Close) t.match = t.match - i + start;
-    tokens.push_back(t);
-  }
-  return start;
 }
 
 NodeId Tree::new_node(NodeKind k) {

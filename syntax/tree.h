@@ -34,10 +34,12 @@ inline constexpr int kNodeKindCount = 0
 
 std::string_view node_kind_name(NodeKind k);
 
-// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat).
+// Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat,
+// Item), as nodes.def declares them.
 bool is_type(NodeKind k);
 bool is_expr(NodeKind k);
 bool is_pat(NodeKind k);
+bool is_item(NodeKind k);
 
 struct NodeId {
   uint32_t raw = 0xFFFFFFFFu;
@@ -76,7 +78,7 @@ struct Node {
 
 // The nodes of a tree, in chunks of a fixed power-of-two size: a node never
 // moves once made, and finding one is a shift and a mask (std::deque keeps
-// a dozen nodes per block, so every lookup was a division). Every child list
+// a dozen nodes per block, which makes every lookup a division). Every child list
 // is made in the store's arena (a child list keeps its allocator through any
 // assignment), which gives its memory back all at once: the nodes need no
 // destruction one by one.
@@ -159,8 +161,6 @@ class Tree {
   uint32_t new_close(Delim d, SpanId span, uint32_t open);
   // Copy of token i (same text, span, spacing, origin) at a new index.
   uint32_t copy_token(uint32_t i);
-  // A copy of the token tree at i into contiguous new tokens; returns the new start.
-  uint32_t copy_tree(uint32_t i);
 
   // ---- nodes ----
   // Declared before `nodes`, so it outlives them: the memory of every node's
@@ -179,25 +179,6 @@ class Tree {
   // which is safe because tokens are never modified in place). Each of the
   // `count` nodes in `marks` that lies under n is replaced by its copy.
   NodeId clone(NodeId n, NodeId* marks = nullptr, size_t count = 0);
-
-  // ---- memo ----
-  // Syntax that one invocation builds alike many times (the same attribute on
-  // every method, say) is built once and cloned after. `key` names what builds
-  // it (the address of its template). `marks` are nodes inside it that every
-  // user replaces (placeholders), found once instead of on every clone.
-  static constexpr size_t kMaxMarks = 3;
-  struct Kept {
-    NodeId node;  // invalid when nothing is kept yet
-    NodeId marks[kMaxMarks];
-    uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in `text`
-  };
-  Kept memo(const void* key) const {
-    for (const auto& [k, kept] : memo_) {
-      if (k == key) return kept;
-    }
-    return Kept{};
-  }
-  void set_memo(const void* key, const Kept& kept) { memo_.emplace_back(key, kept); }
 
   // ---- work ----
   // Elementary steps taken over this tree: tokens looked at or consumed by
@@ -221,6 +202,11 @@ class Tree {
   int find_token(NodeId parent, std::string_view text) const;
   // Whether child c is a token (not a raw tree) whose text is `text`.
   bool child_is(const Child& c, std::string_view text) const;
+  // Whether token i is the identifier `text` (a raw identifier never is).
+  bool is_ident(uint32_t i, std::string_view text) const {
+    const Token& t = tokens[i];
+    return t.kind == TokKind::Ident && !t.raw && text_of(i) == text;
+  }
   // The first token of a node in print order, or kNoOrigin when it prints nothing.
   uint32_t first_token(NodeId n) const;
   uint32_t last_token(NodeId n) const;
@@ -228,7 +214,6 @@ class Tree {
  private:
   // (location, resolution) → index in `derivations`.
   std::unordered_map<uint64_t, uint32_t> derivation_index_;
-  std::vector<std::pair<const void*, Kept>> memo_;  // a handful of entries
 };
 
 }  // namespace tamblet

@@ -1,9 +1,17 @@
 // The mutable walker: one overridable hook per node kind.
 //
-// Every default hook calls walk_children(), which visits the node's children in
-// source order (the order of nodes.def): child nodes through visit(), identifier
-// tokens that are direct children through visit_ident(). Raw token trees (macro
+// Every default hook goes on into the node's children, in source order (the
+// order of nodes.def): child nodes through their hooks, identifier tokens that
+// are direct children through visit_ident(). Raw token trees (macro
 // arguments, Verbatim members) are never entered: macros are not expanded.
+//
+// The default descent costs no stack: a default hook only marks its node, and
+// the walk loop takes the node's children onto an explicit stack. Long chains
+// (operators, method calls, else-if, prefix operators) nest the tree once per
+// link, and a walk over them must not recurse per link. Only an override that
+// calls walk_children() recurses, for the nodes of its own kind. (So an
+// override that calls a default hook, `VisitMut::visit_Fn(n)`, has the
+// children walked after it returns; walk_children(n) walks them on the spot.)
 //
 // An override does its work and then calls walk_children(n) to go deeper, or
 // leaves it out to prune. Replacement: a hook may overwrite the node it was
@@ -13,13 +21,14 @@
 // walk_children after replacing.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "syntax/tree.h"
 
 namespace tamblet {
 
-// Walks deeper than this many nested nodes stop descending (the parser's own
-// depth bound keeps real trees far below it).
+// Overrides that call walk_children() nested deeper than this stop
+// descending (the parser's nesting bounds keep real trees far below it).
 inline constexpr int kMaxWalkDepth = 20000;
 
 class VisitMut {
@@ -30,26 +39,36 @@ class VisitMut {
   // Dispatches to visit_<Kind>.
   void visit(NodeId n);
 
-#define NODE(Name) virtual void visit_##Name(NodeId n) { walk_children(n); }
+#define NODE(Name) virtual void visit_##Name(NodeId n) { descend_later(n); }
 #include "syntax/nodes.def"
 #undef NODE
 
   // An identifier token that is the i-th child of `parent`.
   virtual void visit_ident(NodeId parent, size_t i) { (void)parent; (void)i; }
 
-  // Visits the children of n in source order.
+  // Visits the children of n in source order, before returning.
   void walk_children(NodeId n);
 
   Tree& tree() { return tree_; }
-  // True when some subtree was skipped for being nested too deeply.
-  bool too_deep() const { return too_deep_; }
 
  protected:
   Tree& tree_;
 
  private:
+  // What a default hook does: its node's children are walked once it returns.
+  void descend_later(NodeId n) { later_ = n; }
+  // Runs the hook of n; true when it asked for the default descent.
+  bool hook(NodeId n);
+
+  struct Pending {
+    NodeId node;
+    size_t next;  // index of the next child to visit
+  };
+  // Shared by the nested walk_children() calls: each works above the part
+  // that its callers hold.
+  std::vector<Pending> pending_;
+  NodeId later_;
   int depth_ = 0;
-  bool too_deep_ = false;
 };
 
 }  // namespace tamblet

@@ -27,7 +27,7 @@ cargo package --allow-dirty --no-verify --list --quiet | sort >"$work/listed"
     echo LICENSE-MIT
     echo LICENSE-APACHE
     [[ ! -e README.md ]] || echo README.md
-    git ls-files host include src syntax | grep -E '\.(rs|md|h|hpp|cpp|def|inc)$'
+    git ls-files host include src syntax bridge | grep -E '\.(rs|md|h|hpp|cpp|def|inc)$'
 } | sort -u >"$work/needed"
 missing=$(comm -23 "$work/needed" "$work/listed")
 [[ -z "$missing" ]] || fail "the package lacks files the build needs:"$'\n'"$missing"

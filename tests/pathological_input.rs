@@ -1,17 +1,17 @@
 //! Pathological items through the real compiler: an annotated impl whose
-//! method nests at the attribute's bounds, past them, and as deep as rustc's
-//! own parser survives; a huge method; a macro call of 100 000 tokens; a
-//! trait of thousands of methods. Each crate must compile, or fail with
-//! exactly the one error the attribute gives, and rustc must end on its own:
-//! no signal, no internal compiler error, no stack overflow.
+//! method nests each construct as deep as the attribute's bounds take it and
+//! one level past them, chains as long as the grammar takes them and one link
+//! more, nesting as deep as rustc's own parser survives; a huge method; a
+//! macro call of 100 000 tokens; a trait of thousands of methods. Each crate
+//! must compile, or fail with exactly the one error the attribute gives, and
+//! rustc must end on its own: no signal, no internal compiler error, no stack
+//! overflow.
 //!
-//! The depths come from the attribute's limits (700 levels of syntax in a
-//! rewritten method, 2000 in the grammar) and from what rustc 1.95 survives on
-//! an 8 MiB main thread (about 780 nested blocks, 1180 parentheses, 850
-//! match arms, 5400 unary operators, 4100 generic types in a signature).
-//! Without the rewriting's bound, a body
-//! of 778 to 782 nested blocks, legal to rustc, overflowed rustc's stack when
-//! it parsed the rewritten method.
+//! The depths are the attribute's bounds (src/nesting.cpp, syntax/parser.h);
+//! scripts/nesting-limits measures what rustc 1.95 builds on its 8 MiB main
+//! thread, which they stay below. Without the rewriting's bounds, a body of
+//! 778 to 780 nested blocks, legal to rustc, overflowed rustc's stack when it
+//! parsed the rewritten method.
 
 mod rustc_support;
 
@@ -22,8 +22,31 @@ use std::thread;
 
 use rustc_support::{macro_library, reported_errors, rustc};
 
-const REWRITE_BOUND: &str = "nesting too deep: more than 700 levels in an `async fn` that the attribute rewrites";
-const GRAMMAR_BOUND: &str = "nesting too deep: more than 2000 levels";
+// The deepest nesting of each construct alone in a rewritten method (the
+// body's own block is one of the blocks), and the errors one level past.
+const BLOCKS: usize = 739;
+const PARENTHESES: usize = 1121;
+const PATTERNS: usize = 2281;
+const MACRO_GROUPS: usize = 10051;
+const GENERIC_TYPES: usize = 2166;
+const BLOCKS_PAST: &str = "blocks nested more than 739 deep in an `async fn` that the attribute rewrites";
+const PARENTHESES_PAST: &str = "parentheses nested more than 1121 deep in an `async fn` that the attribute rewrites";
+const PATTERNS_PAST: &str = "patterns nested more than 2281 deep in an `async fn` that the attribute rewrites";
+const MACRO_GROUPS_PAST: &str =
+    "macro argument groups nested more than 10051 deep in an `async fn` that the attribute rewrites";
+const GENERIC_TYPES_PAST: &str = "generic types nested more than 2166 deep in an `async fn` that the attribute rewrites";
+const MATCHES_PAST: &str = "`match` expressions nested more than 810 deep in an `async fn` that the attribute rewrites";
+// Constructs nested into each other: the message counts each (prefix).
+const MIXED_PAST: &str = "nesting too deep in an `async fn` that the attribute rewrites: …";
+// Chains: the longest the grammar reads, in any method.
+const CHAIN: usize = 5000;
+const ELSE_IF: usize = 10500;
+const OPERATORS_PAST: &str = "operator chain longer than 5000 terms, more than the compiler's stack holds";
+const METHODS_PAST: &str =
+    "chain of method calls, fields and postfix operators longer than 5000 links, more than the compiler's stack holds";
+const PREFIX_PAST: &str = "run of prefix operators longer than 5000 operators, more than the compiler's stack holds";
+const ELSE_IF_PAST: &str = "else-if chain longer than 10500 links, more than the compiler's stack holds";
+const GRAMMAR_BOUND: &str = "nesting too deep: more than 2500 levels";
 
 fn repeat(s: &str, n: usize) -> String {
     s.repeat(n)
@@ -70,28 +93,77 @@ fn cases() -> Vec<Case> {
         many += &format!("    async fn m{i}(&self, x: &u8) -> u8 {{ self.0 + *x }}\n");
     }
     many += "}\n";
+    let sum = |n: usize| vec!["x"; n].join(" + ");
+    let conjunction = |n: usize| format!("let b = x > 0; let _ = {}; x", vec!["b"; n].join(" && "));
+    let methods = |n: usize| format!("x{}", repeat(".clone()", n - 1));
+    let prefix = |n: usize| format!("{}x", repeat("!", n));
+    let else_if = |n: usize| {
+        let links: String = (0..n).map(|i| format!("if x == {} {{ {} }} else ", i % 200, i % 200)).collect();
+        format!("{links}{{ x }}")
+    };
+    let closures = |d| body(nested("(|| ", "x", ")()", d));
+    let mixed = |b, p| body(nested("{", &nested("(", "x", ")", p), "}", b));
+    let patterns = |d| body(format!("match x {{ {} => 0, _ => x }}", nested("(", "0", ")", d)));
+    let groups = |d| crate_with_body(macros, &format!("m!{} + x", nested("(", "x", ")", d)));
+    // Past the bound only the impl is annotated: its one error is the case's.
+    let generics = |d, trait_attr: &str| {
+        format!(
+            "#![recursion_limit = \"100000\"]\n#![allow(unused)]\nuse tamblet::tamblet;\n{trait_attr}\npub trait T {{ async fn f(&self, y: {ty}) -> u8; }}\n\
+             pub struct S;\n#[tamblet]\nimpl T for S {{ async fn f(&self, y: {ty}) -> u8 {{ 0 }} }}\n",
+            ty = nested("Vec<", "u8", ">", d)
+        )
+    };
+    let plain_sum = |n: usize| {
+        format!(
+            "#![allow(unused)]\nuse tamblet::tamblet;\n#[tamblet]\npub trait T {{ async fn f(&self) -> u8; fn plain(&self, x: u8) -> u8; }}\n\
+             pub struct S;\n#[tamblet]\nimpl T for S {{ async fn f(&self) -> u8 {{ 0 }} fn plain(&self, x: u8) -> u8 {{ {} }} }}\n",
+            sum(n)
+        )
+    };
     vec![
-        // At the rewriting's bound: rewritten, and rustc parses the result.
-        Case { name: "parentheses at the bound", source: parens(690), error: None },
-        Case { name: "blocks at the bound", source: blocks(225), error: None },
+        // Each construct at its bound: rewritten, and rustc builds the result.
+        // One level past: one error at the input.
+        Case { name: "blocks at the bound", source: blocks(BLOCKS - 1), error: None },
+        Case { name: "blocks past the bound", source: blocks(BLOCKS), error: Some(BLOCKS_PAST) },
+        Case { name: "parentheses at the bound", source: parens(PARENTHESES), error: None },
+        Case { name: "parentheses past the bound", source: parens(PARENTHESES + 1), error: Some(PARENTHESES_PAST) },
+        Case { name: "closures at the bound", source: closures(571), error: None },
+        Case { name: "closures past the bound", source: closures(572), error: Some(MIXED_PAST) },
+        Case { name: "patterns at the bound", source: patterns(PATTERNS), error: None },
+        Case { name: "patterns past the bound", source: patterns(PATTERNS + 1), error: Some(PATTERNS_PAST) },
+        Case { name: "macro groups at the bound", source: groups(MACRO_GROUPS), error: None },
+        Case { name: "macro groups past the bound", source: groups(MACRO_GROUPS + 1), error: Some(MACRO_GROUPS_PAST) },
+        Case { name: "generic types at the bound", source: generics(GENERIC_TYPES, "#[tamblet]"), error: None },
+        Case { name: "generic types past the bound", source: generics(GENERIC_TYPES + 1, ""), error: Some(GENERIC_TYPES_PAST) },
+        // Constructs nested into each other share the stack: half the
+        // blocks and nearly all the parentheses left build; a few more
+        // parentheses, still within what rustc parses as written, are one error.
+        Case { name: "half the blocks around parentheses", source: mixed(BLOCKS / 2 + 20, 550), error: None },
+        Case { name: "half the blocks around more parentheses", source: mixed(BLOCKS / 2 + 20, 578), error: Some(MIXED_PAST) },
         Case { name: "match arms at the bound", source: arms(340), error: None },
         Case { name: "items in blocks at the bound", source: items(340), error: None },
         Case { name: "if-else at the bound", source: conditions(225), error: None },
-        // Past it: one error at the input.
-        Case { name: "parentheses past the bound", source: parens(720), error: Some(REWRITE_BOUND) },
-        Case { name: "blocks past the bound", source: blocks(240), error: Some(REWRITE_BOUND) },
+        // Chains as long as the grammar reads them, and one link more.
+        Case { name: "a sum at the bound", source: body(sum(CHAIN)), error: None },
+        Case { name: "a sum past the bound", source: body(sum(CHAIN + 1)), error: Some(OPERATORS_PAST) },
+        Case { name: "a conjunction at the bound", source: body(conjunction(CHAIN)), error: None },
+        Case { name: "a conjunction past the bound", source: body(conjunction(CHAIN + 1)), error: Some(OPERATORS_PAST) },
+        Case { name: "a method chain at the bound", source: body(methods(CHAIN)), error: None },
+        Case { name: "a method chain past the bound", source: body(methods(CHAIN + 1)), error: Some(METHODS_PAST) },
+        Case { name: "prefix operators at the bound", source: body(prefix(CHAIN)), error: None },
+        Case { name: "prefix operators past the bound", source: body(prefix(CHAIN + 1)), error: Some(PREFIX_PAST) },
+        Case { name: "an else-if chain at the bound", source: body(else_if(ELSE_IF)), error: None },
+        Case { name: "an else-if chain past the bound", source: body(else_if(ELSE_IF + 1)), error: Some(ELSE_IF_PAST) },
+        // A method that is not rewritten meets only the grammar's bounds.
+        Case { name: "a plain method's 2000-term sum", source: plain_sum(2000), error: None },
+        Case { name: "a plain method's sum at the bound", source: plain_sum(CHAIN), error: None },
         // As deep as rustc's parser takes it, where the rewritten method
         // would have been too deep for rustc.
-        Case { name: "blocks rustc only just parses", source: blocks(780), error: Some(REWRITE_BOUND) },
-        Case { name: "parentheses rustc only just parses", source: parens(1185), error: Some(REWRITE_BOUND) },
-        Case { name: "match arms rustc only just parses", source: arms(855), error: Some(REWRITE_BOUND) },
-        Case { name: "items rustc only just parses", source: items(570), error: Some(REWRITE_BOUND) },
+        Case { name: "blocks rustc only just parses", source: blocks(780), error: Some(BLOCKS_PAST) },
+        Case { name: "parentheses rustc only just parses", source: parens(1185), error: Some(PARENTHESES_PAST) },
+        Case { name: "match arms rustc only just parses", source: arms(855), error: Some(MATCHES_PAST) },
+        Case { name: "items rustc only just parses", source: items(570), error: Some(MIXED_PAST) },
         // Past the grammar's bound, still legal to rustc.
-        Case {
-            name: "unary operators past the grammar's bound",
-            source: body(format!("{}x", repeat("!", 5000))),
-            error: Some(GRAMMAR_BOUND),
-        },
         Case {
             name: "generic types past the grammar's bound",
             source: format!(
@@ -107,6 +179,16 @@ fn cases() -> Vec<Case> {
         Case { name: "macro arguments 5000 groups deep", source: crate_with_body(macros, &format!("m!{} + x", nested("(", "self", ")", 5000))), error: None },
         Case { name: "a trait and an impl of 6000 methods", source: many, error: None },
     ]
+}
+
+/// Whether the errors are exactly the one wanted (`want` ending in `…`: a
+/// message that starts with the rest).
+fn matches(messages: &[&str], want: &str) -> bool {
+    match (messages, want.strip_suffix('…')) {
+        ([one], Some(prefix)) => one.starts_with(prefix),
+        ([one], None) => *one == want,
+        _ => false,
+    }
 }
 
 /// Compiles one case and says what is wrong with the outcome, if anything.
@@ -143,7 +225,7 @@ fn check(case: &Case, dir: &Path, library: &Path, rustc: &Path) -> Result<(), St
     match case.error {
         None if output.status.success() && errors.is_empty() => Ok(()),
         None => Err(format!("expected the crate to compile; rustc said:\n{tail}")),
-        Some(want) if messages == [want] && unplaced == 0 && !output.status.success() => Ok(()),
+        Some(want) if matches(&messages, want) && unplaced == 0 && !output.status.success() => Ok(()),
         Some(want) => Err(format!("expected exactly the error `{want}`, got {messages:?}; rustc said:\n{tail}")),
     }
 }

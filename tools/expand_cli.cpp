@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "inspect/dump.h"
 #include "tools/diagnostic.h"
 #include "tools/expand_items.h"
 #include "tools/parsed_source.h"
@@ -17,13 +18,13 @@ namespace tamblet {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tamblet-expand [--all | --reprint] [--edition EDITION] [--no-rustfmt]\n"
-    "                      [--error-format human|short] FILE\n";
+    "usage: tamblet-expand [--all | --reprint | --dump-tree] [--edition EDITION]\n"
+    "                      [--no-rustfmt] [--error-format human|short] FILE\n";
 constexpr std::string_view kHelp =
     "Prints a Rust source file as the compiler sees it once #[tamblet] has run.\n"
     "\n"
-    "usage: tamblet-expand [--all | --reprint] [--edition EDITION] [--no-rustfmt]\n"
-    "                      [--error-format human|short] FILE\n"
+    "usage: tamblet-expand [--all | --reprint | --dump-tree] [--edition EDITION]\n"
+    "                      [--no-rustfmt] [--error-format human|short] FILE\n"
     "\n"
     "modes:\n"
     "  (default)    every item annotated #[tamblet], #[tamblet(?Send)] or\n"
@@ -33,6 +34,8 @@ constexpr std::string_view kHelp =
     "               the attribute refuses (const trait, default impl) stay as written\n"
     "  --reprint    parse FILE and print it back through the syntax tree, in the\n"
     "               tool's own layout, exactly the tokens read (never through rustfmt)\n"
+    "  --dump-tree  parse FILE and write its syntax tree: one node per line, indented\n"
+    "               by depth, with the node's own tokens in backticks\n"
     "\n"
     "options:\n"
     "  --edition EDITION      2015, 2018, 2021 (default) or 2024: the edition rustfmt\n"
@@ -98,9 +101,11 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       } else if (a == "-h" || a == "--help") {
         r.outcome = ParsedArgs::Outcome::Help;
         return r;
-      } else if (a == "--reprint" || a == "--all") {
+      } else if (a == "--reprint" || a == "--all" || a == "--dump-tree") {
         if (have_mode) return usage_error("more than one mode given");
-        r.options.mode = a == "--all" ? ExpandMode::All : ExpandMode::Reprint;
+        r.options.mode = a == "--all"       ? ExpandMode::All
+                         : a == "--reprint" ? ExpandMode::Reprint
+                                            : ExpandMode::DumpTree;
         have_mode = true;
       } else if (a == "--no-rustfmt") {
         r.options.rustfmt = false;
@@ -147,15 +152,17 @@ int emit(std::FILE* out, std::FILE* err, std::string_view text) {
   return kExitOk;
 }
 
-int run_reprint(const ExpandOptions& opt, std::string_view display_path, std::string_view text,
-                std::FILE* out, std::FILE* err) {
+// The file parsed as a whole and shown by `show` (--reprint, --dump-tree).
+template <class Show>
+int run_parsed(const ExpandOptions& opt, std::string_view display_path, std::string_view text,
+               std::FILE* out, std::FILE* err, Show show) {
   ParseOutcome parsed = lex_and_parse(text);
   if (!parsed.status.ok()) {
     write_text(err, render_error(display_path, *parsed.source, parsed.status.error(),
                                  opt.error_format) + "\n");
     return kExitInputError;
   }
-  return emit(out, err, to_source_text(parsed.source->tree, print_file(*parsed.source)));
+  return emit(out, err, show(*parsed.source));
 }
 
 int run_expand(const ExpandOptions& opt, std::string_view display_path, std::string_view text,
@@ -199,7 +206,11 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   }
   switch (opt.mode) {
     case ExpandMode::Reprint:
-      return run_reprint(opt, display_path, src.text, out, err);
+      return run_parsed(opt, display_path, src.text, out, err,
+                        [](ParsedSource& p) { return to_source_text(p.tree, print_file(p)); });
+    case ExpandMode::DumpTree:
+      return run_parsed(opt, display_path, src.text, out, err,
+                        [](ParsedSource& p) { return dump_tree(p.tree, p.file); });
     case ExpandMode::Annotated:
       return run_expand(opt, display_path, src.text, ExpandScope::Annotated, out, err);
     case ExpandMode::All:

@@ -3,6 +3,7 @@
 //   tamblet-expand FILE             FILE with every `#[tamblet]` item expanded
 //   tamblet-expand --all FILE       also every other trait and trait impl
 //   tamblet-expand --reprint FILE   parse FILE as a source file, print it back
+//   tamblet-expand --dump-tree FILE parse FILE, write its syntax tree (inspect/dump.h)
 //
 // The expansion modes pass their output through rustfmt when it is on PATH
 // (--no-rustfmt: never); --reprint always prints the tool's own layout, which
@@ -22,6 +23,7 @@ enum class ExpandMode {
   Annotated,  // items annotated with the attribute replaced by its output
   All,        // every trait definition and trait impl as if annotated
   Reprint,    // the file printed back through the syntax tree, unchanged
+  DumpTree,   // the file's syntax tree, one node per line
 };
 
 struct ExpandOptions {

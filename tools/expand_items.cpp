@@ -2,13 +2,14 @@
 
 #include <vector>
 
+#include "inspect/verify.h"
 #include "src/args.h"
 #include "src/expand.h"
-#include "src/method_parts.h"
 #include "src/parse.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/views.h"
 #include "syntax/walk.h"
 
 namespace tamblet {
@@ -24,22 +25,24 @@ struct Candidate {
 // `tamblet` or `tamblet::tamblet` (a leading `::` allowed), without
 // generic arguments.
 bool is_tamblet_path(const Tree& tree, NodeId path) {
-  if (path_is_ident(tree, path, "tamblet")) return true;
-  std::vector<NodeId> segments = path_segments(tree, path);
+  const PathView p(tree, path);
+  if (p.is_ident("tamblet")) return true;
+  std::vector<NodeId> segments = p.segments();
   if (segments.size() != 2) return false;
   for (NodeId s : segments) {
-    if (tree.node(s).children.size() != 1 || segment_name(tree, s) != "tamblet") return false;
+    const PathSegmentView segment(tree, s);
+    if (!segment.is_bare() || segment.name() != "tamblet") return false;
   }
   return true;
 }
 
 int tamblet_attr(const Tree& tree, NodeId item) {
-  size_t attrs = leading_attr_count(tree, item);
-  for (size_t i = 0; i < attrs; ++i) {
-    NodeId attr = tree.node(item).children[i].as_node();
-    if (is_inner_attr(tree, attr)) continue;
-    NodeId path = tree.find(attr, NodeKind::Path);
-    if (path.valid() && tree.find_token(attr, "unsafe") < 0 && is_tamblet_path(tree, path)) {
+  const NodeView n(tree, item);
+  for (size_t i = 0, attrs = n.attr_count(); i < attrs; ++i) {
+    const AttrView attr(tree, n.node_at(i));
+    if (attr.is_inner()) continue;
+    NodeId path = attr.path();
+    if (path.valid() && is_tamblet_path(tree, path)) {
       return static_cast<int>(i);
     }
   }
@@ -147,6 +150,11 @@ Status expand_one(Tree& tree, const Candidate& c) {
   }
   Status expanded = expand(tree, *item, args->local);
   if (!expanded.ok()) return locate(expanded.take_error(), call_site);
+  // Tools check what they expand: a rewriting that breaks a layout is a fault.
+  if (std::string fault = verify(tree, item->node); !fault.empty()) {
+    return locate(Error::at(SpanId::call_site(), "internal error: the rewriting breaks a node layout: " + fault),
+                  call_site);
+  }
   tree.node(c.item) = tree.node(item->node);
   return {};
 }

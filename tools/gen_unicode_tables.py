@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes syntax/unicode_tables.inc from the Unicode Character Database.
+"""Writes text/unicode_tables.inc from the Unicode Character Database.
 
-Usage: tools/gen_unicode_tables.py [UCD directory] > syntax/unicode_tables.inc
+Usage: tools/gen_unicode_tables.py [UCD directory] > text/unicode_tables.inc
 (Debian's `unicode-data` package installs the database in /usr/share/unicode.)
 
 Tables, each a sorted list of inclusive code point ranges:

@@ -1,6 +1,6 @@
 #include "tools/parsed_source.h"
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "syntax/error.h"
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 #include "syntax/tree.h"
 
 namespace tamblet {

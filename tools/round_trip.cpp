@@ -1,6 +1,7 @@
 #include "tools/round_trip.h"
 
-#include "syntax/lexer.h"
+#include "inspect/verify.h"
+#include "text/lexer.h"
 #include "tools/parsed_source.h"
 #include "tools/source_text.h"
 
@@ -131,6 +132,11 @@ FileRoundTrip check_file_round_trip(std::string_view text) {
   if (!lexed.ok()) return fail(FileRoundTrip::Stage::Lex, lexed.error());
   Status parsed = parse_source_file(src);
   if (!parsed.ok()) return fail(FileRoundTrip::Stage::Parse, parsed.error());
+  if (std::string fault = verify(src.tree, src.file); !fault.empty()) {
+    r.stage = FileRoundTrip::Stage::Layout;
+    r.message = std::move(fault);
+    return r;
+  }
 
   std::vector<uint32_t> printed = print_file(src);
   Mismatch m = check_prints_back(printed, 0, src.token_count);
@@ -153,6 +159,7 @@ std::string_view stage_name(FileRoundTrip::Stage s) {
     case FileRoundTrip::Stage::Ok: return "ok";
     case FileRoundTrip::Stage::Lex: return "lex";
     case FileRoundTrip::Stage::Parse: return "parse";
+    case FileRoundTrip::Stage::Layout: return "layout";
     case FileRoundTrip::Stage::Print: return "print";
     case FileRoundTrip::Stage::Relex: return "relex";
   }

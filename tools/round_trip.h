@@ -33,7 +33,7 @@ Mismatch check_token_text_round_trip(std::string_view text);
 // The whole check of one source file: lex, parse as a file, print back, write
 // the text and lex that again.
 struct FileRoundTrip {
-  enum class Stage { Ok, Lex, Parse, Print, Relex };
+  enum class Stage { Ok, Lex, Parse, Layout, Print, Relex };  // Layout: verify() faults the parse
   Stage stage = Stage::Ok;
   std::string where;    // "LINE:COL" of the problem in the input, when known
   std::string message;

@@ -68,7 +68,8 @@ std::string item_text(const Place& p, int depth) {
 }
 
 TEST(DeepInput, EveryPlaceAtEveryDepthGetsAnExpansionOrOneError) {
-  const int depths[] = {kMaxRewriteNesting - 5, kMaxRewriteNesting + 5, kMaxNestingDepth - 5,
+  const int near = rewrite_nesting_bound("parentheses");
+  const int depths[] = {near - 5, near + 5, kMaxNestingDepth - 5,
                         kMaxNestingDepth + 5, 100000};
   for (const Place& p : kPlaces) {
     for (int depth : depths) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/source_map.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
 
 namespace tamblet::fuzz {
 namespace {

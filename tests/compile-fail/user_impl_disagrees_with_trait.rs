@@ -1,5 +1,6 @@
-// An impl that does not match its trait: written without the attribute, or
-// with `?Send` for a `Send` trait. The compiler rejects the method.
+// An impl that does not match its trait: written without the attribute, with
+// a plain `fn` for an `async fn`, or with the other `?Send` choice than the
+// trait. The compiler rejects the method.
 use tamblet::tamblet;
 
 #[tamblet]
@@ -15,6 +16,15 @@ impl Store for Plain {
     }
 }
 
+pub struct Direct;
+
+#[tamblet]
+impl Store for Direct {
+    fn get(&self, key: &str) -> u8 { //~ ERROR 11 lifetime parameters or bounds on method `get` do not match the trait declaration: lifetimes do not match method in trait
+        key.len() as u8
+    }
+}
+
 pub struct Local;
 
 #[tamblet(?Send)] //~ ERROR 1 method `get` has an incompatible type for trait: expected trait `Future<Output = u8> + Send`, found trait `Future<Output = u8>`
@@ -22,4 +32,14 @@ impl Store for Local {
     async fn get(&self, _key: &str) -> u8 {
         1
     }
+}
+
+#[tamblet(?Send)]
+pub trait Journal {
+    async fn append(&self, line: String);
+}
+
+#[tamblet] //~ ERROR 1 method `append` has an incompatible type for trait: expected trait `Future<Output = ()>`, found trait `Future<Output = ()> + Send`
+impl Journal for Plain {
+    async fn append(&self, _line: String) {}
 }

@@ -39,11 +39,13 @@ TEST(Arena, AllocationsAreAlignedDisjointAndKeepTheirBytes) {
   }
 }
 
-TEST(Arena, RefusesARequestNoBlockCouldHold) {
+// A request no memory could hold ends the process, as a failed allocation
+// does; it must never wrap around into a small block.
+TEST(ArenaDeathTest, RefusesARequestNoBlockCouldHold) {
   Arena arena(64);
-  EXPECT_THROW(arena.allocate(size_t(-1) - 8, 8), std::bad_alloc);
+  EXPECT_DEATH(arena.allocate(size_t(-1) - 8, 8), "");
   ArenaAllocator<uint64_t> alloc(&arena);
-  EXPECT_THROW(alloc.allocate(size_t(-1) / 4), std::bad_alloc);
+  EXPECT_DEATH(alloc.allocate(size_t(-1) / 4), "");
 }
 
 using ArenaVector = std::vector<std::string, ArenaAllocator<std::string>>;

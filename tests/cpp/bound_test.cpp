@@ -23,8 +23,7 @@ TEST(InferredBound, PrintsTheMarkerPathAtCallSite) {
     std::vector<uint32_t> out{tree.new_ident("before", SpanId::call_site())};
     print_inferred_bound(tree, b, out);
     ASSERT_EQ(out.size(), 10u);  // appended after what was there
-    EXPECT_EQ(testing::token_texts(tree, out),
-              testing::canonical(std::string("before ::core::marker::") + std::string(as_str(b))));
+    EXPECT_TRUE(testing::same_tokens(tree, out, std::string("before ::core::marker::") + std::string(as_str(b))));
     const Spacing spacing[] = {Spacing::Joint, Spacing::Alone, Spacing::Alone, Spacing::Joint,
                                Spacing::Alone, Spacing::Alone, Spacing::Joint, Spacing::Alone};
     for (size_t i = 1; i < out.size(); ++i) {
@@ -36,15 +35,6 @@ TEST(InferredBound, PrintsTheMarkerPathAtCallSite) {
     }
     EXPECT_EQ(tree.tok(out[9]).kind, TokKind::Ident);
   }
-}
-
-TEST(InferredBound, ComparesWithAnIdentifierByExactText) {
-  ParsedSource src("Send Sync send r#Send");
-  EXPECT_TRUE(ident_matches(src.tree, 0, InferredBound::Send));
-  EXPECT_FALSE(ident_matches(src.tree, 0, InferredBound::Sync));
-  EXPECT_TRUE(ident_matches(src.tree, 1, InferredBound::Sync));
-  EXPECT_FALSE(ident_matches(src.tree, 2, InferredBound::Send));
-  EXPECT_FALSE(ident_matches(src.tree, 3, InferredBound::Send));
 }
 
 struct BoundCase {

@@ -1,4 +1,5 @@
-#include "syntax/bridge.h"
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,11 @@ TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
        "reuse 0\n"},
       {"group copied whole",
        [](Loaded& in) {
-         uint32_t c = in.tree.copy_tree(0);
-         return token_range(c, c + 4);
+         std::vector<uint32_t> copy;
+         for (uint32_t i = 0; i < 4; ++i) copy.push_back(in.tree.copy_token(i));
+         in.tree.tokens[copy[0]].match = copy[3];
+         in.tree.tokens[copy[3]].match = copy[0];
+         return copy;
        },
        "reuse 0\n"},
       {"new group around old tokens",

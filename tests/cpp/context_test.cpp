@@ -7,6 +7,7 @@
 
 #include "src/lifetime.h"
 #include "tests/cpp/parsed_source.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 namespace {
@@ -58,7 +59,7 @@ TEST_P(LifetimesTest, YieldsUsedParametersInDeclarationOrder) {
   std::vector<std::string> got;
   for (NodeId param : lifetimes(src.tree, context, used)) {
     ASSERT_EQ(src.tree.kind(param), NodeKind::LifetimeParam);
-    got.emplace_back(lifetime_name(src.tree, src.tree.find(param, NodeKind::Lifetime)));
+    got.emplace_back(LifetimeView(src.tree, src.tree.find(param, NodeKind::Lifetime)).name());
   }
   EXPECT_EQ(got, GetParam().yielded);
 }

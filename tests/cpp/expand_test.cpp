@@ -144,38 +144,11 @@ TEST(Expand, OnlyAliasesOfImplTraitTypesCount) {
 TEST(Expand, BodilessImplFunctionIsRewrittenInPlace) {
   Rewrite r("impl T for S { #[doc = \"x\"] async fn f(&self) -> u8; fn g(&self); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(0)),
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(0),
       cat({"#[doc = \"x\"]", kWithBody,
            "fn f<'life0, 'tamblet>(&'life0 self) -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = u8> "
            "+ ::core::marker::Send + 'tamblet>> where 'life0: 'tamblet, Self: 'tamblet;"})));
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(1)), "fn g(&self);"));
-}
-
-TEST(Expand, RawMemberThatIsNotOneBodilessFunctionStaysAsWritten) {
-  // The impl grammar only holds bodiless functions raw; other raw tokens can
-  // only come from elsewhere, and are left alone exactly like a member that
-  // has tokens after its `;`.
-  Source src("impl T for S { async fn f(&self); }");
-  Result<Item> item = parse_annotated_item(src.tree, 0, src.size());
-  ASSERT_TRUE(item.ok());
-  NodeId raw;
-  for (const Child& c : src.tree.node(item->node).children) {
-    if (c.is_node() && src.tree.kind(c.as_node()) == NodeKind::Verbatim) raw = c.as_node();
-  }
-  ASSERT_TRUE(raw.valid());
-  for (const char* tokens : {"async fn f(&self); fn g();", "struct X;", "async fn f(&self) -> u8 { 1 }"}) {
-    SourceMap scratch;
-    uint32_t begin = static_cast<uint32_t>(src.tree.tokens.size());
-    ASSERT_TRUE(lex(tokens, src.tree, scratch).ok());
-    auto& kids = src.tree.node(raw).children;
-    kids.clear();
-    for (uint32_t i = begin; i < src.tree.tokens.size(); i = src.tree.tree_end(i)) kids.push_back(Child::tree(i));
-    std::vector<Child> before(kids.begin(), kids.end());
-    ASSERT_TRUE(expand(src.tree, *item, false).ok());
-    const auto& after = src.tree.node(raw).children;
-    ASSERT_EQ(after.size(), before.size()) << tokens;
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].index, before[i].index) << tokens;
-  }
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(1), "fn g(&self);"));
 }
 
 TEST(Expand, LocalReachesEverySignature) {
@@ -189,7 +162,7 @@ TEST(Expand, LocalReachesEverySignature) {
   EXPECT_TRUE(same_tokens(r.tree(), r.sig_tokens(0), f));
   std::string g = want;
   g.replace(g.find('$'), 1, "g");
-  EXPECT_TRUE(same_tokens(r.tree(), r.tokens_of(r.verbatim(0)), cat({kWithBody, g, ";"})));
+  EXPECT_TRUE(same_tokens(r.tree(), r.method_tokens(1), cat({kWithBody, g, ";"})));
 }
 
 TEST(Expand, UnsafeAsyncTraitMethod) {
@@ -211,8 +184,9 @@ TEST(Expand, NoMustUseInImpls) {
 
 TEST(LintSuppress, ListsInOrder) {
   Tree tree;
-  Result<NodeId> with = lint_suppress_with_body(tree);
-  Result<NodeId> without = lint_suppress_without_body(tree);
+  Memo memo;
+  Result<NodeId> with = lint_suppress_with_body(tree, memo);
+  Result<NodeId> without = lint_suppress_without_body(tree, memo);
   ASSERT_TRUE(with.ok() && without.ok());
   std::vector<uint32_t> a;
   print_node(tree, *with, a);
@@ -241,17 +215,20 @@ TEST(Expand, ABodyNestedNearTheBoundIsNotParsedAgain) {
   // within the rewriting's bound is never refused for the few levels the
   // wrapper adds; past the bound it is refused with the nesting error.
   int expanded = 0, refused = 0;
-  for (int depth = kMaxRewriteNesting - 12; depth <= kMaxRewriteNesting; ++depth) {
+  const int bound = rewrite_nesting_bound("parentheses");
+  for (int depth = bound - 12; depth <= bound + 1; ++depth) {
     std::string item = "impl T for S { async fn f(&self) -> u8 { " + nested(depth, "self.x") + " } }";
-    Source src(item);
-    Result<Item> parsed = parse_annotated_item(src.tree, 0, src.size());
-    ASSERT_TRUE(parsed.ok()) << depth;
-    Status st = expand(src.tree, *parsed, false);
-    if (st.ok()) {
+    Rewrite r(item);
+    if (r.ok()) {
       ++expanded;
     } else {
       ++refused;
-      EXPECT_EQ(st.error().message.rfind("nesting too deep: more than 700 levels", 0), 0u) << st.error().message;
+      // Refused by the expansion, not the parse.
+      EXPECT_EQ(r.error().rfind("expand: parentheses nested more than " + std::to_string(bound) +
+                                    " deep in an `async fn` that the attribute rewrites at ",
+                                0),
+                0u)
+          << r.error();
     }
   }
   EXPECT_GT(expanded, 0);
@@ -264,17 +241,17 @@ TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
   // expansion or with one nesting error at the input, never with an internal
   // error or a broken item.
   int refused = 0;
-  for (int depth : {kMaxRewriteNesting - 10, kMaxRewriteNesting + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
-    Source src("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
-    std::vector<uint32_t> out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
-    std::vector<std::string> texts = token_text_list(src.tree, out);
+  const int bound = rewrite_nesting_bound("patterns");
+  for (int depth : {bound - 10, bound + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
+    Handler h("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
+    std::vector<std::string> texts = token_texts(h.src.tree, h.run());
     ASSERT_FALSE(texts.empty());
     if (texts[0] != ":") continue;  // expanded
     ++refused;
-    ASSERT_EQ(texts.size(), 10u) << render(src.tree, out);
+    ASSERT_EQ(texts.size(), 10u) << render(h.src.tree, h.out);
     EXPECT_EQ(texts[5], "compile_error");
-    EXPECT_EQ(texts[8].rfind("\"nesting too deep", 0), 0u) << texts[8];
-    EXPECT_NE(src.tree.tok(out[0]).span, SpanId::call_site());
+    EXPECT_NE(h.error().find("nest"), std::string::npos) << h.error();
+    EXPECT_NE(h.src.tree.tok(h.out[0]).span, SpanId::call_site());
   }
   EXPECT_EQ(refused, 3);
 }

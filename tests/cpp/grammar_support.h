@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/dump.h"
+#include "inspect/verify.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
@@ -70,17 +72,18 @@ inline Result<NodeId> parse_source(Source& src, const Production& step) {
 }
 
 // Printing gives back exactly the input's tokens, in order: same indices,
-// hence same text, spacing and spans.
+// hence same text, spacing and spans; and the tree follows the node layouts.
 inline void expect_round_trip(std::string_view text, const Production& step) {
   Source src(text);
   if (!src.ok) return;
   make_invisible_groups(src.tree);
   Result<NodeId> r = parse_source(src, step);
   ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
+  EXPECT_EQ(verify(src.tree, *r), "") << text;
   std::vector<uint32_t> out;
   print_node(src.tree, *r, out);
   EXPECT_EQ(out, token_range(0, src.size()))
-      << text << "\n  printed: " << render(src.tree, out) << "\n" << dump(src.tree, *r);
+      << text << "\n  printed: " << render(src.tree, out) << "\n" << dump_tree(src.tree, *r);
 }
 
 // An error case: the input, the message, and where: the n-th occurrence of
@@ -97,18 +100,18 @@ inline void expect_error(const ErrorCase& c, const Production& step) {
   Source src(c.input);
   if (!src.ok) return;
   Result<NodeId> r = parse_source(src, step);
-  ASSERT_FALSE(r.ok()) << c.input << "\n  parsed as: " << dump(src.tree, *r);
+  ASSERT_FALSE(r.ok()) << c.input << "\n  parsed as: " << dump_tree(src.tree, *r);
   SpanId want = c.at.empty() ? SpanId::call_site() : src.span_of(c.at, c.occurrence);
   EXPECT_EQ(src.describe(r.error()), std::string(c.message) + " at " + src.describe(want))
       << c.input;
 }
 
-// The tree of the whole input as dump() shows it.
+// The tree of the whole input as dump_tree() shows it.
 inline std::string dump_of(std::string_view text, const Production& step) {
   Source src(text);
   Result<NodeId> r = parse_source(src, step);
   if (!r.ok()) return "error: " + src.describe(r.error());
-  return dump(src.tree, *r);
+  return dump_tree(src.tree, *r);
 }
 
 }  // namespace tamblet::testing

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "syntax/bridge.h"
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "tamblet_abi.h"
 #include "tests/cpp/test_support.h"
 

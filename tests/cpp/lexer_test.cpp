@@ -1,4 +1,4 @@
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "syntax/bridge.h"
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "tests/cpp/flat_stream_support.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cpp/parsed_source.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 namespace {
@@ -31,7 +32,7 @@ void collect_args(CollectLifetimes& collector, Tree& tree, NodeId sig) {
 
 std::vector<std::string> names(const Tree& tree, const std::vector<NodeId>& lifetimes) {
   std::vector<std::string> out;
-  for (NodeId lt : lifetimes) out.emplace_back(lifetime_name(tree, lt));
+  for (NodeId lt : lifetimes) out.emplace_back(LifetimeView(tree, lt).name());
   return out;
 }
 
@@ -60,7 +61,7 @@ TEST_P(CollectLifetimesTest, NamesElidedAndRecordsNamedLifetimes) {
   CollectLifetimes collector(src.tree);
   collect_args(collector, src.tree, sig);
 
-  EXPECT_EQ(src.text(sig), testing::canonical(c.expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(sig), c.expected));
   if (c.elided_spans.empty()) {
     EXPECT_EQ(src.tokens(sig), before);  // untouched, token for token
   }
@@ -69,7 +70,7 @@ TEST_P(CollectLifetimesTest, NamesElidedAndRecordsNamedLifetimes) {
   for (size_t i = 0; i < c.elided_spans.size(); ++i) {
     SCOPED_TRACE("'life" + std::to_string(i));
     NodeId lt = collector.elided[i];
-    EXPECT_EQ(lifetime_name(src.tree, lt), "life" + std::to_string(i));
+    EXPECT_EQ(LifetimeView(src.tree, lt).name(), "life" + std::to_string(i));
     SpanId want = src.span_of(c.elided_spans[i].text, c.elided_spans[i].nth);
     for (const Child& part : src.tree.node(lt).children) {
       EXPECT_EQ(src.tree.tok(part.index).span, want);
@@ -164,8 +165,8 @@ TEST(CollectLifetimes, NumbersPastTenWithoutLeadingZeros) {
   CollectLifetimes collector(src.tree);
   collect_args(collector, src.tree, sig);
   ASSERT_EQ(collector.elided.size(), 11u);
-  EXPECT_EQ(lifetime_name(src.tree, collector.elided[10]), "life10");
-  EXPECT_EQ(lifetime_name(src.tree, collector.elided[9]), "life9");
+  EXPECT_EQ(LifetimeView(src.tree, collector.elided[10]).name(), "life10");
+  EXPECT_EQ(LifetimeView(src.tree, collector.elided[9]).name(), "life9");
 }
 
 TEST(CollectLifetimes, EachCollectorStartsAtZero) {
@@ -194,7 +195,7 @@ TEST(CollectLifetimes, ListedLifetimesAreCopiesNotTheTreeNodes) {
   // Moving a listed lifetime elsewhere must not take it out of the signature.
   src.tree.node(collector.elided[0]).children.clear();
   src.tree.node(collector.explicit_[0]).children.clear();
-  EXPECT_EQ(src.text(sig), testing::canonical("fn f(x: &'a u8, y: &'life0 u8)"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(sig), "fn f(x: &'a u8, y: &'life0 u8)"));
 }
 
 // ---- AddLifetimeToImplTrait ----
@@ -221,7 +222,7 @@ TEST_P(AddLifetimeToImplTraitTest, BoundsEveryReachedImplTrait) {
   std::vector<uint32_t> before = src.tokens(arg);
   AddLifetimeToImplTrait walk(src.tree);
   walk.visit(arg);
-  EXPECT_EQ(src.text(arg), testing::canonical(c.expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(arg), c.expected));
 
   std::vector<uint32_t> after = src.tokens(arg);
   // Every `'tamblet` and the `+` after it carry the span of the n-th `impl`,
@@ -294,7 +295,7 @@ TEST(AddLifetimeToImplTrait, AddsTheBoundAgainOnEveryRun) {
   AddLifetimeToImplTrait walk(src.tree);
   walk.visit(ty);
   walk.visit(ty);
-  EXPECT_EQ(src.text(ty), testing::canonical("impl 'tamblet + 'tamblet + Trait"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(ty), "impl 'tamblet + 'tamblet + Trait"));
 }
 
 // Every expression kind stops the walk, so an `impl Trait` below one is never
@@ -302,7 +303,7 @@ TEST(AddLifetimeToImplTrait, AddsTheBoundAgainOnEveryRun) {
 TEST(AddLifetimeToImplTrait, NoExpressionKindIsEntered) {
   for (int k = 0; k < kNodeKindCount; ++k) {
     NodeKind kind = static_cast<NodeKind>(k);
-    if (!is_expr(kind)) continue;
+    if (!node_kind_name(kind).starts_with("Expr")) continue;
     Tree tree;
     NodeId impl = tree.new_node(NodeKind::TypeImpl);
     NodeId bounds = tree.new_node(NodeKind::Bounds);
@@ -323,10 +324,10 @@ TEST(ParenthesizeImplTrait, WrapsOnlyImplTraitTypes) {
   size_t inner = src.tree.node(ty).children.size() - 1;
   SpanId span = src.span_of("&");
   parenthesize_impl_trait(src.tree, ty, inner, span);
-  EXPECT_EQ(src.text(ty), testing::canonical("&(impl Trait)"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(ty), "&(impl Trait)"));
   // The new slot holds a parenthesized type now, which is left alone.
   parenthesize_impl_trait(src.tree, ty, inner, span);
-  EXPECT_EQ(src.text(ty), testing::canonical("&(impl Trait)"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(ty), "&(impl Trait)"));
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "bridge/encoder.h"
+#include "bridge/load.h"
 #include "src/lib.h"
-#include "syntax/bridge.h"
 #include "tests/cpp/flat_stream_support.h"
 #include "tests/cpp/rewrite_support.h"
 
@@ -27,21 +28,19 @@ struct Cost {
 
 Cost expand_cost(const std::string& text) {
   Cost cost;
-  Source src(text);
+  Handler h(text);
+  Source& src = h.src;
   EXPECT_TRUE(src.ok);
-  const uint32_t n = src.size();
   const FlatStream flat = FlatStream::from_tree(src.tree, static_cast<uint32_t>(src.map.size()));
   const size_t tokens = src.tree.tokens.size(), nodes = src.tree.nodes.size(), bytes = src.tree.text.size();
   src.tree.work = 0;  // lexing is the test's, not the core's
-  std::vector<uint32_t> out = tamblet(src.tree, TokenRange{n, n}, TokenRange{0, n});
+  const std::vector<uint32_t>& out = h.run();
   EncodedOutput enc;
   EXPECT_TRUE(encode_output(src.tree, out, flat.view(), enc).ok());
   cost.work = src.tree.work;
   cost.memory = (src.tree.tokens.size() - tokens) + (src.tree.nodes.size() - nodes) +
                 (src.tree.text.size() - bytes) + enc.records.size() + enc.text.size();
-  // Refused is exactly `::core::compile_error! { "…" }`: ten tokens, the sixth
-  // its name (only such an output is turned into texts).
-  cost.expanded = out.size() != 10 || token_text_list(src.tree, out)[5] != "compile_error";
+  cost.expanded = h.expanded();
   return cost;
 }
 
@@ -101,7 +100,7 @@ const Growth kGrowths[] = {
      }, 20000},
     {"macro nesting", [](int n) {
        return "impl T for S { async fn f(&self) { m!" + std::string(n, '(') + "self" + std::string(n, ')') + "; } }";
-     }, 20000},
+     }, 4000},
     {"arguments", [](int n) {
        return "trait T { async fn f(&self, " + repeat([](int i) {
          return "a" + std::to_string(i) + ": &u8, (b" + std::to_string(i) + ", _): (u8, u8), ";

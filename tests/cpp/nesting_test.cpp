@@ -124,5 +124,61 @@ TEST(Nesting, StackAtTheLimitStaysUnderFourMebibytes) {
   }
 }
 
+// Chains, each `links` long: read in loops, and walked, printed and cloned
+// without a frame per link.
+struct Chain {
+  const char* name;
+  std::function<std::string(int)> text;
+  int max;
+  bool type = false;  // parsed as a type, else as an expression
+};
+
+const Chain kChains[] = {
+    {"sum", [](int n) { return "x" + repeat(" + x", n - 1); }, kMaxChainLinks},
+    {"method calls", [](int n) { return "x" + repeat(".f()", n - 1); }, kMaxChainLinks},
+    {"fields, `?` and indexing", [](int n) { return "x" + repeat(".a?[0]", (n - 1) / 3); }, kMaxChainLinks},
+    {"prefix operators", [](int n) { return repeat("!", n - 1) + "x"; }, kMaxChainLinks},
+    {"else-if", [](int n) { return "if a {}" + repeat(" else if a {}", n - 1); }, kMaxElseIfLinks},
+    // A flat list, with no bound of its own.
+    {"trait bounds", [](int n) { return "dyn A" + repeat(" + A", n - 1); }, 20000, true},
+};
+
+// Counts the identifier tokens a walk reaches.
+struct CountIdents : VisitMut {
+  using VisitMut::VisitMut;
+  size_t seen = 0;
+  void visit_ident(NodeId, size_t) override { ++seen; }
+};
+
+// Parses, prints, walks and clones the chain; true when it parsed, the walk
+// reached every identifier and it printed back.
+bool chain_round_trip(const std::string& text, bool type) {
+  Source src(text);
+  Result<NodeId> r = parse_source(src, type ? type_production() : [](Parser& p) { return p.parse_expr(); });
+  if (!r.ok()) return false;
+  size_t idents = 0;
+  for (uint32_t i = 0; i < src.size(); ++i) idents += src.tree.tok(i).kind == TokKind::Ident;
+  CountIdents walk(src.tree);
+  walk.visit(*r);
+  NodeId copy = src.tree.clone(*r);
+  std::vector<uint32_t> out;
+  print_node(src.tree, copy, out);
+  return walk.seen == idents && out == token_range(0, src.size());
+}
+
+TEST(Nesting, ChainsCostNoStackPerLink) {
+  for (const Chain& c : kChains) {
+    bool short_ok = false, long_ok = false;
+    size_t short_used = stack_used(kStack, [&] { short_ok = chain_round_trip(c.text(10), c.type); });
+    size_t long_used = stack_used(kStack, [&] { long_ok = chain_round_trip(c.text(c.max), c.type); });
+    EXPECT_TRUE(short_ok && long_ok) << c.name;
+    std::printf("  %-26s 10 links: %4zu KiB; %5d links: %4zu KiB\n", c.name, short_used / 1024, c.max,
+                long_used / 1024);
+    // The stack of ten links and of thousands is the same, give or take a
+    // few frames of the loops' own growth.
+    EXPECT_LT(long_used, short_used + (size_t{16} << 10)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tamblet::testing

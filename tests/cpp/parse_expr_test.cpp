@@ -381,7 +381,6 @@ struct Nesting {
 const Nesting kNestings[] = {
     {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }},
     {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }},
-    {"unary operators", [](int d) { return repeat("-", d) + "x"; }},
     {"closures", [](int d) { return repeat("|x| ", d) + "x"; }},
     {"calls", [](int d) { return repeat("f(", d) + "x" + repeat(")", d); }},
     {"struct literals", [](int d) { return repeat("S { a: ", d) + "x" + repeat(" }", d); }},
@@ -391,6 +390,7 @@ const Nesting kNestings[] = {
     {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }},
     {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }},
     {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }},
+    {"attributes between prefix operators", [](int d) { return repeat("!#[a] ", d) + "x"; }},
 };
 
 TEST(ExprGrammar, DeepNestingThatRustcAcceptsParses) {
@@ -411,24 +411,6 @@ TEST(ExprGrammar, ExcessiveNestingIsAnErrorValue) {
     ASSERT_FALSE(r.ok()) << n.name;
     EXPECT_EQ(r.error().message, message) << n.name;
   }
-}
-
-TEST(ExprGrammar, LongChainsCountAsNesting) {
-  // Operator, method and else-if chains are read in loops, but each link
-  // nests the tree one level deeper, so they are bounded too.
-  const std::string chains[] = {
-      "x" + repeat(" + x", 10000),
-      "x" + repeat(".f()", 10000),
-      "if a {}" + repeat(" else if a {}", 10000),
-  };
-  for (const std::string& text : chains) {
-    Source src(text);
-    Result<NodeId> r = parse_source(src, kExpr);
-    ASSERT_FALSE(r.ok()) << text.substr(0, 20);
-    EXPECT_NE(r.error().message.find("nesting too deep"), std::string::npos);
-  }
-  expect_round_trip("x" + repeat(" + x", 1500), kExpr);
-  expect_round_trip("x" + repeat(".f()", 1500), kExpr);
 }
 
 // The deepest input the bound admits must parse in a 4 MiB stack (the depth
@@ -474,6 +456,48 @@ bool parses_in_small_stack(const std::string& text) {
 bool parses(const std::string& text) {
   Source src(text);
   return parse_source(src, kExpr).ok();
+}
+
+struct Chain {
+  const char* name;
+  std::string (*make)(int links);
+  int max;              // the chain's bound
+  const char* message;  // the error one link past it
+  int (*at)(int max);   // the token it stands at: the operator of the link past the bound
+};
+
+const Chain kChains[] = {
+    {"sum", [](int n) { return "x" + repeat(" + x", n - 1); }, kMaxChainLinks, "operator chain longer than 5000 terms",
+     [](int m) { return 2 * m - 1; }},
+    {"conjunction", [](int n) { return "x" + repeat(" && x", n - 1); }, kMaxChainLinks,
+     "operator chain longer than 5000 terms", [](int m) { return 3 * m - 2; }},
+    {"method calls", [](int n) { return "x" + repeat(".f()", n - 1); }, kMaxChainLinks,
+     "chain of method calls, fields and postfix operators longer than 5000 links", [](int m) { return 4 * m - 3; }},
+    {"fields and `?`", [](int n) { return "x" + repeat(".a?", (n - 1) / 2) + ((n - 1) % 2 ? ".a" : ""); }, kMaxChainLinks,
+     "chain of method calls, fields and postfix operators longer than 5000 links",
+     [](int m) { return 3 + 3 * ((m - 1) / 2); }},
+    {"prefix operators", [](int n) { return repeat("!", n - 1) + "-x"; }, kMaxChainLinks,
+     "run of prefix operators longer than 5000 operators", [](int m) { return m; }},
+    {"else-if", [](int n) { return "if a {}" + repeat(" else if a {}", n - 1); }, kMaxElseIfLinks,
+     "else-if chain longer than 10500 links", [](int m) { return 5 * m; }},
+};
+
+TEST(ExprGrammar, ChainsAreBoundedByTheirLinksNotByNesting) {
+  // Read in loops: the longest chain parses and round-trips in a small stack,
+  // and one link more is one error at that link, naming the chain.
+  for (const Chain& c : kChains) {
+    expect_round_trip(c.make(c.max), kExpr);
+    EXPECT_TRUE(parses_in_small_stack(c.make(c.max))) << c.name;
+    Source src(c.make(c.max + 1));
+    Result<NodeId> r = parse_source(src, kExpr);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().message, std::string(c.message) + ", more than the compiler's stack holds") << c.name;
+    EXPECT_EQ(r.error().start, src.tree.tok(static_cast<uint32_t>(c.at(c.max))).span) << c.name;
+  }
+  // A chain takes nothing from the nesting bound: the longest chain fits in
+  // the deepest parentheses.
+  const int deep = kMaxNestingDepth - 2;
+  expect_round_trip(repeat("(", deep) + kChains[0].make(kMaxChainLinks) + repeat(")", deep), kExpr);
 }
 
 TEST(ExprGrammar, DeepestAdmittedNestingFitsInFourMiBOfStack) {

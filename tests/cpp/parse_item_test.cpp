@@ -133,8 +133,51 @@ TEST(ParseItem, MacroFragmentsPrintBackExactly) {
       "trait T: __open Clone __close { #[__open doc = \"x\" __close] fn f(x: __open u8 __close); }",
       "trait T { fn f(__open x __close: u8); }",
       "impl T for S { __open pub(crate) __close fn f() {} __open __close const X: u8 = 1; }",
+      // `$b:block` bodies, written and nested.
+      "trait T { fn f(&self) __open { self.g(); fn h() __open {} __close } __close }",
+      "impl T for S { async fn f(&self) -> u8 __open { 1 } __close }",
+      // `$l:lifetime` wherever a lifetime stands.
+      "impl<__open 'a __close: __open 'b __close> M<__open 'a __close> for S<'b> where __open 'a __close: 'b {}",
+      "trait T<__open 'a __close> { fn f<__open 'b __close>(&__open 'b __close mut self, x: &__open 'a __close str)"
+      " -> Box<dyn X + __open 'a __close>; }",
+      "trait T { fn f() { __open 'l __close: loop { break __open 'l __close; continue __open 'l __close } } }",
+      "trait T { fn f() -> impl X + use<__open 'a __close>; fn g(x: for<__open 'a __close> fn(&__open 'a __close u8)); }",
+      // `$i:item` members, a `$vis` fragment inside one, and one next to a `$vis`.
+      "trait T { __open async fn f(&self) -> u8; __close __open const X: u8; __close }",
+      "impl T for S { __open __open pub __close fn f() {} __close __open pub __close fn g() {} __open type A = u8; __close }",
+      "impl T for S { __open fn f(&self); __close __open m!(); __close }",
+      // Rest patterns where they may stand in an argument.
+      "trait T { fn f((..): (u8,), [a, ..]: [u8; 2], S(.., z): S, &(x, ..): &(u8, u8)) {} }",
   };
   for (const char* c : cases) expect_round_trip(c, item_production());
+}
+
+// Each fragment is read as the node it stands for, its invisible group's
+// delimiters (shown as ``) kept as token children around it.
+TEST(ParseItem, MacroFragmentsParseAsTheNodesTheyHold) {
+  struct Case {
+    const char* input;
+    const char* dumped;  // lines of the tree's dump, in order
+  } cases[] = {
+      {"trait T { fn f() __open { x } __close }", "  Fn `` ``\n    Signature `fn` `f` `(` `)`\n    Block `{` `}`\n"},
+      {"trait T { fn f(&__open 'a __close self); }", "      Receiver `&` `self`\n        Lifetime `` `'` `a` ``\n"},
+      {"trait T { fn f() { __open 'l __close: loop {} } }", "Label `:`\n"},
+      {"trait T { fn f() { __open 'l __close: loop {} } }", "Lifetime `` `'` `l` ``\n"},
+      {"trait T { __open async fn f(); __close }", "Trait `trait` `T` `{` `` `` `}`\n  Fn `;`\n    Signature `async`"},
+      // One member fragment; the `$vis` fragment stays in its Vis.
+      {"impl T for S { __open async fn f() {} __close __open pub __close fn g() {} }",
+       "Impl `impl` `for` `{` `` `` `}`\n"},
+      {"impl T for S { __open async fn f() {} __close __open pub __close fn g() {} }",
+       "  Fn\n    Signature `async` `fn` `f` `(` `)`\n    Block `{` `}`\n  Fn\n    Vis `` `pub` ``\n"},
+  };
+  for (const Case& c : cases) {
+    Source src(c.input);
+    make_invisible_groups(src.tree);
+    Result<NodeId> r = parse_source(src, item_production());
+    ASSERT_TRUE(r.ok()) << c.input << ": " << src.describe(r.error());
+    std::string d = dump_tree(src.tree, *r);
+    EXPECT_NE(d.find(c.dumped), std::string::npos) << c.input << "\n" << d;
+  }
 }
 
 TEST(ParseItem, Errors) {
@@ -147,6 +190,10 @@ TEST(ParseItem, Errors) {
       {"trait T { pub x }", "expected one of: `fn`, `const`, `type`", "x"},
       {"trait T { async x(); }", "expected `fn`", "x"},
       {"trait T { fn f(a b); }", "expected `,`", "b"},
+      // `..` only stands inside tuple, tuple-struct and slice patterns.
+      {"trait T { fn f(..: u8); }", "`..` patterns are not allowed in function arguments", "."},
+      {"impl T for S { async fn f(&self, &mut ..: &mut u8) {} }", "`..` patterns are not allowed in function arguments", "."},
+      {"trait T { fn f(x @ ..: u8); }", "`..` patterns are not allowed in function arguments", "."},
       {"trait T { fn f(a: ); }", "unexpected end of input, expected type", ")"},
       {"trait T { fn f(a: u8 b: u8); }", "expected `,`", "b"},
       {"trait T { fn f(&self) -> ; }", "expected type", ";"},
@@ -241,7 +288,7 @@ TEST(ParseItem, ReceiverAndGenericsShapes) {
             "                      PathSegment `Self`\n");
 }
 
-TEST(ParseItem, BodilessImplFunctionIsHeldRaw) {
+TEST(ParseItem, BodilessImplFunctionIsAFunction) {
   EXPECT_EQ(dump_of("impl T for S { #[a] pub async fn f(&self); fn g(); type A = u8; }", item_production()),
             "Impl `impl` `for` `{` `}`\n"
             "  TypePath\n"
@@ -250,8 +297,15 @@ TEST(ParseItem, BodilessImplFunctionIsHeldRaw) {
             "  TypePath\n"
             "    Path\n"
             "      PathSegment `S`\n"
-            "  Verbatim `#` `[…]` `pub` `async` `fn` `f` `(…)` `;`\n"
-            "  Verbatim `fn` `g` `(…)` `;`\n"
+            "  Fn `;`\n"
+            "    Attr `#` `[` `]`\n"
+            "      Path\n"
+            "        PathSegment `a`\n"
+            "    Vis `pub`\n"
+            "    Signature `async` `fn` `f` `(` `)`\n"
+            "      Receiver `&` `self`\n"
+            "  Fn `;`\n"
+            "    Signature `fn` `g` `(` `)`\n"
             "  TypeAlias `type` `A` `=` `;`\n"
             "    TypePath\n"
             "      Path\n"

@@ -15,24 +15,6 @@
 
 namespace tamblet::testing {
 
-// The texts of tokens, one space between any two: spacing plays no part, so
-// an expected output written as ordinary Rust compares with a rewritten tree
-// token for token.
-inline std::string token_texts(const Tree& tree, const std::vector<uint32_t>& tokens) {
-  std::string s;
-  for (uint32_t i : tokens) {
-    if (!s.empty()) s += ' ';
-    append_token_text(tree, i, s);
-  }
-  return s;
-}
-
-// Expected text in the form `ParsedSource::text` gives.
-inline std::string canonical(std::string_view text) {
-  Source src(text);
-  return token_texts(src.tree, token_range(0, src.size()));
-}
-
 class ParsedSource : public Source {
  public:
   explicit ParsedSource(std::string_view text) : Source(text), input_end_(size()) {}
@@ -53,7 +35,6 @@ class ParsedSource : public Source {
     print_node(tree, n, out);
     return out;
   }
-  std::string text(NodeId n) { return token_texts(tree, tokens(n)); }
 
  private:
   template <class Step>

@@ -98,9 +98,9 @@ TEST(Quote, HolesKeepTheirTokensSpansAndOrigins) {
   uint32_t lifetime = src.token("'x");
   std::vector<uint32_t> out = t.instantiate(
       src.tree, {{"name", Fill::ident(src.token("g"))},
-                 {"arg", Fill::tokens(lifetime, lifetime + 2)},
+                 {"arg", Fill::tokens(testing::token_range(lifetime, lifetime + 2))},
                  {"ty", Fill::node(ty)},
-                 {"body", Fill::tokens(src.token("S"), src.token(";") + 1)}});
+                 {"body", Fill::tokens(testing::token_range(src.token("S"), src.token(";") + 1))}});
   EXPECT_EQ(check_run(src.tree, out), "");
   EXPECT_EQ(render(src.tree, out),
             "fn g ( 'x : Vec < ( i8 , u8 ) > ) -> Out < Vec < ( i8 , u8 ) > > { S ; }");
@@ -123,7 +123,7 @@ TEST(Quote, HolesKeepTheirTokensSpansAndOrigins) {
 TEST(Quote, PunctuationBeforeAHoleStandsAlone) {
   Source src("-x");
   static const Template t("<$t>=$t");
-  std::vector<uint32_t> out = t.instantiate(src.tree, {{"t", Fill::tokens(0, 2)}});
+  std::vector<uint32_t> out = t.instantiate(src.tree, {{"t", Fill::tokens({0, 1})}});
   EXPECT_EQ(render(src.tree, out), "< - x >= - x");
   // `-` keeps its own spacing; `<` and `=` no longer join the `$` of the hole,
   // while `>=` stays the joint pair the template wrote.
@@ -210,6 +210,23 @@ TEST(Quote, TemplateThatDoesNotLexInstantiatesToNothing) {
   EXPECT_NE(t.to_string().find("unclosed delimiter"), std::string::npos);
   Tree tree;
   EXPECT_TRUE(t.instantiate(tree, {}).empty());
+}
+
+// Templates hold identifiers, punctuation, lifetimes and groups only; what
+// would need a real lexer is refused rather than split into wrong tokens.
+TEST(Quote, TextATemplateCannotHoldIsRefused) {
+  const char* const kRefused[] = {
+      "f(\"s\")", "x + 1", "r#type", "b'x'", "'x'", "a // note", "a /* note */", "caf\xc3\xa9",
+      "{ ) }", "( ]", "fn (",
+  };
+  for (const char* text : kRefused) {
+    Template t(text);
+    EXPECT_FALSE(t.ok()) << text;
+    Tree tree;
+    EXPECT_TRUE(t.instantiate(tree, {}).empty()) << text;
+  }
+  Template accepted("#[allow(a::b)] fn f<'a>(x: &'a mut T) -> u8 where T: ?Sized {}");
+  EXPECT_TRUE(accepted.ok()) << accepted.to_string();
 }
 
 TEST(Quote, SharedTemplateIsReentrant) {

@@ -161,6 +161,18 @@ TEST(MutPat, ReturnsTheLastMutBindingWithItsSpan) {
 
 // ---- prepend_underscore_to_self ----
 
+// Whether `span`, a `__self`'s, stands for the `self` at `self_span`: located
+// there and resolved at the mixed site, out of reach of the user's names.
+::testing::AssertionResult stands_for(const Tree& tree, SpanId span, SpanId self_span) {
+  if (!span.is_derived() || span.index() >= tree.derivations.size()) {
+    return ::testing::AssertionFailure() << "not a derived span";
+  }
+  const SpanDerivation& d = tree.derivations[span.index()];
+  if (d.location != self_span) return ::testing::AssertionFailure() << "located elsewhere";
+  if (d.resolution != SpanId::mixed_site()) return ::testing::AssertionFailure() << "not resolved at the mixed site";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(PrependUnderscoreToSelf, RenamesOnlyTheIdentifierSelf) {
   ParsedSource src("self Self selfish");
   for (uint32_t i = 0; i < 3; ++i) {
@@ -170,7 +182,7 @@ TEST(PrependUnderscoreToSelf, RenamesOnlyTheIdentifierSelf) {
     if (renamed) {
       EXPECT_NE(ident, i);
       EXPECT_EQ(src.tree.text_of(ident), "__self");
-      EXPECT_EQ(src.tree.tok(ident).span, src.tree.tok(i).span);
+      EXPECT_TRUE(stands_for(src.tree, src.tree.tok(ident).span, src.tree.tok(i).span));
     } else {
       EXPECT_EQ(ident, i);
     }
@@ -197,7 +209,7 @@ TEST_P(ReplaceSelfTest, RenamesTheReceiverWhereItCanStand) {
   std::vector<uint32_t> before = src.tokens(block);
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical(c.expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), c.expected));
   std::vector<uint32_t> after = src.tokens(block);
   if (c.replaced.empty()) {
     // Unchanged means the very same tokens, macro groups included.
@@ -209,7 +221,7 @@ TEST_P(ReplaceSelfTest, RenamesTheReceiverWhereItCanStand) {
     if (src.tree.tok(t).kind != TokKind::Ident || src.tree.text_of(t) != "__self") continue;
     ASSERT_LT(seen, c.replaced.size());
     EXPECT_FALSE(src.is_input(t));
-    EXPECT_EQ(src.tree.tok(t).span, src.span_of("self", c.replaced[seen])) << "__self #" << seen;
+    EXPECT_TRUE(stands_for(src.tree, src.tree.tok(t).span, src.span_of("self", c.replaced[seen]))) << "__self #" << seen;
     ++seen;
   }
   EXPECT_EQ(seen, c.replaced.size());
@@ -224,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"{ self::util(); Self::new(); let x: Self = y; self::LIMIT }",
                     "{ self::util(); Self::new(); let x: Self = y; self::LIMIT }", {}},
         ReplaceCase{"{ println!(\"{}\", self.x) }", "{ println!(\"{}\", __self.x) }", {0}},
-        ReplaceCase{"{ m!(self::util()) }", "{ m!(__self::util()) }", {0}},
+        // In a macro's tokens too, `self::` starts a module path.
+        ReplaceCase{"{ m!(self::util()) }", "{ m!(self::util()) }", {}},
+        ReplaceCase{"{ m!(self::helper(), self.x, [self::C, self]) }",
+                    "{ m!(self::helper(), __self.x, [self::C, __self]) }", {1, 3}},
+        ReplaceCase{"{ m!(self: u8, self) }", "{ m!(__self: u8, __self) }", {0, 1}},
         ReplaceCase{"{ m!(fn f(&self) {}) }", "{ m!(fn f(&self) {}) }", {}},
         ReplaceCase{"{ m!({ let g = |x| x; fn h() {} self }) }",
                     "{ m!({ let g = |x| x; fn h() {} self }) }", {}},
@@ -282,7 +298,7 @@ TEST(ReplaceSelf, ItemMacrosEnteredOnlyForMacroRulesAndSelect) {
     int renamed = 0;
     for (uint32_t t : after) {
       if (src.tree.tok(t).kind != TokKind::Ident || src.tree.text_of(t) != "__self") continue;
-      EXPECT_EQ(src.tree.tok(t).span, src.span_of("self", renamed));
+      EXPECT_TRUE(stands_for(src.tree, src.tree.tok(t).span, src.span_of("self", renamed)));
       ++renamed;
     }
     EXPECT_EQ(renamed, 1);
@@ -315,7 +331,7 @@ TEST(ReplaceSelf, WholeBodyWithClosuresAsyncNestedItemsAndMacros) {
     impl Other { fn e(self) {} }
     struct S { x: u8 }
     let s = format!("{} {}", __self.f, "self");
-    assert!(__self.g(), "{}", __self::MSG);
+    assert!(__self.g(), "{}", self::MSG);
     my_macro!(__self, [__self.h], { __self });
     with_fn!(fn z(self) {} self);
     macro_rules! local { () => { __self.i } }
@@ -327,17 +343,17 @@ TEST(ReplaceSelf, WholeBodyWithClosuresAsyncNestedItemsAndMacros) {
   ASSERT_TRUE(block.valid());
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical(expected));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), expected));
   // Occurrences of `self` in the text, in order: a0 b1 c2 helper(3 4) e5 f6,
   // the literal 7, g8 MSG9 my_macro(10 11 12) with_fn(13 14) local15 free16 j17
   // new18.
-  const std::vector<int> replaced = {0, 1, 2, 6, 8, 9, 10, 11, 12, 15, 17, 18};
+  const std::vector<int> replaced = {0, 1, 2, 6, 8, 10, 11, 12, 15, 17, 18};
   std::vector<uint32_t> after = src.tokens(block);
   size_t seen = 0;
   for (uint32_t t : after) {
     if (src.tree.tok(t).kind != TokKind::Ident || src.tree.text_of(t) != "__self") continue;
     ASSERT_LT(seen, replaced.size());
-    EXPECT_EQ(src.tree.tok(t).span, src.span_of("self", replaced[seen])) << "__self #" << seen;
+    EXPECT_TRUE(stands_for(src.tree, src.tree.tok(t).span, src.span_of("self", replaced[seen]))) << "__self #" << seen;
     ++seen;
   }
   EXPECT_EQ(seen, replaced.size());
@@ -374,7 +390,7 @@ TEST(ReplaceSelf, RebuiltMacroGroupsKeepWholeGroupSpans) {
 
   ReplaceSelf walk(src.tree);
   walk.visit(block);
-  EXPECT_EQ(src.text(block), testing::canonical("{ m!(a, (__self), [b, {c}], (d, [__self])) }"));
+  EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), "{ m!(a, (__self), [b, {c}], (d, [__self])) }"));
 
   std::vector<uint32_t> out = src.tokens(block);
   // Locate the new tokens by position in the output: `{ m ! ( a , ( __self ) , [ b , { c } ] , ( d , [ __self ] ) ) }`.
@@ -403,15 +419,15 @@ TEST(ReplaceSelf, RebuiltMacroGroupsKeepWholeGroupSpans) {
   expect_group(out[18], mixed_group, true);
   expect_group(out[21], deep_group, true);
   // The renamed identifiers carry their own spans.
-  EXPECT_EQ(t.tok(out[7]).span, src.span_of("self", 0));
-  EXPECT_EQ(t.tok(out[22]).span, src.span_of("self", 1));
+  EXPECT_TRUE(stands_for(t, t.tok(out[7]).span, src.span_of("self", 0)));
+  EXPECT_TRUE(stands_for(t, t.tok(out[22]).span, src.span_of("self", 1)));
   // Copied tokens keep their spans and origins.
   EXPECT_EQ(t.tok(out[4]).span, src.span_of("a"));
   EXPECT_EQ(t.tok(out[4]).origin, t.tok(nth_open(Delim::Paren, 0) + 1).origin);
 }
 
 TEST(VisitTokenStream, LeavesAStreamWithoutSelfExactlyAsItWas) {
-  ParsedSource src("(a, [b, {c}], \"self\", Self)");
+  ParsedSource src("(a, [b, {c}], \"self\", Self, self::d, {self::e})");
   uint32_t group = 0;
   size_t tokens_before = src.tree.tokens.size();
   EXPECT_FALSE(visit_token_stream(src.tree, group));

@@ -1,6 +1,6 @@
-// The rewriting's nesting bound (src/nesting.h): how deep each construct may
-// nest in a method that is rewritten, measured against what the compiler's
-// parser survives after the rewriting, and what happens one level past it.
+// The rewriting's nesting bounds (src/nesting.h): how deep each construct may
+// nest in a method that is rewritten, what happens one level past it, and
+// that a method the attribute leaves alone is not held to them.
 #include "src/nesting.h"
 
 #include <gtest/gtest.h>
@@ -24,115 +24,131 @@ std::string repeat(std::string_view s, int n) {
 }
 
 struct Construct {
-  const char* name;
-  std::function<std::string(int)> expr;  // nested `depth` levels, in `let _ = …;`
-  // The deepest nesting with which rustc 1.95 (8 MiB main stack) still
-  // compiles the method once the attribute has rewritten it; one more level
-  // overflows its parser. Measured on this project's machine.
-  int compiler_limit;
+  const char* what;  // as the error names it
+  // A method whose body (or signature) nests the construct `depth` levels
+  // below the body's own block.
+  std::function<std::string(int)> method;
+  // How many of the body's own levels count towards the bound (a body
+  // block is one of the blocks), or -1 for a form whose levels hold other
+  // constructs too: past the deepest, the error counts each of them.
+  int levels_of_the_body;
+  // Where the error past the deepest stands: occurrence number
+  // `occurrence(deepest)` (from 0) of `text` in the method.
+  const char* text;
+  int (*occurrence)(int deepest);
 };
 
-// The constructs that cost the compiler's parser the most stack per level of
-// our syntax nodes, and a few common ones.
-const Construct kConstructs[] = {
-    {"attributes on expressions", [](int d) { return repeat("#[a] (", d) + "x" + repeat(")", d); }, 937},
-    {"struct update", [](int d) { return repeat("S { ..", d) + "x" + repeat(" }", d); }, 946},
-    {"arrays", [](int d) { return repeat("[", d) + "x" + repeat("]", d); }, 1031},
-    {"parentheses", [](int d) { return repeat("(", d) + "x" + repeat(")", d); }, 1180},
-    {"closures", [](int d) { return repeat("|x| ", d) + "x"; }, 1180},
-    {"items in blocks", [](int d) { return repeat("{ fn f() ", d) + "{}" + repeat(" }", d); }, 571},
-    {"modules in blocks", [](int d) { return repeat("{ mod m { fn f() { ", d) + repeat("} } }", d); }, 290},
-    {"let statements", [](int d) { return repeat("{ let x = ", d) + "x" + repeat("; }", d); }, 641},
-    {"labeled blocks", [](int d) { return repeat("'a: {", d) + "x" + repeat("}", d); }, 670},
-    {"match arms", [](int d) { return repeat("match x { _ => ", d) + "x" + repeat(" }", d); }, 853},
-    {"blocks", [](int d) { return repeat("{", d) + "x" + repeat("}", d); }, 777},
-    {"if-else", [](int d) { return repeat("if a { ", d) + "x" + repeat(" } else { x }", d); }, 723},
-    {"fn pointer types", [](int d) { return "{ let y: " + repeat("fn(", d) + repeat(")", d) + "; x }"; }, 1054},
-};
-
-std::string method_with(const Construct& c, int depth) {
-  return "impl T for S { async fn f(&self, x: u8) { let _ = " + c.expr(depth) + "; } }";
+std::string in_body(const std::string& body) {
+  return "impl T for S { async fn f(&self, x: u8) -> u8 { " + body + " } }";
 }
 
+const Construct kConstructs[] = {
+    {"blocks", [](int d) { return in_body(repeat("{", d) + "x" + repeat("}", d)); }, 1, "{",
+     [](int d) { return d + 2; }},
+    {"parentheses", [](int d) { return in_body(repeat("(", d) + "x" + repeat(")", d)); }, 0, "(",
+     [](int d) { return d + 1; }},
+    // Each level a closure, its parentheses and its call.
+    {"closures", [](int d) { return in_body(repeat("(|| ", d) + "x" + repeat(")()", d)); }, -1, nullptr, nullptr},
+    {"patterns", [](int d) { return in_body("match x { " + repeat("(", d) + "0" + repeat(")", d) + " => 0, _ => x }"); },
+     0, "(", [](int d) { return d + 1; }},
+    {"macro argument groups", [](int d) { return in_body("m!" + repeat("(", d) + "x" + repeat(")", d)); }, 0, "(",
+     [](int d) { return d + 1; }},
+    {"generic types",
+     [](int d) {
+       return "impl T for S { async fn f(&self, x: " + repeat("V<", d) + "u8" + repeat(">", d) + ") -> u8 { 0 } }";
+     },
+     0, "<", [](int d) { return d; }},
+};
+
 // The handler's output for `item`: empty when it is an expansion, else the
-// message of its one error.
-std::string handler_error(const std::string& item, Source** keep = nullptr) {
-  auto* src = new Source(item);
-  std::vector<uint32_t> out = tamblet(src->tree, TokenRange{0, 0}, TokenRange{0, src->size()});
-  std::vector<std::string> texts = token_text_list(src->tree, out);
-  std::string error = texts.size() == 10 && texts[5] == "compile_error" ? texts[8] : "";
-  if (keep != nullptr) {
-    *keep = src;
-  } else {
-    delete src;
-  }
-  return error;
+// message of its one error (quoted, as the token holds it).
+std::string handler_error(const std::string& item) {
+  Handler h(item);
+  h.run();
+  return h.error();
 }
 
 // The deepest nesting of the construct that the handler rewrites.
 int deepest_rewritten(const Construct& c) {
-  int lo = 0, hi = 4 * kMaxRewriteNesting;  // lo expands, hi does not
+  int lo = 0, hi = 20000;  // lo expands, hi does not
   while (hi - lo > 1) {
     int mid = lo + (hi - lo) / 2;
-    (handler_error(method_with(c, mid)).empty() ? lo : hi) = mid;
+    (handler_error(c.method(mid)).empty() ? lo : hi) = mid;
   }
   return lo;
 }
 
-TEST(RewriteNesting, TheDeepestRewrittenMethodStaysFarBelowTheCompilersLimit) {
+std::string quoted_bound_error(const Construct& c) {
+  return "\"" + std::string(c.what) + " nested more than " + std::to_string(rewrite_nesting_bound(c.what)) +
+         " deep in an `async fn` that the attribute rewrites\"";
+}
+
+TEST(RewriteNesting, EachConstructNestsToItsBoundAndOneMoreIsOneErrorAtThatLevel) {
   for (const Construct& c : kConstructs) {
-    int deepest = deepest_rewritten(c);
-    std::printf("  %-26s %4d levels rewritten, the compiler survives %4d\n", c.name, deepest, c.compiler_limit);
-    // A quarter of the compiler's stack is left for what the measurements
-    // did not see: other constructs, other compiler builds.
-    EXPECT_LE(deepest, c.compiler_limit * 3 / 4) << c.name;
-    // And nothing a person writes is refused.
-    EXPECT_GE(deepest, 90) << c.name;
-    EXPECT_EQ(handler_error(method_with(c, deepest + 1)).rfind("\"nesting too deep: more than 700 levels", 0), 0u)
-        << c.name;
+    const int bound = rewrite_nesting_bound(c.what);
+    ASSERT_GT(bound, 0) << c.what;
+    const int deepest = deepest_rewritten(c);
+    std::printf("  %-22s %5d levels rewritten (bound alone %d)\n", c.what, deepest, bound);
+    Handler h(c.method(deepest + 1));
+    h.run();
+    const std::string error = h.error();
+    if (c.levels_of_the_body < 0) {
+      // Several constructs a level: the stack they share runs out first,
+      // and the error counts each.
+      EXPECT_LT(deepest, bound) << c.what;
+      EXPECT_EQ(error.rfind("\"nesting too deep in an `async fn` that the attribute rewrites: ", 0), 0u) << error;
+      EXPECT_NE(error.find(" " + std::string(c.what)), std::string::npos) << error;
+    } else {
+      // Nothing but the construct spends the bound: the body's own levels
+      // and the leaf inside take less than one level of it.
+      EXPECT_EQ(deepest + c.levels_of_the_body, bound) << c.what;
+      EXPECT_EQ(error, quoted_bound_error(c)) << c.what;
+      // The error stands at the level past the bound.
+      EXPECT_EQ(h.src.tree.tok(h.out[0]).span, h.src.span_of(c.text, c.occurrence(deepest))) << c.what;
+    }
   }
 }
 
-TEST(RewriteNesting, TheErrorStandsWhereTheBoundIsCrossed) {
-  const Construct& parens = kConstructs[3];
-  int deepest = deepest_rewritten(parens);
-  Source* src = nullptr;
-  std::string error = handler_error(method_with(parens, deepest + 1), &src);
-  ASSERT_FALSE(error.empty());
-  std::vector<uint32_t> out = tamblet(src->tree, TokenRange{0, 0}, TokenRange{0, src->size()});
-  // The expression inside the innermost parenthesis crosses it: the error
-  // stands there, not at the call site.
-  EXPECT_EQ(src->tree.tok(out[0]).span, src->span_of("x", 1));
-  delete src;
+TEST(RewriteNesting, ConstructsNestedIntoEachOtherShareTheStack) {
+  // Two thirds of the blocks and two thirds of the parentheses, each well
+  // within its own bound, go past the stack together; a third of each does not.
+  const int blocks = rewrite_nesting_bound("blocks"), parens = rewrite_nesting_bound("parentheses");
+  auto mixed = [&](int share) {
+    const int b = blocks * share / 3, p = parens * share / 3;
+    return in_body(repeat("{", b) + repeat("(", p) + "x" + repeat(")", p) + repeat("}", b));
+  };
+  EXPECT_EQ(handler_error(mixed(1)), "");
+  const std::string error = handler_error(mixed(2));
+  EXPECT_EQ(error.rfind("\"nesting too deep in an `async fn` that the attribute rewrites: ", 0), 0u) << error;
+  EXPECT_NE(error.find(" blocks and "), std::string::npos) << error;
+  EXPECT_NE(error.find(" parentheses nested into each other here"), std::string::npos) << error;
 }
 
 TEST(RewriteNesting, MethodsThatAreNotRewrittenNestAsDeepAsTheGrammarAllows) {
   // A plain method comes back as written, however deep; so does a trait's
   // constant. Only the `async fn` would nest deeper after the rewriting.
   const std::string deep = repeat("(", 1500) + "x" + repeat(")", 1500);
+  const std::string sum = "x" + repeat(" + x", 1999);
   for (const std::string& item : {
            "impl T for S { fn plain(&self) -> u8 { " + deep + " } async fn f(&self) {} }",
            "trait T { const C: u8 = " + deep + "; async fn f(&self); }",
+           "impl T for S { fn plain(&self, x: u8) -> u8 { " + sum + " } async fn f(&self) {} }",
        }) {
     EXPECT_EQ(handler_error(item), "") << item.substr(0, 40);
   }
-  EXPECT_NE(handler_error("impl T for S { async fn f(&self) -> u8 { " + deep + " } }"), "");
+  EXPECT_EQ(handler_error("impl T for S { async fn f(&self) -> u8 { " + deep + " } }"),
+            quoted_bound_error(kConstructs[1]));
 }
 
 TEST(RewriteNesting, SignaturesAndBodilessImplFunctionsAreBoundedToo) {
-  // Generic arguments take several nodes a level: 100 levels fit, 200 do not.
+  const int bound = rewrite_nesting_bound("generic types");
   auto ret = [](int d) { return repeat("V<", d) + "u8" + repeat(">", d); };
   for (const char* form : {"impl T for S { async fn f(&self) -> $; }", "trait T { async fn f(&self) -> $; }",
                            "impl T for S { async fn f(&self, x: $) {} }"}) {
-    for (int depth : {100, 200}) {
+    for (int depth : {bound, bound + 1}) {
       std::string item = form;
       item.replace(item.find('$'), 1, ret(depth));
-      std::string error = handler_error(item);
-      if (depth == 100) {
-        EXPECT_EQ(error, "") << form;
-      } else {
-        EXPECT_EQ(error.rfind("\"nesting too deep: more than 700 levels", 0), 0u) << form << ": " << error;
-      }
+      EXPECT_EQ(handler_error(item), depth == bound ? "" : quoted_bound_error(kConstructs[5])) << form;
     }
   }
 }
@@ -142,9 +158,12 @@ TEST(RewriteNesting, TheHandlerAtTheBoundNeedsLittleStack) {
   // The compiler calls the attribute with most of its 8 MiB stack still free.
   constexpr size_t kStack = size_t{4} << 20;
   for (const Construct& c : kConstructs) {
-    int deepest = deepest_rewritten(c);
-    size_t used = stack_used(kStack, [&] { (void)handler_error(method_with(c, deepest)); });
-    EXPECT_LT(used, size_t{2} << 20) << c.name;
+    const int deepest = deepest_rewritten(c);
+    size_t used = stack_used(kStack, [&] { (void)handler_error(c.method(deepest)); });
+    size_t past = stack_used(kStack, [&] { (void)handler_error(c.method(deepest + 1)); });
+    std::printf("  %-22s %5d levels: %5zu KiB; one more: %5zu KiB\n", c.what, deepest, used / 1024, past / 1024);
+    EXPECT_LT(used, size_t{2} << 20) << c.what;
+    EXPECT_LT(past, size_t{2} << 20) << c.what;
   }
 }
 

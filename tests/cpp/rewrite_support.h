@@ -1,13 +1,19 @@
-// Helpers for the rewriting tests: lex an annotated item, expand it, and
-// compare the printed result with Rust text token by token.
+// Running the core in the tests: an annotated item expanded (Rewrite), or
+// the whole attribute handler run over an item (Handler). Outputs compare with
+// Rust text through same_tokens (test_support.h).
 //
 //   Rewrite r("trait T { async fn f(&self); }");
-//   r.ok()                        // parsed and expanded without error
+//   r.ok()                        // parsed and expanded without error, and the
+//                                 // expanded item follows the node layouts
 //   r.printed()                   // tokens of the whole expanded item
 //   r.method(0)                   // the first fn member (a Fn node)
 //   r.sig_tokens(0)               // tokens of its signature
 //   EXPECT_TRUE(same_tokens(r.tree(), r.printed(), "trait T { … }"));
 //   r.src.span_of("&", 1)         // span of the second `&` of the input
+//
+//   Handler h("impl T for S { … }");
+//   h.run();                      // the handler's output tokens, also in h.out
+//   h.error()                     // its compile_error's literal, or "" when it expanded
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,45 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/verify.h"
 #include "src/expand.h"
+#include "src/lib.h"
 #include "src/parse.h"
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
 
 namespace tamblet::testing {
-
-// The text of each token (delimiters as their characters), spacing ignored.
-inline std::vector<std::string> token_text_list(const Tree& tree, const std::vector<uint32_t>& tokens) {
-  std::vector<std::string> out;
-  for (uint32_t i : tokens) {
-    const Token& t = tree.tok(i);
-    if (t.kind == TokKind::Open) {
-      out.emplace_back(delim_open_text(t.delim));
-    } else if (t.kind == TokKind::Close) {
-      out.emplace_back(delim_close_text(t.delim));
-    } else {
-      out.emplace_back(std::string(t.raw ? "r#" : "") + std::string(tree.text_of(i)));
-    }
-  }
-  return out;
-}
-
-// Whether `tokens` are the tokens of the Rust text `expected` (same texts and
-// delimiters in the same order; spacing is not compared).
-inline ::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
-                                              std::string_view expected) {
-  Source want(expected);
-  std::vector<std::string> a = token_text_list(tree, tokens);
-  std::vector<std::string> b = token_text_list(want.tree, token_range(0, want.size()));
-  if (a == b) return ::testing::AssertionSuccess();
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  return ::testing::AssertionFailure()
-         << "tokens differ at " << i << " (`" << (i < a.size() ? a[i] : "<end>") << "` vs `"
-         << (i < b.size() ? b[i] : "<end>") << "`)\n  actual: " << render(tree, tokens)
-         << "\nexpected: " << want.render();
-}
 
 class Rewrite {
  public:
@@ -67,6 +43,10 @@ class Rewrite {
     Status st = expand(src.tree, item_, is_local);
     if (!st.ok()) {
       error_ = "expand: " + src.describe(st.error());
+      return;
+    }
+    if (std::string fault = verify(src.tree, item_.node); !fault.empty()) {
+      error_ = "layout after the rewriting: " + fault;
       return;
     }
     parsed_ = true;
@@ -94,14 +74,6 @@ class Rewrite {
     ADD_FAILURE() << "no such method";
     return NodeId{};
   }
-  // The n-th raw-token member (Verbatim node).
-  NodeId verbatim(int n) {
-    for (const Child& c : tree().node(item_.node).children) {
-      if (c.is_node() && tree().kind(c.as_node()) == NodeKind::Verbatim && n-- == 0) return c.as_node();
-    }
-    ADD_FAILURE() << "no such raw member";
-    return NodeId{};
-  }
   std::vector<uint32_t> tokens_of(NodeId n) {
     std::vector<uint32_t> out;
     if (n.valid()) print_node(tree(), n, out);
@@ -119,12 +91,9 @@ class Rewrite {
 
   // The nth token of `tokens` whose text is `text` (delimiters as characters).
   uint32_t find(const std::vector<uint32_t>& tokens, std::string_view text, int nth = 0) {
-    for (uint32_t i : tokens) {
-      const Token& t = tree().tok(i);
-      std::string_view s = t.kind == TokKind::Open    ? delim_open_text(t.delim)
-                           : t.kind == TokKind::Close ? delim_close_text(t.delim)
-                                                      : tree().text_of(i);
-      if (s == text && nth-- == 0) return i;
+    std::vector<std::string> texts = token_texts(tree(), tokens);
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      if (texts[k] == text && nth-- == 0) return tokens[k];
     }
     ADD_FAILURE() << "no token `" << text << "` in the output";
     return kNoOrigin;
@@ -141,6 +110,27 @@ class Rewrite {
   Item item_;
   bool parsed_ = false;
   std::string error_;
+};
+
+// The attribute's handler, without arguments, over a whole input item.
+class Handler {
+ public:
+  explicit Handler(std::string_view item) : src(item) {}
+
+  Source src;  // lexed on construction; run() adds to its tree
+  std::vector<uint32_t> out;
+
+  const std::vector<uint32_t>& run() {
+    out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
+    return out;
+  }
+  // The string literal of the `::core::compile_error! { "…" }` the handler
+  // answers with, as written (quotes included); empty when it expanded.
+  std::string error() const {
+    std::vector<std::string> texts = token_texts(src.tree, out);
+    return texts.size() == 10 && texts[5] == "compile_error" ? texts[8] : "";
+  }
+  bool expanded() const { return error().empty(); }
 };
 
 }  // namespace tamblet::testing

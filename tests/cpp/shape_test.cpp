@@ -12,9 +12,9 @@
 namespace tamblet {
 namespace {
 
-Result<Tree::Kept> build_call(Tree& t) {
+Result<Kept> build_call(Tree& t) {
   const Template text("{ f(x, [y]) }");
-  Tree::Kept kept;
+  Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = first_of_kind(t, kept.node, NodeKind::ExprArray);
   return kept;
@@ -26,9 +26,9 @@ TEST(Shape, CopyPrintsTheSameTokensAtTheSpanAskedFor) {
   tree.new_ident("before", SpanId::call_site());  // the copy goes after what is there
   tree.new_node(NodeKind::Path);
   const SpanId span = SpanId::mixed_site();
-  Result<Tree::Kept> first = kCall.copy_into(tree, span);
+  Result<Kept> first = kCall.copy_into(tree, span);
   ASSERT_TRUE(first.ok()) << first.error().message;
-  Result<Tree::Kept> second = kCall.copy_into(tree, SpanId::call_site());
+  Result<Kept> second = kCall.copy_into(tree, SpanId::call_site());
   ASSERT_TRUE(second.ok());
 
   EXPECT_EQ(render_node(tree, first->node), "{ f ( x , [ y ] ) }");
@@ -59,15 +59,16 @@ TEST(Shape, CopyPrintsTheSameTokensAtTheSpanAskedFor) {
 TEST(Shape, AnInstanceOwnsTheWayToItsMarksAndSharesTheRest) {
   static const Shape kCall(build_call);
   Tree tree;
-  Result<Tree::Kept> kept = kCall.kept_in(tree, SpanId::mixed_site());
+  Memo memo;
+  Result<Kept> kept = kCall.kept_in(tree, memo, SpanId::mixed_site());
   ASSERT_TRUE(kept.ok()) << kept.error().message;
-  Result<Tree::Kept> again = kCall.kept_in(tree, SpanId::call_site());
+  Result<Kept> again = kCall.kept_in(tree, memo, SpanId::call_site());
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->node, kept->node);  // made once per tree
   const size_t tokens = tree.tokens.size();
 
-  Tree::Kept a = kCall.instance(tree, *kept);
-  Tree::Kept b = kCall.instance(tree, *kept);
+  Kept a = kCall.instance(tree, *kept);
+  Kept b = kCall.instance(tree, *kept);
   EXPECT_EQ(tree.tokens.size(), tokens);  // tokens are shared
   EXPECT_NE(a.node, kept->node);
   EXPECT_NE(a.marks[0], b.marks[0]);
@@ -88,7 +89,7 @@ TEST(Shape, AnInstanceOwnsTheWayToItsMarksAndSharesTheRest) {
   EXPECT_EQ(render_node(tree, kept->node), "{ f ( x , [ y ] ) }");
 
   // A whole copy at another span shares nothing and carries that span.
-  Tree::Kept c = kCall.copy_at(tree, *kept, SpanId::call_site());
+  Kept c = kCall.copy_at(tree, *kept, SpanId::call_site());
   EXPECT_EQ(render_node(tree, c.node), "{ f ( x , [ y ] ) }");
   EXPECT_EQ(tree.kind(c.marks[0]), NodeKind::ExprArray);
   std::vector<uint32_t> printed;
@@ -101,14 +102,14 @@ TEST(Shape, AnInstanceOwnsTheWayToItsMarksAndSharesTheRest) {
 }
 
 TEST(Shape, AFailedBuildIsAnInternalError) {
-  static const Shape kBroken([](Tree& t) -> Result<Tree::Kept> {
+  static const Shape kBroken([](Tree& t) -> Result<Kept> {
     const Template text("{ f( }");  // does not lex
-    Tree::Kept kept;
+    Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     return kept;
   });
   Tree tree;
-  Result<Tree::Kept> copy = kBroken.copy_into(tree, SpanId::call_site());
+  Result<Kept> copy = kBroken.copy_into(tree, SpanId::call_site());
   ASSERT_FALSE(copy.ok());
   EXPECT_EQ(copy.error().message.rfind("internal error: ", 0), 0u) << copy.error().message;
   EXPECT_TRUE(tree.tokens.empty());

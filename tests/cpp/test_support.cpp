@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
 
 namespace tamblet::testing {
@@ -60,6 +60,32 @@ std::vector<uint32_t> token_range(uint32_t begin, uint32_t end) {
   std::vector<uint32_t> out;
   for (uint32_t i = begin; i < end; ++i) out.push_back(i);
   return out;
+}
+
+std::vector<std::string> token_texts(const Tree& tree, const std::vector<uint32_t>& tokens) {
+  std::vector<std::string> out;
+  out.reserve(tokens.size());
+  for (uint32_t i : tokens) append_token_text(tree, i, out.emplace_back());
+  return out;
+}
+
+std::vector<std::string> token_texts(std::string_view text) {
+  Source src(text);
+  return token_texts(src.tree, token_range(0, src.size()));
+}
+
+::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
+                                       std::string_view expected) {
+  Source want(expected);
+  std::vector<std::string> a = token_texts(tree, tokens);
+  std::vector<std::string> b = token_texts(want.tree, token_range(0, want.size()));
+  if (a == b) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return ::testing::AssertionFailure()
+         << "tokens differ at " << i << " (`" << (i < a.size() ? a[i] : "<end>") << "` vs `"
+         << (i < b.size() ? b[i] : "<end>") << "`)\n  actual: " << render(tree, tokens)
+         << "\nexpected: " << want.render();
 }
 
 std::string dump_tokens(const Tree& tree, const SourceMap& map, const std::vector<uint32_t>& tokens) {

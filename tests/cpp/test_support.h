@@ -8,18 +8,22 @@
 //   src.describe(span)                        // "1:17-1:18", "call-site", …
 //   src.describe(error)                       // "message at 1:5-1:6"
 //
+//   EXPECT_TRUE(same_tokens(tree, tokens, "fn f(x: &u8)"));  // the one token comparison
+//
 // span_of(text, n) finds the n-th (0-based) occurrence of `text` in the source and
 // returns the span whose range is exactly that occurrence: a token, a whole
 // lifetime (`'a`), a delimiter (`(`), a whole group (`(x: &u8)`) or a whole doc
 // comment. No such span fails the test.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/error.h"
-#include "syntax/source_map.h"
+#include "text/source_map.h"
 #include "syntax/tree.h"
 
 namespace tamblet::testing {
@@ -46,6 +50,18 @@ class Source {
 
 // Token indices [begin, end) as a vector, for render() and friends.
 std::vector<uint32_t> token_range(uint32_t begin, uint32_t end);
+
+// Each token as written: a delimiter as its character, a raw identifier
+// with its `r#`, any other token as its text.
+std::vector<std::string> token_texts(const Tree& tree, const std::vector<uint32_t>& tokens);
+// The tokens of Rust text, as above; a lex error fails the test.
+std::vector<std::string> token_texts(std::string_view text);
+
+// Whether `tokens` are the tokens of the Rust text `expected`: the same texts
+// and delimiters in the same order. Spacing and spans are not compared, so
+// the expected output is written as ordinary Rust.
+::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
+                                       std::string_view expected);
 
 // One token per line, "Kind `text` spacing/raw span": for failure messages.
 std::string dump_tokens(const Tree& tree, const SourceMap& map, const std::vector<uint32_t>& tokens);

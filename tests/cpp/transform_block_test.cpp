@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/cpp/rewrite_support.h"
+#include "tests/cpp/span_support.h"
 
 namespace tamblet::testing {
 namespace {
-
-constexpr SpanId kCall = SpanId::call_site();
 
 // The body (D) builds around a user block `{ B }` with output type R and
 // rebinding statements L.
@@ -136,30 +135,31 @@ TEST(TransformBlock, WrapperCarriesTheAsyncSpanAndBracesStay) {
   EXPECT_EQ(r.tree().tok(body[body.size() - 2]).span, async_span);  // `)`
   EXPECT_EQ(r.tree().tok(body[body.size() - 3]).span, async_span);  // `}` of async move
   // The template's own tokens inside are call-site.
-  EXPECT_EQ(r.span(r.find(body, "if")), kCall);
-  EXPECT_EQ(r.span(r.find(body, "__ret")), kCall);
+  expect_found_spans(r, body, {{"if", 0, kFromCallSite}, {"__ret", 0, kFromCallSite}});
 }
 
 TEST(TransformBlock, RebindingSpans) {
   Rewrite r("impl T for S { async fn f(&mut self, mut y: u8, (a, b): (u8, u8)) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
   std::vector<uint32_t> body = r.body_tokens(0);
-  const Source& s = r.src;
-  // `let mut __self = self;`: `__self` at the receiver's `self`, `mut` and
-  // `self` are the written tokens, `let`, `=` and `;` call-site.
-  EXPECT_EQ(r.span(r.find(body, "let")), kCall);
-  EXPECT_EQ(r.span(r.find(body, "mut", 0)), s.span_of("mut", 0));
-  EXPECT_EQ(r.span(r.find(body, "__self")), s.span_of("self"));
-  EXPECT_EQ(r.span(r.find(body, "self")), s.span_of("self"));
-  EXPECT_EQ(r.span(r.find(body, "=")), kCall);
-  // `let mut y = y;`
-  EXPECT_EQ(r.span(r.find(body, "mut", 1)), s.span_of("mut", 1));
-  EXPECT_EQ(r.span(r.find(body, "y", 0)), s.span_of("y", 1));  // 0 is in `async`
-  EXPECT_EQ(r.span(r.find(body, "y", 1)), s.span_of("y", 1));
-  // `let (a, b) = { let __arg2 = __arg2; __arg2 };`
-  EXPECT_EQ(r.span(r.find(body, "a")), s.span_of("a", 1));
+  expect_found_spans(r, body, {
+      // `let mut __self = self;`: `mut` and `self` are the written tokens,
+      // `let`, `=` and `;` call-site (`__self` below).
+      {"let", 0, kFromCallSite},
+      {"mut", 0, {"mut", 0}},
+      {"self", 0, {"self"}},
+      {"=", 0, kFromCallSite},
+      // `let mut y = y;`
+      {"mut", 1, {"mut", 1}},
+      {"y", 0, {"y", 1}},  // 0 is in `async`
+      {"y", 1, {"y", 1}},
+      // `let (a, b) = { let __arg2 = __arg2; __arg2 };`
+      {"a", 0, {"a", 1}},
+  });
+  // `__self` is located at `self` and resolved at the mixed site.
+  EXPECT_EQ(r.location_if_mixed(r.span(r.find(body, "__self"))), r.src.span_of("self"));
   const SpanId arg = r.span(r.find(body, "__arg2"));
-  EXPECT_EQ(r.location_if_mixed(arg), s.span_of("(a, b)"));
+  EXPECT_EQ(r.location_if_mixed(arg), r.src.span_of("(a, b)"));
   // The signature names the argument with an identical identifier.
   std::vector<uint32_t> sig = r.sig_tokens(0);
   EXPECT_EQ(r.span(r.find(sig, "__arg2")), arg);
@@ -169,9 +169,7 @@ TEST(TransformBlock, InferredOutputCarriesTheImplSpan) {
   Rewrite r("impl T for S { async fn f() -> Vec<impl Display> { v() } }");
   ASSERT_TRUE(r.ok()) << r.error();
   std::vector<uint32_t> body = r.body_tokens(0);
-  const SpanId impl = r.src.span_of("impl", 1);
-  EXPECT_EQ(r.span(r.find(body, "_", 0)), impl);
-  EXPECT_EQ(r.span(r.find(body, "_", 1)), impl);
+  expect_found_spans(r, body, {{"_", 0, {"impl", 1}}, {"_", 1, {"impl", 1}}});
   // The signature keeps the written return type.
   EXPECT_TRUE(same_tokens(r.tree(), r.sig_tokens(0),
       "fn f<'tamblet>() -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Vec<impl Display>> "

@@ -2,10 +2,9 @@
 // gives the tokens it creates or moves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "syntax/parser.h"
 #include "tests/cpp/rewrite_support.h"
+#include "tests/cpp/span_support.h"
 
 namespace tamblet::testing {
 namespace {
@@ -55,7 +54,7 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
       {"Self", kCall, '-'}, {":", kCall, 'A'}, {"'", kCall, 'J'}, {"tamblet", kCall, '-'},
   };
   std::vector<uint32_t> got = r.sig_tokens(0);
-  std::vector<std::string> texts = token_text_list(r.tree(), got);
+  std::vector<std::string> texts = token_texts(r.tree(), got);
   ASSERT_EQ(got.size(), want.size()) << render(r.tree(), got);
   for (size_t i = 0; i < want.size(); ++i) {
     const Token& t = r.tree().tok(got[i]);
@@ -151,14 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "fn f<'life0, 'tamblet>(&'life0 self) -> " + future("u8", true) +
                     " where 'life0: 'tamblet, Self: 'tamblet"},
         SigCase{"TypeParameterPrintsAfterLifetimes", "trait Tr { async fn f<T>(&self, t: T); }", false,
-                "fn f<'life0, 'tamblet, T,>(&'life0 self, t: T) -> " + future("()") +
+                "fn f<'life0, 'tamblet, T>(&'life0 self, t: T) -> " + future("()") +
                     " where T: 'tamblet +, 'life0: 'tamblet, Self: 'tamblet"},
+        SigCase{"NewLifetimesFollowTheLeadingLifetimes",
+                "trait Tr { async fn f<'a, T>(&self, x: &'a T); }", false,
+                "fn f<'a, 'life0, 'tamblet, T>(&'life0 self, x: &'a T) -> " + future("()") +
+                    " where 'a: 'tamblet +, T: 'tamblet +, 'life0: 'tamblet, Self: 'tamblet"},
+        SigCase{"NewLifetimeAfterATrailingComma", "trait Tr { async fn f<'a,>(x: &'a u8); }", false,
+                "fn f<'a, 'tamblet>(x: &'a u8) -> " + future("()") + " where 'a: 'tamblet +"},
+        SigCase{"ALifetimeAfterATypeParameterStaysThere", "trait Tr { async fn f<T, 'a>(x: &'a T); }", false,
+                "fn f<'tamblet, T, 'a>(x: &'a T) -> " + future("()") + " where T: 'tamblet +, 'a: 'tamblet +"},
         SigCase{"TypeParameterBoundsMoveToWhere", "trait Tr { async fn f<T: Clone + Send>(t: T); }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: 'tamblet + Clone + Send"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: 'tamblet + Clone + Send"},
         SigCase{"TypeParameterDefaultStays", "trait Tr { async fn f<T: Clone = u8>(t: T); }", false,
-                "fn f<'tamblet, T = u8,>(t: T) -> " + future("()") + " where T: 'tamblet + Clone"},
+                "fn f<'tamblet, T = u8>(t: T) -> " + future("()") + " where T: 'tamblet + Clone"},
         SigCase{"AttributedTypeParameterKeepsItsBounds", "trait Tr { async fn f<#[cfg(test)] T: Clone>(); }", false,
-                "fn f<'tamblet, #[cfg(test)] T: Clone + 'tamblet,>() -> " + future("()")},
+                "fn f<'tamblet, #[cfg(test)] T: Clone + 'tamblet>() -> " + future("()")},
         SigCase{"AttributedLifetimeGetsAColon", "trait Tr { async fn f<#[a] 'a, #[b] 'b: 'a>(); }", false,
                 "fn f<#[a] 'a: 'tamblet, #[b] 'b: 'a + 'tamblet, 'tamblet>() -> " + future("()")},
         SigCase{"OwnLifetimeParameter", "trait Tr { async fn f<'a>(&'a self); }", false,
@@ -168,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "fn f<'a, 'b, 'tamblet>(x: &'a u8, y: &'b u8) -> " + future("()") +
                     " where 'a: 'tamblet +, 'b: 'tamblet + 'a + 'static"},
         SigCase{"ConstParameterUntouched", "trait Tr { async fn f<const N: usize>(); }", false,
-                "fn f<'tamblet, const N: usize,>() -> " + future("()")},
+                "fn f<'tamblet, const N: usize>() -> " + future("()")},
         SigCase{"ImplLifetimeNamedByAnArgument", "impl<'a> Tr for S<'a> { async fn f(&self, x: &'a str) {} }", false,
                 "fn f<'life0, 'tamblet>(&'life0 self, x: &'a str) -> " + future("()") +
                     " where 'a: 'tamblet, 'life0: 'tamblet, Self: 'tamblet"},
@@ -182,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                     " where 'life0: 'tamblet, 'life1: 'tamblet, Self: 'tamblet"},
         SigCase{"ExistingWhereClauseKeepsItsPredicatesFirst",
                 "trait Tr { async fn f<T>(t: T) where T: Clone,; }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
         SigCase{"ExistingWhereClauseWithoutTrailingComma", "trait Tr { async fn f<T>(t: T) where T: Clone; }", false,
-                "fn f<'tamblet, T,>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
+                "fn f<'tamblet, T>(t: T) -> " + future("()") + " where T: Clone, T: 'tamblet +"},
         SigCase{"MutAndRefBindingsLoseTheirKeywords",
                 "trait Tr { async fn f(mut x: u8, ref y: u8, ref mut z: u8, mut w @ 0..=255: u8); }", false,
                 "fn f<'tamblet>(x: u8, y: u8, z: u8, w @ 0..=255: u8) -> " + future("()")},
@@ -214,80 +221,63 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransformSig, NoReturnTypeGivesACallSiteArrowAndUnit) {
   Rewrite r("trait T { async fn f(); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  EXPECT_EQ(r.span(r.find(sig, "-")), kCall);
-  EXPECT_EQ(r.span(r.find(sig, "(", 1)), kCall);  // `(` of `Output = ()`
+  expect_found_spans(r, r.sig_tokens(0), {
+      {"-", 0, kFromCallSite},
+      {"(", 1, kFromCallSite},  // `(` of `Output = ()`
+  });
 }
 
 TEST(TransformSig, AngleBracketsOfANewParameterList) {
   Rewrite r("trait T { async fn make() -> u8; }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  EXPECT_EQ(r.span(r.find(sig, "<")), r.src.span_of("make"));
-  EXPECT_EQ(r.span(r.find(sig, ">")), r.src.span_of("()"));
+  expect_found_spans(r, r.sig_tokens(0), {{"<", 0, {"make"}}, {">", 0, {"()"}}});
 }
 
 TEST(TransformSig, PresentAngleBracketsKeepTheirSpans) {
   Rewrite r("trait T { async fn make<T>(t: T); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  EXPECT_EQ(r.span(r.find(sig, "<")), r.src.span_of("<"));
-  EXPECT_EQ(r.span(r.find(sig, ">")), r.src.span_of(">"));
+  expect_found_spans(r, r.sig_tokens(0), {{"<", 0, {"<"}}, {">", 0, {">"}}});
 }
 
 TEST(TransformSig, MovedBoundsCarryTheColonSpan) {
   Rewrite r("trait Tr { async fn f<T: Clone + Send>(t: T); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
   // `where T : 'tamblet + Clone + Send`: the T, the colon, `'tamblet` and the
   // first `+`, then the written bounds with their own spans.
-  uint32_t where = r.find(sig, "where");
-  auto at = std::find(sig.begin(), sig.end(), where) - sig.begin();
-  const SpanId colon = r.src.span_of(":");
-  EXPECT_EQ(r.span(sig[at + 1]), r.src.span_of("T", 1));
-  EXPECT_EQ(r.span(sig[at + 2]), colon);
-  EXPECT_EQ(r.span(sig[at + 3]), colon);  // `'`
-  EXPECT_EQ(r.span(sig[at + 4]), colon);  // `tamblet`
-  EXPECT_EQ(r.span(sig[at + 5]), colon);  // `+`
-  EXPECT_EQ(r.span(sig[at + 6]), r.src.span_of("Clone"));
-  EXPECT_EQ(r.span(sig[at + 7]), r.src.span_of("+"));
-  EXPECT_EQ(r.span(sig[at + 8]), r.src.span_of("Send"));
+  const SpanFrom colon{":"};
+  expect_run_spans(r, r.sig_tokens(0), "where", {
+      {"T", {"T", 1}}, {":", colon}, {"'", colon}, {"tamblet", colon}, {"+", colon},
+      {"Clone", {"Clone"}}, {"+", {"+"}}, {"Send", {"Send"}},
+  });
 }
 
 TEST(TransformSig, UnboundedParameterBoundSpanIsItsName) {
   Rewrite r("trait Tr { async fn f<'a, U>(x: &'a U); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  uint32_t where = r.find(sig, "where");
-  auto at = std::find(sig.begin(), sig.end(), where) - sig.begin();
-  // `'a : 'tamblet +` at the span of `'a`, then `, U : 'tamblet +` at `U`.
-  const SpanId a = r.src.span_of("'a");
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(r.span(sig[at + k]), a) << k;
-  const SpanId u = r.src.span_of("U");
-  EXPECT_EQ(r.span(sig[at + 7]), kCall);  // the separator
-  for (int k = 8; k <= 12; ++k) EXPECT_EQ(r.span(sig[at + k]), u) << k;
+  // `'a : 'tamblet +` at the span of `'a`, then `, U : 'tamblet +` at `U`;
+  // the separator is call-site.
+  const SpanFrom a{"'a"}, u{"U"};
+  expect_run_spans(r, r.sig_tokens(0), "where", {
+      {"'", a}, {"a", a}, {":", a}, {"'", a}, {"tamblet", a}, {"+", a},
+      {",", kFromCallSite},
+      {"U", u}, {":", u}, {"'", u}, {"tamblet", u}, {"+", u},
+  });
 }
 
 TEST(TransformSig, AttributedParameterGetsCallSiteColonAndBound) {
   Rewrite r("trait Tr { async fn f<#[cfg(test)] T>(); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  uint32_t t = r.find(sig, "T");
-  auto at = std::find(sig.begin(), sig.end(), t) - sig.begin();
-  EXPECT_EQ(r.tree().text_of(sig[at + 1]), ":");
-  EXPECT_EQ(r.span(sig[at + 1]), kCall);
-  EXPECT_EQ(r.span(sig[at + 2]), kCall);  // `'` of `'tamblet`
+  expect_run_spans(r, r.sig_tokens(0), "T", {{":", kFromCallSite}, {"'", kFromCallSite}});
 }
 
 TEST(TransformSig, OuterLifetimePredicateUsesTheHeaderSpan) {
   Rewrite r("impl<'a> Tr for S<'a> { async fn f(&self, x: &'a str) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  uint32_t where = r.find(sig, "where");
-  auto at = std::find(sig.begin(), sig.end(), where) - sig.begin();
-  const SpanId header = r.src.span_of("'a", 0);  // in `impl<'a>`
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(r.span(sig[at + k]), header) << k;
-  EXPECT_EQ(r.tree().text_of(sig[at + 6]), ",");
+  const SpanFrom header{"'a", 0};  // in `impl<'a>`
+  expect_run_spans(r, r.sig_tokens(0), "where", {
+      {"'", header}, {"a", header}, {":", header}, {"'", header}, {"tamblet", header},
+      {",", kFromCallSite},
+  });
 }
 
 TEST(TransformSig, PositionalNamesResolveAtMixedSiteWithThePatternLocation) {
@@ -303,11 +293,11 @@ TEST(TransformSig, PositionalNamesResolveAtMixedSiteWithThePatternLocation) {
 TEST(TransformSig, ImplTraitBoundCarriesTheImplSpan) {
   Rewrite r("trait Tr { async fn f(x: &impl Display); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
-  const SpanId impl = r.src.span_of("impl");
-  EXPECT_EQ(r.span(r.find(sig, "tamblet", 1)), impl);  // the first is the parameter
-  EXPECT_EQ(r.span(r.find(sig, "+", 0)), impl);
-  EXPECT_EQ(r.span(r.find(sig, "(", 1)), r.src.span_of("&"));  // the added parentheses
+  expect_found_spans(r, r.sig_tokens(0), {
+      {"tamblet", 1, {"impl"}},  // the first is the parameter
+      {"+", 0, {"impl"}},
+      {"(", 1, {"&"}},  // the added parentheses
+  });
 }
 
 TEST(PositionalArg, EqualCallsGiveEqualIdentifiers) {

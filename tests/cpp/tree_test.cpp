@@ -53,40 +53,26 @@ NodeId generics_of(Tree& t, std::string_view words) {
   return g;
 }
 
-struct GenericsCase {
-  const char* written;
-  const char* printed;
-  bool makes_comma;  // a call-site comma between the lifetimes and the others
-};
+// Printing gives back the list as it is, in any order and with any
+// separators missing: nothing is moved and no token is made.
+class GenericsPrint : public ::testing::TestWithParam<const char*> {};
 
-class GenericsPrintOrder : public ::testing::TestWithParam<GenericsCase> {};
-
-TEST_P(GenericsPrintOrder, LifetimesFirstWithCallSiteCommaWhereMissing) {
+TEST_P(GenericsPrint, GivesBackTheListAsItIs) {
   Tree t;
-  NodeId g = generics_of(t, GetParam().written);
+  NodeId g = generics_of(t, GetParam());
   const size_t tokens = t.tokens.size();
-  EXPECT_EQ(render_node(t, g), GetParam().printed);
-  EXPECT_EQ(t.tokens.size() != tokens, GetParam().makes_comma);
-  // Inside a bigger tree too, and after other output.
+  EXPECT_EQ(render_node(t, g), GetParam());
+  EXPECT_EQ(t.tokens.size(), tokens);
   NodeId sig = t.new_node(NodeKind::Signature);
   t.node(sig).children.push_back(Child::token(t.new_ident("fn", SpanId::call_site())));
   t.node(sig).children.push_back(Child::node(g));
   t.node(sig).children.push_back(Child::token(t.new_ident("end", SpanId::call_site())));
-  EXPECT_EQ(render_node(t, sig), std::string("fn ") + GetParam().printed + " end");
+  EXPECT_EQ(render_node(t, sig), std::string("fn ") + GetParam() + " end");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Print, GenericsPrintOrder,
-    ::testing::Values(GenericsCase{"< T , 'a >", "< 'a , T , >", true},
-                      GenericsCase{"< 'a , T >", "< 'a , T >", false},
-                      GenericsCase{"< 'a , 'b , T , U , >", "< 'a , 'b , T , U , >", false},
-                      GenericsCase{"< 'a T >", "< 'a , T >", true},  // the comma the list lacks
-                      GenericsCase{"< T , U >", "< T , U >", false},
-                      GenericsCase{"< >", "< >", false},
-                      GenericsCase{"'a , T", "'a , T", false},  // no brackets
-                      GenericsCase{"< 'a , U , 'b , T >", "< 'a , 'b , U , T >", false},
-                      GenericsCase{"; < 'a >", "< 'a ; >", false},  // a `<` after other tokens goes first
-                      GenericsCase{"< 'a > T", "< 'a , T >", true}));
+INSTANTIATE_TEST_SUITE_P(Print, GenericsPrint,
+                         ::testing::Values("< T , 'a >", "< 'a T >", "< 'a , U , 'b , T >", "; < 'a >",
+                                           "< 'a > T", "< >"));
 
 }  // namespace
 }  // namespace tamblet

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/round_trip.h"
 
@@ -41,6 +41,7 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
       {},
       {"--reprint"},
       {"--all", "--reprint", f},
+      {"--dump-tree", "--reprint", f},
       {"--bogus", f},
       {"--reprint", f, f},
       {"--reprint", "--reprint", f},
@@ -53,7 +54,7 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
   for (const auto& args : cases) {
     ToolRun r = run_tool(args);
     EXPECT_EQ(r.status, kExitUsage) << (args.empty() ? "(no arguments)" : args.back());
-    EXPECT_NE(r.err.find("usage: tamblet-expand [--all | --reprint] [--edition EDITION]"),
+    EXPECT_NE(r.err.find("usage: tamblet-expand [--all | --reprint | --dump-tree] [--edition EDITION]"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "");
@@ -63,7 +64,7 @@ TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
 TEST_F(ExpandCli, HelpGoesToStdout) {
   ToolRun r = run_tool({"--help"});
   EXPECT_EQ(r.status, kExitOk);
-  for (const char* part : {"usage: tamblet-expand", "--all", "--reprint", "--edition", "--no-rustfmt",
+  for (const char* part : {"usage: tamblet-expand", "--all", "--reprint", "--dump-tree", "--edition", "--no-rustfmt",
                            "--error-format", "examples:", "exit status: 0"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
@@ -85,6 +86,25 @@ TEST_F(ExpandCli, ReprintWritesTextThatLexesToTheSameTokens) {
   std::iota(all.begin(), all.end(), 0u);
   Mismatch m = check_relexes(in, all, r.out);
   EXPECT_FALSE(m.found) << m.message << "\n" << r.out;
+}
+
+TEST_F(ExpandCli, DumpTreeWritesTheParsedTreeOrTheParseError) {
+  ToolRun r = run_tool({"--dump-tree", write("ok.rs", "struct S(u8);")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "File\n"
+            "  Struct `struct` `S` `;`\n"
+            "    FieldsTuple `(` `)`\n"
+            "      Field\n"
+            "        TypePath\n"
+            "          Path\n"
+            "            PathSegment `u8`\n");
+  std::string bad = write("bad.rs", "struct S fn");
+  r = run_tool({"--dump-tree", "--error-format=short", bad});
+  EXPECT_EQ(r.status, kExitInputError);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, bad + ":1:10: error: expected `;`\n");
 }
 
 TEST_F(ExpandCli, ExpandsAnnotatedItemsByDefaultAndEveryTraitWithAll) {

@@ -4,33 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "syntax/lexer.h"
+#include "tests/cpp/test_support.h"
+#include "text/lexer.h"
 #include "tools/source_text.h"
 
 namespace tamblet {
 namespace {
 
-// The token texts of Rust text, one space apart (spacing not compared).
-std::string words(std::string_view text) {
-  Tree tree;
-  SourceMap map;
-  if (!lex(text, tree, map).ok()) return "<does not lex>";
-  std::string out;
-  for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
-    const Token& t = tree.tok(i);
-    if (!out.empty()) out += ' ';
-    if (t.kind == TokKind::Open) {
-      out += delim_open_text(t.delim);
-    } else if (t.kind == TokKind::Close) {
-      out += delim_close_text(t.delim);
-    } else {
-      out += tree.text_of(i);
-    }
-  }
-  return out;
-}
+using testing::token_texts;
 
 struct Expanded {
   Status status;
@@ -61,10 +46,13 @@ const char* const kSend =
 const char* const kWithoutBody =
     "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]";
 
-// Whether the printed file holds `snippet` (balanced Rust tokens).
-bool has(const Expanded& e, std::string_view snippet) {
-  return words(e.text).find(words(snippet)) != std::string::npos;
+// Whether the printed file holds these tokens in a row.
+bool has_tokens(const Expanded& e, const std::vector<std::string>& part) {
+  std::vector<std::string> all = token_texts(e.text);
+  return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
 }
+// Whether the printed file holds `snippet` (balanced Rust tokens).
+bool has(const Expanded& e, std::string_view snippet) { return has_tokens(e, token_texts(snippet)); }
 
 TEST(ExpandItems, AnnotatedItemsAtAnyModuleDepth) {
   Expanded e = run(
@@ -86,7 +74,7 @@ TEST(ExpandItems, AnnotatedItemsAtAnyModuleDepth) {
   // Unannotated items stay as written; the attribute itself is gone.
   EXPECT_TRUE(has(e, "impl S { async fn g(&self) {} }"));
   EXPECT_TRUE(has(e, "trait U { async fn h(&self); }"));
-  EXPECT_FALSE(has(e, "#[tamblet")) << e.text;
+  EXPECT_FALSE(has_tokens(e, {"#", "[", "tamblet"})) << e.text;
 }
 
 TEST(ExpandItems, AllTakesEveryTraitAndTraitImplNestedItemsIncluded) {
@@ -160,7 +148,7 @@ TEST(ExpandItems, NothingAnnotatedPrintsTheFileBack) {
   const char* source = "pub trait T { async fn f(&self); }\nimpl T for S { async fn f(&self) {} }\n";
   Expanded e = run(source, ExpandScope::Annotated);
   ASSERT_TRUE(e.status.ok()) << e.error_at;
-  EXPECT_EQ(words(e.text), words(source));
+  EXPECT_EQ(token_texts(e.text), token_texts(source));
 }
 
 }  // namespace

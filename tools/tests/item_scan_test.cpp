@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "syntax/print.h"
 
 namespace tamblet {

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/corpus_items.h"
 
 namespace tamblet {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
+#include "tests/cpp/test_support.h"
+#include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/expand_cli.h"
 
@@ -21,17 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Texts and kinds of the tokens of `text`, spacing and commas aside: what
-// formatting must not change (it adds trailing commas).
-std::vector<std::string> token_texts(std::string_view text) {
-  Tree tree;
-  SourceMap map;
-  EXPECT_TRUE(lex(text, tree, map).ok()) << text;
-  std::vector<std::string> out;
-  for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
-    if (tree.text_of(i) == ",") continue;
-    out.push_back(std::to_string(static_cast<int>(tree.tok(i).kind)) + std::string(tree.text_of(i)));
-  }
+// The tokens of `text`, spacing and commas aside: what formatting must not
+// change (it adds trailing commas).
+std::vector<std::string> tokens_but_commas(std::string_view text) {
+  std::vector<std::string> out = testing::token_texts(text);
+  std::erase(out, ",");
   return out;
 }
 
@@ -166,7 +161,7 @@ TEST_F(Rustfmt, RealRustfmtKeepsTheTokensAndFormats) {
   ASSERT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out, own);
-  EXPECT_EQ(token_texts(r.out), token_texts(own));
+  EXPECT_EQ(tokens_but_commas(r.out), tokens_but_commas(own));
   // Its layout: the where clause on its own lines, the body's statements
   // one per line.
   EXPECT_NE(r.out.find("\n    where\n        'life0: 'tamblet,\n"), std::string::npos) << r.out;

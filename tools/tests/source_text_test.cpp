@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 #include "tools/round_trip.h"
 
 namespace tamblet {

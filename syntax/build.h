@@ -1,0 +1,61 @@
+// Builders: the one way the rewriting makes syntax directly. Each builder
+// makes one node kind in the layout its comment names (the layout of
+// syntax/nodes.def, as the parse of those tokens would build it), from
+// tokens and nodes the caller has made; verify() (inspect/) checks what they
+// build in the tests. Syntax that needs more than a few tokens is written as a
+// template and parsed instead (syntax/quote.h, src/fragment.h).
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet::build {
+
+// Lifetime: `'` (Joint) ident, both new tokens at `span`.
+NodeId lifetime(Tree& tree, std::string_view name, SpanId span);
+
+// `kind`{ Path{ PathSegment{ name } } } with `kind` ExprPath or TypePath: a
+// one-word expression or type.
+NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name);
+
+// Bounds: `children` (bounds and their `+` tokens, in order), then the
+// children of `then` when given (a written bound list joined on).
+NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then = nullptr);
+
+// PredLifetime (`subject` a Lifetime) or PredType (`subject` a type):
+// subject `:` Bounds.
+NodeId predicate(Tree& tree, NodeId subject, uint32_t colon, NodeId bounds);
+
+// LifetimeParam: Lifetime, without attributes or bounds.
+NodeId lifetime_param(Tree& tree, NodeId lifetime);
+
+// WhereClause: `where` alone; predicates are appended after it.
+NodeId where_clause(Tree& tree, uint32_t where_keyword);
+
+// Generics: `<` `>`; parameters go between them.
+NodeId generics(Tree& tree, uint32_t open_angle, uint32_t close_angle);
+
+// TypeParen: ( Type ), the parentheses new tokens at `span`.
+NodeId type_paren(Tree& tree, NodeId type, SpanId span);
+
+// PatIdent: `mut`? ident.
+NodeId pat_ident(Tree& tree, std::optional<uint32_t> mut, uint32_t name);
+
+// StmtLocal: Attr* `let` Pat `=` Expr `;`, the keyword and punctuation new
+// tokens at `span`.
+NodeId let_stmt(Tree& tree, const std::vector<NodeId>& attrs, NodeId pat, NodeId value, SpanId span);
+
+// Block: `open` `count` children from `stmts` `close`; the braces are a
+// matched pair of tokens.
+NodeId block(Tree& tree, uint32_t open, const Child* stmts, size_t count, uint32_t close);
+
+// Remaking a node in place (its id, and every parent holding it, stay):
+// TypeInfer `_`, and ExprBlock{ Block }.
+void become_type_infer(Tree& tree, NodeId n, uint32_t underscore);
+void become_expr_block(Tree& tree, NodeId n, NodeId block);
+
+}  // namespace tamblet::build

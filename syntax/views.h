@@ -1,0 +1,452 @@
+// Typed views of nodes: the layouts of inspect/layouts.def (the prose of
+// syntax/nodes.def) as accessors.
+//
+// A view is a tree and a node id, made where it is used and dropped after; it
+// reads the node's children each time it is asked, so it stays right while
+// the node is edited. An accessor returns the child it names: a node id
+// (invalid when the child is absent), a child index (-1 when absent) or a
+// token index (kNoOrigin when absent). Views only read; edits go through the
+// Tree, and new syntax through syntax/build.h. verify() (inspect/) checks
+// that the trees follow the layouts these accessors rely on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace tamblet {
+
+// What every view has: the children and the questions common to all kinds.
+class NodeView {
+ public:
+  NodeView(const Tree& tree, NodeId node) : tree_(&tree), node_(node) {}
+
+  const Tree& tree() const { return *tree_; }
+  NodeId id() const { return node_; }
+  NodeKind kind() const { return tree_->kind(node_); }
+  const Children& children() const { return tree_->node(node_).children; }
+  size_t size() const { return children().size(); }
+
+  // Child i when it is a node (of kind k), else invalid.
+  NodeId node_at(size_t i) const {
+    return i < size() && children()[i].is_node() ? children()[i].as_node() : NodeId{};
+  }
+  NodeId node_at(size_t i, NodeKind k) const {
+    NodeId n = node_at(i);
+    return n.valid() && tree_->kind(n) == k ? n : NodeId{};
+  }
+  // Child i when it is a single token, else kNoOrigin.
+  uint32_t token_at(size_t i) const {
+    return i < size() && children()[i].is_token() ? children()[i].index : kNoOrigin;
+  }
+  // Whether child i is a token with text `text` (Tree::child_is).
+  bool token_is(size_t i, std::string_view text) const {
+    return i < size() && tree_->child_is(children()[i], text);
+  }
+  // The first child node of kind k, or invalid.
+  NodeId first(NodeKind k) const { return tree_->find(node_, k); }
+  // The index of the first token child with text `text`, or -1.
+  int token(std::string_view text) const { return tree_->find_token(node_, text); }
+  // The index of child node n, or -1.
+  int index_of(NodeId n) const {
+    for (size_t i = 0; i < size(); ++i) {
+      if (children()[i].is_node() && children()[i].as_node() == n) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The number of leading Attr children (the outer attributes).
+  size_t attr_count() const {
+    size_t count = 0;
+    while (node_at(count, NodeKind::Attr).valid()) ++count;
+    return count;
+  }
+  // The child nodes of kind k (or of either kind), in order.
+  std::vector<NodeId> all(NodeKind k) const { return all(k, k); }
+  std::vector<NodeId> all(NodeKind k, NodeKind or_k) const {
+    std::vector<NodeId> out;
+    for (const Child& c : children()) {
+      if (!c.is_node()) continue;
+      NodeKind kind = tree_->kind(c.as_node());
+      if (kind == k || kind == or_k) out.push_back(c.as_node());
+    }
+    return out;
+  }
+
+ protected:
+  const Tree* tree_;
+  NodeId node_;
+};
+
+// ---- shared pieces ----------------------------------------------------------
+
+// `'` ident, or from a macro's `$l:lifetime` fragment the same between its
+// invisible group's delimiters.
+class LifetimeView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The name without the apostrophe (`a` for `'a`); "" when malformed.
+  std::string_view name() const {
+    uint32_t ident = token_at(apostrophe_index() + 1);
+    return ident == kNoOrigin ? std::string_view() : tree_->text_of(ident);
+  }
+  uint32_t apostrophe() const { return token_at(apostrophe_index()); }
+
+ private:
+  size_t apostrophe_index() const { return size() == 4 ? 1 : 0; }
+};
+
+// `#` `!`? [ … Path tree* ]
+class AttrView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  bool is_inner() const { return token_is(1, "!"); }
+  // The attribute's path; invalid for `#[unsafe(…)]` (its path sits in the
+  // group) and for a macro fragment.
+  NodeId path() const { return token("unsafe") >= 0 ? NodeId{} : first(NodeKind::Path); }
+};
+
+// Path `!` ident? tree
+class MacroCallView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId path() const { return first(NodeKind::Path); }
+  // The index of the delimited group held raw, or -1.
+  int group_at() const {
+    for (size_t i = 0; i < size(); ++i) {
+      if (children()[i].is_tree()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The tokens the macro receives, [begin, end): the contents of its group.
+  bool stream(uint32_t& begin, uint32_t& end) const {
+    int i = group_at();
+    if (i < 0) return false;
+    uint32_t start = children()[static_cast<size_t>(i)].index;
+    if (tree_->tok(start).kind == TokKind::Open) {
+      begin = start + 1;
+      end = tree_->tok(start).match;
+    } else {
+      begin = start;
+      end = start + 1;
+    }
+    return true;
+  }
+};
+
+// ---- paths ------------------------------------------------------------------
+
+// ident ( `:` `:`? GenericArgs | ParenArgs )?
+class PathSegmentView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  uint32_t ident() const { return token_at(0); }
+  // Whether the identifier is `text` (not a raw identifier).
+  bool is(std::string_view text) const {
+    uint32_t i = ident();
+    return i != kNoOrigin && tree_->is_ident(i, text);
+  }
+  // The identifier's text; "" for a raw identifier or none.
+  std::string_view name() const {
+    uint32_t i = ident();
+    if (i == kNoOrigin || tree_->tok(i).kind != TokKind::Ident || tree_->tok(i).raw) return {};
+    return tree_->text_of(i);
+  }
+  // Just the identifier: no generic or parenthesized arguments.
+  bool is_bare() const { return size() == 1; }
+  NodeId generic_args() const { return first(NodeKind::GenericArgs); }
+};
+
+// `:` `:`? PathSegment ( `:` `:` PathSegment )*
+class PathView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  std::vector<NodeId> segments() const { return all(NodeKind::PathSegment); }
+  NodeId first_segment() const { return first(NodeKind::PathSegment); }
+  // The segment of a path of exactly one segment (a leading `::` allowed),
+  // else invalid.
+  NodeId single_segment() const {
+    NodeId only;
+    for (const Child& c : children()) {
+      if (!c.is_node() || tree_->kind(c.as_node()) != NodeKind::PathSegment) continue;
+      if (only.valid()) return NodeId{};
+      only = c.as_node();
+    }
+    return only;
+  }
+  // Starts with `::`.
+  bool is_global() const { return size() > 0 && !children()[0].is_node(); }
+  // One bare segment `name` without a leading `::`.
+  bool is_ident(std::string_view name) const {
+    NodeId seg = node_at(0, NodeKind::PathSegment);
+    if (size() != 1 || !seg.valid()) return false;
+    PathSegmentView s(*tree_, seg);
+    return s.is_bare() && s.is(name);
+  }
+};
+
+// `<` GenericArg ,-list `>`
+class GenericArgsView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  std::vector<NodeId> args() const { return all(NodeKind::GenericArg); }
+};
+
+// ---- generics and bounds ----------------------------------------------------
+
+// `<` ( LifetimeParam | TypeParam | ConstParam ) ,-list `>`
+class GenericsView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  bool has_open() const { return token_is(0, "<"); }
+  bool has_close() const { return size() >= 2 && token_is(size() - 1, ">"); }
+  // The lifetime and type parameters, in order (const parameters left out).
+  std::vector<NodeId> lifetime_and_type_params() const {
+    return all(NodeKind::LifetimeParam, NodeKind::TypeParam);
+  }
+  std::vector<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
+};
+
+// LifetimeParam: Attr* Lifetime ( `:` Bounds )?
+// TypeParam:     Attr* ident ( `:` Bounds )? ( `=` Type )?
+class GenericParamView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  bool is_lifetime() const { return kind() == NodeKind::LifetimeParam; }
+  // The child index of the name: the Lifetime node or the identifier.
+  size_t name_at() const { return attr_count(); }
+  NodeId lifetime() const { return first(NodeKind::Lifetime); }
+  // Whether a `:` follows the name.
+  bool has_colon() const { return token_is(name_at() + 1, ":"); }
+};
+
+// ( TraitBound | Lifetime | UseBound ) +-list
+class BoundsView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  std::vector<NodeId> trait_bounds() const { return all(NodeKind::TraitBound); }
+};
+
+// `where` ( PredLifetime | PredType ) ,-list
+class WhereClauseView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The index of the first predicate child (after `where`).
+  static constexpr size_t kFirstPredicate = 1;
+};
+
+// ---- types ------------------------------------------------------------------
+
+// QSelf? Path
+class TypePathView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The path of a type without a qualified self, else invalid.
+  NodeId plain_path() const { return size() == 1 ? node_at(0, NodeKind::Path) : NodeId{}; }
+  NodeId path() const { return first(NodeKind::Path); }
+};
+
+// `&` Lifetime? `mut`? Type
+class TypeRefView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  uint32_t amp() const { return token_at(0); }
+  bool is_mut() const { return token("mut") >= 0; }
+  // The referenced type is the last child.
+  size_t referent_at() const { return size() - 1; }
+};
+
+// `-` `>` Type
+class ReturnTypeView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId type() const {
+    NodeId t;
+    for (const Child& c : children()) {
+      if (c.is_node()) t = c.as_node();
+    }
+    return t;
+  }
+  // The arrow's tokens, in order.
+  std::vector<uint32_t> arrow() const {
+    std::vector<uint32_t> out;
+    for (const Child& c : children()) {
+      if (!c.is_node()) out.push_back(c.index);
+    }
+    return out;
+  }
+};
+
+// ---- patterns ---------------------------------------------------------------
+
+// `ref`? `mut`? ident ( `@` Pat )?
+class PatIdentView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  int mut_at() const { return token("mut"); }
+  // The name token: the first token after `ref` and `mut`, or kNoOrigin.
+  uint32_t name() const {
+    size_t i = 0;
+    while (token_is(i, "ref") || token_is(i, "mut")) ++i;
+    return token_at(i);
+  }
+};
+
+// ---- functions --------------------------------------------------------------
+
+// Attr* ( `&` Lifetime? )? `mut`? `self` ( `:` Type )?
+class ReceiverView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The `&` as a child index, or -1 (by-value receivers).
+  int amp_at() const { return token("&"); }
+  // The receiver's own `mut` (not one inside its type), or -1.
+  int mut_at() const {
+    for (size_t i = 0; i < size(); ++i) {
+      if (token_is(i, "self")) return -1;
+      if (token_is(i, "mut")) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int self_at() const { return token("self"); }
+  // The type of `self: Type`, or invalid for the shorthand forms.
+  NodeId type() const {
+    int self = self_at();
+    if (self < 0) return NodeId{};
+    for (size_t i = static_cast<size_t>(self) + 1; i < size(); ++i) {
+      if (children()[i].is_node()) return children()[i].as_node();
+    }
+    return NodeId{};
+  }
+};
+
+// Attr* ( Pat `:` )? Type
+class FnArgView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The pattern; invalid for a pattern-less 2015 argument.
+  NodeId pat() const {
+    for (size_t i = 0; i + 1 < size(); ++i) {
+      if (!children()[i].is_node() || tree_->kind(children()[i].as_node()) == NodeKind::Attr) continue;
+      return token_is(i + 1, ":") ? children()[i].as_node() : NodeId{};
+    }
+    return NodeId{};
+  }
+  NodeId type() const {
+    for (size_t i = size(); i-- > 0;) {
+      if (children()[i].is_node() && tree_->kind(children()[i].as_node()) != NodeKind::Attr) {
+        return children()[i].as_node();
+      }
+    }
+    return NodeId{};
+  }
+};
+
+// `const`? `async`? ( `unsafe` | `safe` )? Abi? `fn` ident Generics?
+//   ( ( Receiver | FnArg | Variadic ) ,-list ) ReturnType? WhereClause?
+class SignatureView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // Whether `async` stands among the qualifiers (before `fn`).
+  bool is_async() const {
+    for (size_t i = 0; i < size(); ++i) {
+      if (token_is(i, "fn")) return false;
+      if (token_is(i, "async")) return true;
+    }
+    return false;
+  }
+  int async_at() const { return token("async"); }
+  int fn_at() const { return token("fn"); }
+  NodeId generics() const { return first(NodeKind::Generics); }
+  // The Open token of the argument group, as a child index, or -1.
+  int args_open_at() const {
+    for (size_t i = 0; i < size(); ++i) {
+      if (children()[i].is_token() && tree_->tok(children()[i].index).kind == TokKind::Open) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+  // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
+  std::vector<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
+  bool has_receiver() const {
+    for (const Child& c : children()) {
+      if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
+    }
+    return false;
+  }
+  NodeId return_type() const { return first(NodeKind::ReturnType); }
+  // The where clause, which is the last child when present.
+  NodeId where_clause() const { return size() > 0 ? node_at(size() - 1, NodeKind::WhereClause) : NodeId{}; }
+};
+
+// { Attr(inner)* ( StmtLocal | StmtExpr | StmtMacro | Item | `;` )* }
+class BlockView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
+};
+
+// ---- items ------------------------------------------------------------------
+
+// Attr* Vis? `default`? Signature ( Block | `;` )
+class FnView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId signature() const { return first(NodeKind::Signature); }
+  NodeId body() const { return first(NodeKind::Block); }
+};
+
+// The members of a trait or impl body: the child nodes after its opening
+// brace, inner attributes left out.
+inline std::vector<NodeId> body_members(const NodeView& item) {
+  std::vector<NodeId> out;
+  bool in_body = false;
+  for (const Child& c : item.children()) {
+    if (c.is_token() && item.tree().tok(c.index).kind == TokKind::Open) in_body = true;
+    if (!in_body || !c.is_node()) continue;
+    if (item.tree().kind(c.as_node()) == NodeKind::Attr) continue;
+    out.push_back(c.as_node());
+  }
+  return out;
+}
+
+// Attr* Vis? `const`? `unsafe`? `auto`? `trait` ident Generics? ( `:` Bounds )? WhereClause? { … }
+class TraitView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId generics() const { return first(NodeKind::Generics); }
+  // The Bounds after `trait Name:`, or invalid.
+  NodeId supertraits() const {
+    int colon = token(":");
+    return colon < 0 ? NodeId{} : node_at(static_cast<size_t>(colon) + 1, NodeKind::Bounds);
+  }
+  std::vector<NodeId> members() const { return body_members(*this); }
+};
+
+// Attr* `default`? `const`? `unsafe`? `impl` Generics? … Type WhereClause? { … }
+class ImplView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId generics() const { return first(NodeKind::Generics); }
+  std::vector<NodeId> members() const { return body_members(*this); }
+};
+
+// Attr* Vis? `default`? `type` ident Generics? ( `:` Bounds )? WhereClause? ( `=` Type WhereClause? )? `;`
+class TypeAliasView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  // The name token, or kNoOrigin.
+  uint32_t name() const {
+    int kw = token("type");
+    return kw < 0 ? kNoOrigin : token_at(static_cast<size_t>(kw) + 1);
+  }
+  // The type after `=`, or invalid.
+  NodeId value() const {
+    int eq = token("=");
+    return eq < 0 ? NodeId{} : node_at(static_cast<size_t>(eq) + 1);
+  }
+};
+
+}  // namespace tamblet

@@ -1,0 +1,2 @@
+// Field shorthand, a field with a value, and the base after `..`.
+S { a, b: 1 + 2, ..Default::default() }

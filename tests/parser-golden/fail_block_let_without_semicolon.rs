@@ -1,0 +1,2 @@
+// A let statement ends with `;`.
+{ let a = 1 }

@@ -1,0 +1,2 @@
+// An inclusive range pattern needs its end.
+1..=

@@ -1,0 +1,2 @@
+// A reserved word is not a type.
+&match

@@ -1,0 +1,2 @@
+// `impl` with a higher-ranked bound, a `?Sized` relaxation and a lifetime.
+impl for<'b> Tr<&'b u8, Item = u8> + ?Sized + 'a
