@@ -4,7 +4,6 @@
 
 use std::collections::HashMap;
 use std::future::Future;
-use std::pin::pin;
 use std::sync::Arc;
 use std::task::{Context, Poll, Wake, Waker};
 
@@ -54,7 +53,9 @@ impl Wake for NoopWaker {
 
 /// Polls a future that never waits on anything external to completion.
 fn block_on<F: Future>(future: F) -> F::Output {
-    let mut future = pin!(future);
+    // Boxed rather than pinned on the stack: `std::pin::pin!` is newer than
+    // the oldest Rust this crate supports (Cargo.toml's rust-version).
+    let mut future = Box::pin(future);
     let waker = Waker::from(Arc::new(NoopWaker));
     let mut cx = Context::from_waker(&waker);
     loop {

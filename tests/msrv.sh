@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the crate with the oldest supported compiler and checks that its
 # output compiles there too: the crate itself, the documentation examples
-# (doctests) and the key-value example program, run to completion.
+# (doctests) and every example program (examples/*.rs), each run to completion.
 #
 # Usage: tests/msrv.sh [RUSTC]   (default /usr/bin/rustc, Debian's package)
 # Cargo comes from the same directory as that rustc (Debian's /usr/bin/cargo
@@ -42,7 +42,21 @@ run() {
 echo "msrv: $("$rustc" --version), $("$bin/cargo" --version)"
 # Warnings denied for the crate and the example: the expansion's lint list
 # names lints this compiler does not know, and that must not show.
+# RUSTFLAGS reaches the crate, not the doctests (rustdoc takes RUSTDOCFLAGS):
+# the same flags for every command build the crate once.
 RUSTFLAGS="-D warnings" run build --quiet
-run test --quiet --doc
-RUSTFLAGS="-D warnings" run run --quiet --example kv_service
+RUSTFLAGS="-D warnings" run test --quiet --doc
+examples=()
+for f in examples/*.rs; do
+    examples+=("$(basename "$f" .rs)")
+done
+if ((${#examples[@]} == 0)); then
+    echo "msrv: no example programs in examples/" >&2
+    exit 1
+fi
+RUSTFLAGS="-D warnings" run build --quiet --examples
+for example in "${examples[@]}"; do
+    echo "msrv: example $example"
+    RUSTFLAGS="-D warnings" run run --quiet --example "$example"
+done
 echo "msrv: ok"

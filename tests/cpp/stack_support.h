@@ -17,9 +17,10 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
-// Runs `body` on a thread whose stack is `size` bytes above a guard page,
-// painted beforehand; returns the number of bytes of it that were used. An
-// overflow faults on the guard page instead of corrupting memory.
+// Runs `body` on a thread whose stack is `size` bytes above a guard page;
+// returns the number of bytes of it that were used, in whole pages (SIZE_MAX
+// when it cannot tell). An overflow faults on the guard page instead of
+// corrupting memory.
 size_t stack_used(size_t size, const std::function<void()>& body);
 
 }  // namespace tamblet::testing
