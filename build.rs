@@ -181,12 +181,15 @@ struct Job {
 /// the standard headers again, and they cost as much as a few sources: one
 /// unit per compiler that may run at once makes the clean build several times
 /// faster than one unit per source. The build waits for the slowest compiler,
-/// so the sources are dealt out largest first, each to the unit with the
-/// fewest bytes so far; the directories differ in cost per byte, and dealing
-/// mixes them where runs in order would not. (CMake's unity check compiles
+/// so the sources are dealt out by their compile cost, largest first, each to
+/// the unit with the least cost so far. The cost is the size in bytes,
+/// weighed by directory (see compile_weight). (CMake's unity check compiles
 /// all the sources in one unit, so any of them can share one.)
 fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
-    let sizes: Vec<u64> = sources.iter().map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1)).collect();
+    let sizes: Vec<u64> = sources
+        .iter()
+        .map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1) * compile_weight(s))
+        .collect();
     let units = units.clamp(1, sources.len().max(1));
     let mut by_size: Vec<usize> = (0..sources.len()).collect();
     by_size.sort_by_key(|&i| std::cmp::Reverse(sizes[i]));
@@ -207,6 +210,19 @@ fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
         add_unit(&text, obj_dir, &mut jobs);
     }
     jobs
+}
+
+/// The compile cost of a source's byte, relative: the parsers in syntax/ are
+/// plain code that compiles in about half the time per byte of the passes in
+/// src/ and the encoder in bridge/ (inlined tables, templates). Dealt by bytes
+/// alone, the units' compile times differed by a quarter.
+fn compile_weight(source: &Path) -> u64 {
+    let dir = source.parent().and_then(|d| d.file_name());
+    if dir == Some(OsStr::new("syntax")) {
+        1
+    } else {
+        2
+    }
 }
 
 fn add_unit(text: &str, obj_dir: &Path, jobs: &mut Vec<Job>) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <span>
 #include <string_view>
 
 #include "bridge/group_table.h"
@@ -241,16 +239,16 @@ class Encoder {
   // only ever collapse into one), so the records are written into a buffer
   // of that size, copied out when the runs are marked: no capacity check
   // per record.
-  std::unique_ptr<tb_record[]> records_;
+  OwnedArray<tb_record> records_;
   uint32_t count_ = 0;  // records written
   std::vector<OpenGroup> stack_;
   ShapeTable shapes_;
   GroupTable groups_;
   // The records made for new tokens (kept apart: output records of a group
   // that collapses are dropped), and for each token index the one made for it.
-  std::unique_ptr<tb_record[]> made_;
+  OwnedArray<tb_record> made_;
   uint32_t made_count_ = 0;
-  std::unique_ptr<uint32_t[]> made_for_;  // from the first new token on
+  OwnedArray<uint32_t> made_for_;  // from the first new token on
   uint32_t made_for_size_ = 0;
   std::string value_;  // a string literal's value
 };
@@ -276,9 +274,9 @@ Encoder::Encoder(const Tree& tree, const std::vector<uint32_t>& printed, const t
       out_(out),
       input_spans_(std::min<uint32_t>(item.span_count, SpanId::kDerivedBit)),
       text_base_(input_text_base(tree, printed, item)),
-      records_(new tb_record[printed.size()]),
+      records_(printed.size()),
       groups_(printed.size()),
-      made_(new tb_record[printed.size()]) {}
+      made_(printed.size()) {}
 
 bool Encoder::span_ok(SpanId s) const {
   return s.raw < input_spans_ || s.is_call_site() || valid_span(s, item_.span_count, tree_.derivations.size());
@@ -324,7 +322,7 @@ Status Encoder::run() {
   }
   if (!stack_.empty()) return bad_output("unclosed group");
   tree_.work += count_;
-  RunMarker(item_, count_).mark(std::span<const tb_record>(records_.get(), count_), out_.records);
+  RunMarker(item_, count_).mark(records_.get(), count_, out_.records);
   return {};
 }
 
@@ -474,7 +472,7 @@ Status Encoder::new_token(uint32_t i, const Token& t) {
     // Every byte 0xFF: every entry kNoOrigin.
     static_assert(kNoOrigin == 0xFFFFFFFFu);
     const auto token_count = static_cast<uint32_t>(tree_.tokens.size());
-    made_for_.reset(new uint32_t[token_count]);
+    made_for_ = OwnedArray<uint32_t>(token_count);
     std::memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
     made_for_size_ = token_count;
   }

@@ -2,8 +2,9 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "syntax/owned.h"
 
 namespace tamblet {
 
@@ -27,14 +28,14 @@ class GroupTable {
   // there are never more than those: a buffer of that size, no growth.
   class Atoms {
    public:
-    explicit Atoms(size_t capacity) : data_(new uint64_t[capacity]) {}
+    explicit Atoms(size_t capacity) : data_(capacity) {}
     void push(uint64_t a) { data_[size_++] = a; }
     void truncate(size_t n) { size_ = n; }
     size_t size() const { return size_; }
     const uint64_t* data() const { return data_.get(); }
 
    private:
-    std::unique_ptr<uint64_t[]> data_;
+    OwnedArray<uint64_t> data_;
     size_t size_ = 0;
   };
 
@@ -42,7 +43,7 @@ class GroupTable {
   // Each of them is a child of one group at most, and every group is one at
   // least, so neither the groups nor their children kept outgrow it.
   explicit GroupTable(size_t capacity)
-      : atoms(capacity), entries_(new Entry[capacity]), pool_(new uint64_t[capacity]) {}
+      : atoms(capacity), entries_(capacity), pool_(capacity) {}
 
   Atoms atoms;
 
@@ -115,9 +116,9 @@ class GroupTable {
     }
   }
 
-  std::unique_ptr<Entry[]> entries_;
+  OwnedArray<Entry> entries_;
   uint32_t entry_count_ = 0;
-  std::unique_ptr<uint64_t[]> pool_;
+  OwnedArray<uint64_t> pool_;
   uint32_t pool_size_ = 0;
   std::vector<uint32_t> slots_;
   uint32_t slots_given_ = 0;

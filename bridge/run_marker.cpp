@@ -6,7 +6,7 @@ namespace tamblet {
 
 // One pass with a stack of the enclosing groups' open stretches: a kept
 // group continues the stretch around it, any other group ends it.
-void RunMarker::find(std::span<const tb_record> records) {
+void RunMarker::find(Records records) {
   const auto n = static_cast<uint32_t>(records.size());
   std::vector<uint32_t> outer;  // the enclosing groups' stretch starts
   uint32_t begin = kNone;
@@ -42,7 +42,7 @@ void RunMarker::find(std::span<const tb_record> records) {
 }
 
 // Records [begin, end) of one group, between two of its other children.
-void RunMarker::stretch(std::span<const tb_record> records, uint32_t begin, uint32_t end) {
+void RunMarker::stretch(Records records, uint32_t begin, uint32_t end) {
   // Each part is one record at least: too few records, too few parts.
   if (end - begin < kMinRun) return;
   while (begin < end && begin > 0 && joint(records[begin - 1])) {
@@ -85,7 +85,7 @@ void RunMarker::stretch(std::span<const tb_record> records, uint32_t begin, uint
 // Records move as blocks between these edits; a link never points into a
 // later occurrence (that holds only single-record parts), so its new index
 // is its old one plus the growth of the output before it.
-void RunMarker::rewrite(std::span<const tb_record> records, std::vector<tb_record>& next) {
+void RunMarker::rewrite(Records records, std::vector<tb_record>& next) {
   struct Shift {
     uint32_t from;  // old records from here on …
     int64_t by;     // … move by this much

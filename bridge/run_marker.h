@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "bridge/group_table.h"
@@ -22,6 +21,17 @@ namespace tamblet {
 // which runs are found in turn), so a stretch reads the same in every method.
 class RunMarker {
  public:
+  // The records to mark (a pointer and a count: <span> costs more to
+  // compile than this whole file).
+  struct Records {
+    const tb_record* first;
+    size_t count;
+    size_t size() const { return count; }
+    const tb_record* begin() const { return first; }
+    const tb_record* end() const { return first + count; }
+    const tb_record& operator[](size_t k) const { return first[k]; }
+  };
+
   // Shorter stretches cost the host more bridge calls than they save.
   static constexpr uint32_t kMinRun = 4;
 
@@ -29,7 +39,8 @@ class RunMarker {
   RunMarker(const tb_stream& item, size_t count) : item_(item), table_(count) {}
 
   // Writes `records` to `out` with the runs marked.
-  void mark(std::span<const tb_record> records, std::vector<tb_record>& out) {
+  void mark(const tb_record* first, size_t count, std::vector<tb_record>& out) {
+    const Records records{first, count};
     find(records);
     if (slots_ == 0) {
       out.assign(records.begin(), records.end());
@@ -73,17 +84,17 @@ class RunMarker {
 
   // One pass with a stack of the enclosing groups' open stretches: a kept
   // group continues the stretch around it, any other group ends it.
-  void find(std::span<const tb_record> records);
+  void find(Records records);
 
   // Records [begin, end) of one group, between two of its other children.
-  void stretch(std::span<const tb_record> records, uint32_t begin, uint32_t end);
+  void stretch(Records records, uint32_t begin, uint32_t end);
 
   // Copies the records with RUN … RUN_END around first occurrences, one
   // RUN_REPEAT for each later one, and the links between records renumbered.
   // Records move as blocks between these edits; a link never points into a
   // later occurrence (that holds only single-record parts), so its new index
   // is its old one plus the growth of the output before it.
-  void rewrite(std::span<const tb_record> records, std::vector<tb_record>& next);
+  void rewrite(Records records, std::vector<tb_record>& next);
 
   const tb_stream& item_;
   GroupTable table_;

@@ -1,7 +1,8 @@
-// Sole ownership of one heap object: what the core needs of std::unique_ptr,
-// without <memory>, whose header alone took longer to compile than most of
-// our sources (every source includes error.h).
+// Sole ownership of one heap object or array: what the core needs of
+// std::unique_ptr, without <memory>, whose header alone took longer to compile
+// than most of our sources (every source includes error.h).
 #pragma once
+#include <cstddef>
 #include <utility>
 
 namespace tamblet {
@@ -34,6 +35,31 @@ class Owned {
   explicit operator bool() const { return p_ != nullptr; }
   // Gives the object up to the caller, who must delete it.
   T* release() { return std::exchange(p_, nullptr); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Sole ownership of one heap array of T, made with `new T[n]`. Its elements
+// are default-initialised (a trivial T is left unset), as with new[].
+template <class T>
+class OwnedArray {
+ public:
+  OwnedArray() = default;
+  explicit OwnedArray(size_t n) : p_(new T[n]) {}
+  OwnedArray(OwnedArray&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  OwnedArray& operator=(OwnedArray&& other) noexcept {
+    OwnedArray taken(std::move(other));
+    std::swap(p_, taken.p_);
+    return *this;
+  }
+  OwnedArray(const OwnedArray&) = delete;
+  OwnedArray& operator=(const OwnedArray&) = delete;
+  ~OwnedArray() { delete[] p_; }
+
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+  explicit operator bool() const { return p_ != nullptr; }
 
  private:
   T* p_ = nullptr;
