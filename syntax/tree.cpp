@@ -168,13 +168,15 @@ NodeId Tree::clone(NodeId n, NodeId* marks, size_t count) {
 }
 
 SpanId Tree::resolved_at(SpanId location, SpanId resolution) {
-  uint64_t key = (uint64_t{location.raw} << 32) | resolution.raw;
-  auto found = derivation_index_.find(key);
-  if (found != derivation_index_.end()) return SpanId::derived(found->second);
+  const uint64_t hash = mix_hash((uint64_t{location.raw} << 32) | resolution.raw);
+  const uint32_t found = derivation_index_.find(hash, [&](uint32_t d) {
+    return derivations[d].location == location && derivations[d].resolution == resolution;
+  });
+  if (found != HashIndex::kNone) return SpanId::derived(found);
   if (derivations.size() >= SpanId::kMaxDerived) return location;
   auto index = static_cast<uint32_t>(derivations.size());
   derivations.push_back(SpanDerivation{location, resolution});
-  derivation_index_.emplace(key, index);
+  derivation_index_.insert(hash, index);
   return SpanId::derived(index);
 }
 

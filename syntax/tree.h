@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "syntax/arena.h"
+#include "syntax/hash_index.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/token.h"
@@ -212,8 +212,9 @@ class Tree {
   uint32_t last_token(NodeId n) const;
 
  private:
-  // (location, resolution) → index in `derivations`.
-  std::unordered_map<uint64_t, uint32_t> derivation_index_;
+  // The positions in `derivations` (which only resolved_at adds to), by
+  // their (location, resolution) pair.
+  HashIndex derivation_index_;
 };
 
 }  // namespace tamblet

@@ -7,6 +7,33 @@
 namespace tamblet {
 namespace {
 
+TEST(Tree, ResolvedAtGivesOneHandlePerPair) {
+  Tree t;
+  // Pairs that differ in either span only, and enough of them to grow the
+  // index several times.
+  std::vector<SpanId> handles;
+  for (uint32_t location = 0; location < 60; ++location) {
+    for (uint32_t resolution = 0; resolution < 60; ++resolution) {
+      handles.push_back(t.resolved_at(SpanId::input(location), SpanId::input(resolution)));
+    }
+  }
+  ASSERT_EQ(t.derivations.size(), handles.size());
+  size_t i = 0;
+  for (uint32_t location = 0; location < 60; ++location) {
+    for (uint32_t resolution = 0; resolution < 60; ++resolution, ++i) {
+      ASSERT_EQ(handles[i], SpanId::derived(static_cast<uint32_t>(i)));
+      EXPECT_EQ(t.derivations[i].location, SpanId::input(location));
+      EXPECT_EQ(t.derivations[i].resolution, SpanId::input(resolution));
+      EXPECT_EQ(t.resolved_at(SpanId::input(location), SpanId::input(resolution)), handles[i]);
+    }
+  }
+  EXPECT_EQ(t.derivations.size(), handles.size());
+  // A derived span resolves again to a new handle, then to the same one.
+  const SpanId again = t.resolved_at(handles[5], SpanId::call_site());
+  EXPECT_EQ(again, SpanId::derived(static_cast<uint32_t>(handles.size())));
+  EXPECT_EQ(t.resolved_at(handles[5], SpanId::call_site()), again);
+}
+
 TEST(Tree, CloneCopiesNodesAndSharesTokens) {
   Tree t;
   uint32_t a = t.new_ident("a", SpanId::call_site());
