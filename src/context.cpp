@@ -1,17 +1,49 @@
 #include "src/context.h"
 
-#include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 
 #include "syntax/views.h"
 
 namespace tamblet {
 
+std::pair<uint32_t, bool> IdentSet::insert(std::string_view name) {
+  const uint64_t hash = hash_text(name);
+  if (uint32_t found = find(name, hash); found != HashIndex::kNone) return {found, false};
+  const auto position = static_cast<uint32_t>(names_.size());
+  names_.emplace_back(name);
+  index_.insert(hash, position);
+  return {position, true};
+}
+
+uint32_t IdentSet::find(std::string_view name) const { return find(name, hash_text(name)); }
+
+uint32_t IdentSet::find(std::string_view name, uint64_t hash) const {
+  return index_.find(hash, [&](uint32_t position) { return names_[position] == name; });
+}
+
 namespace {
 
 NodeId header_generics(Context context) {
   return context.kind == Context::Kind::Trait ? context.trait.generics : context.impl.impl_generics;
+}
+
+// Heapsort, ascending: O(n log n) without recursion, for a list as long as a
+// signature's lifetimes may make it.
+void sort_ascending(std::vector<uint32_t>& v) {
+  auto sift_down = [&v](size_t root, size_t end) {
+    for (size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
+      if (child + 1 < end && v[child] < v[child + 1]) ++child;
+      if (!(v[root] < v[child])) return;
+      std::swap(v[root], v[child]);
+      root = child;
+    }
+  };
+  for (size_t i = v.size() / 2; i-- > 0;) sift_down(i, v.size());
+  for (size_t end = v.size(); end > 1; --end) {
+    std::swap(v[0], v[end - 1]);
+    sift_down(0, end - 1);
+  }
 }
 
 }  // namespace
@@ -23,7 +55,10 @@ HeaderFacts header_facts(const Tree& tree, Context context) {
       NodeId lt = GenericParamView(tree, param).lifetime();
       const uint32_t position = static_cast<uint32_t>(facts.lifetime_params.size());
       facts.lifetime_params.push_back(param);
-      if (lt.valid()) facts.lifetime_positions[std::string(LifetimeView(tree, lt).name())].push_back(position);
+      if (!lt.valid()) continue;
+      const uint32_t name = facts.lifetime_names.insert(LifetimeView(tree, lt).name()).first;
+      if (name == facts.lifetime_positions.size()) facts.lifetime_positions.emplace_back();
+      facts.lifetime_positions[name].push_back(position);
     }
   }
   if (const Context::Trait* trait = context.as_trait()) {
@@ -41,15 +76,17 @@ std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vect
   const HeaderFacts& facts = context.facts != nullptr ? *context.facts : (own = header_facts(tree, context));
   // Only the names used are looked up: the cost follows the signature, not
   // the header.
-  std::unordered_set<std::string> names;
+  IdentSet names;
   std::vector<uint32_t> positions;
   for (NodeId lt : used) {
-    std::string name(LifetimeView(tree, lt).name());
+    std::string_view name = LifetimeView(tree, lt).name();
     if (!names.insert(name).second) continue;
-    auto it = facts.lifetime_positions.find(name);
-    if (it != facts.lifetime_positions.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
+    const uint32_t found = facts.lifetime_names.find(name);
+    if (found == HashIndex::kNone) continue;
+    const std::vector<uint32_t>& declared = facts.lifetime_positions[found];
+    positions.insert(positions.end(), declared.begin(), declared.end());
   }
-  std::sort(positions.begin(), positions.end());
+  sort_ascending(positions);
   for (uint32_t p : positions) out.push_back(facts.lifetime_params[p]);
   return out;
 }

@@ -1,27 +1,54 @@
 // Where a rewritten method stands: the annotated trait or impl around it.
 #pragma once
-#include <set>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/bound.h"
 #include "src/memo.h"
+#include "syntax/hash_index.h"
 #include "syntax/tree.h"
 
 namespace tamblet {
 
-// Names of identifiers compared by text only (spans play no part).
-using IdentSet = std::set<std::string, std::less<>>;
+// Names of identifiers compared by text only (spans play no part), each
+// held once, as a copy (the tree's text grows, and moves, while methods are
+// rewritten). A name's position is its rank in the order of first insertion.
+class IdentSet {
+ public:
+  IdentSet() = default;
+  IdentSet(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) insert(name);
+  }
+
+  // The name's position, and whether this call added it.
+  std::pair<uint32_t, bool> insert(std::string_view name);
+  std::pair<uint32_t, bool> emplace(std::string_view name) { return insert(name); }
+  // The name's position, or HashIndex::kNone.
+  uint32_t find(std::string_view name) const;
+  size_t count(std::string_view name) const { return find(name) != HashIndex::kNone ? 1 : 0; }
+  size_t size() const { return names_.size(); }
+
+ private:
+  uint32_t find(std::string_view name, uint64_t hash) const;
+
+  std::vector<std::string> names_;
+  HashIndex index_;
+};
 
 // What the rewriting of every method asks about the item's header, found
 // once per item (header_facts below), so that a long header and many methods
 // cost their sum rather than their product.
 struct HeaderFacts {
-  // The position (among the header's lifetime parameters) of every
-  // declaration of each lifetime name. The names are copies: the tree's text
-  // grows, and moves, while the methods are rewritten.
-  std::unordered_map<std::string, std::vector<uint32_t>> lifetime_positions;
+  // Each lifetime name the header declares, and at the name's position in
+  // lifetime_positions the position (among the header's lifetime
+  // parameters) of every declaration of it, in declaration order.
+  IdentSet lifetime_names;
+  std::vector<std::vector<uint32_t>> lifetime_positions;
   std::vector<NodeId> lifetime_params;  // LifetimeParam nodes, in declaration order
   // has_bound() of the trait's supertraits, by InferredBound.
   bool supertrait_bound[2] = {false, false};

@@ -77,8 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Each declaration at most once, with its bounds and attributes.
         LifetimesCase{"trait Tr<'x, #[a] 'y: 'x> { fn f(a: &'y u8, b: &'y u8, c: Foo<'x, 'y>); }",
                       {"x", "y"}},
+        // A name declared twice: both declarations, among the others in order.
+        LifetimesCase{"trait Tr<'b, 'c, 'a, 'b> { fn f(x: &'b u8, y: &'a u8, z: &'c u8); }",
+                      {"b", "c", "a", "b"}},
         // The method's own parameters are not the context's.
         LifetimesCase{"impl<'a> Trait for X { fn f<'m>(&'m self) {} }", {}}));
+
+TEST(IdentSet, HoldsEachNameOnceAtItsFirstPosition) {
+  IdentSet set{"a", "b", "a"};
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_EQ(set.insert("b"), std::make_pair(uint32_t{1}, false));
+  EXPECT_EQ(set.insert("c"), std::make_pair(uint32_t{2}, true));
+  EXPECT_EQ(set.find("c"), 2u);
+  EXPECT_EQ(set.count(""), 0u);
+  EXPECT_EQ(set.insert(""), std::make_pair(uint32_t{3}, true));
+  EXPECT_EQ(set.count(""), 1u);
+  EXPECT_EQ(set.find("ab"), HashIndex::kNone);
+  // The set keeps its own copy of each name.
+  std::string name = "d";
+  set.insert(name);
+  name = "e";
+  EXPECT_EQ(set.count("d"), 1u);
+  EXPECT_EQ(set.count("e"), 0u);
+}
 
 TEST(Context, CopiesReferToTheSameHeaderAndSet) {
   ParsedSource src("impl<'a> Trait<'a> for X { type Fut = impl Future; fn f(&'a self) {} }");
