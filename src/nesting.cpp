@@ -1,6 +1,5 @@
 #include "src/nesting.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -207,7 +206,7 @@ int group_depth(const Tree& tree, uint32_t at) {
   for (uint32_t i = at; i < end; ++i) {
     ++tree.work;
     const TokKind k = tree.tok(i).kind;
-    if (k == TokKind::Open) deepest = std::max(deepest, ++depth);
+    if (k == TokKind::Open && ++depth > deepest) deepest = depth;
     if (k == TokKind::Close) --depth;
   }
   return deepest;
@@ -241,7 +240,7 @@ Levels levels_of(const Tree& tree, NodeId n, NodeId parent, size_t index) {
       if (k == NodeKind::Attr) ++l.attributes;
       if (k == NodeKind::Label) ++l.labels;
     } else if (c.is_tree() && tree.kind(n) == NodeKind::MacroCall) {
-      l.groups = std::max(l.groups, group_depth(tree, c.index));
+      if (int depth = group_depth(tree, c.index); depth > l.groups) l.groups = depth;
     }
   }
   if (parent.valid() && takes_arguments(tree.kind(parent))) {
@@ -282,15 +281,20 @@ class PathCount {
     return Construct::Free;
   }
   // "3 blocks, 2 parentheses and 1 closures": each construct on the path,
-  // the one taking the most stack first.
+  // the one taking the most stack first, constructs taking as much in the
+  // order of Construct.
   std::string list() const {
+    auto stack_of = [this](size_t c) { return count_[c] * kShares[c].cost; };
+    // An insertion sort, which keeps that order of equals: there are at most
+    // kConstructs.
     std::vector<size_t> present;
     for (size_t c = 1; c < kConstructs; ++c) {
-      if (count_[c] > 0) present.push_back(c);
+      if (count_[c] <= 0) continue;
+      size_t at = present.size();
+      present.push_back(c);
+      for (; at > 0 && stack_of(present[at - 1]) < stack_of(c); --at) present[at] = present[at - 1];
+      present[at] = c;
     }
-    std::sort(present.begin(), present.end(), [&](size_t a, size_t b) {
-      return count_[a] * kShares[a].cost > count_[b] * kShares[b].cost;
-    });
     std::string out;
     for (size_t i = 0; i < present.size(); ++i) {
       if (i > 0) out += i + 1 == present.size() ? " and " : ", ";
