@@ -114,7 +114,23 @@ const std::array<Share, kConstructs> kShares = [] {
 }();
 
 int64_t cost_of(Construct c) { return kShares[static_cast<size_t>(c)].cost; }
-int64_t bound_of(Construct c) { return kAllowed / cost_of(c); }
+
+// The levels of each construct that the stack holds alone, worked out once:
+// the check looks them up for every node of every rewritten method.
+const std::array<int64_t, kConstructs> kBounds = [] {
+  std::array<int64_t, kConstructs> b{};
+  b[static_cast<size_t>(Construct::Free)] = INT64_MAX;  // costs nothing
+  for (size_t c = 1; c < kConstructs; ++c) b[c] = kAllowed / kShares[c].cost;
+  return b;
+}();
+int64_t bound_of(Construct c) { return kBounds[static_cast<size_t>(c)]; }
+
+// The stack of the dearest single level of any construct.
+const int64_t kDearestLevel = [] {
+  int64_t most = 0;
+  for (const Share& s : kShares) most = s.cost > most ? s.cost : most;
+  return most;
+}();
 
 Construct construct_of(NodeKind k) {
   switch (k) {
@@ -273,12 +289,20 @@ class PathCount {
     count_[static_cast<size_t>(Construct::Parentheses)] += sign * l.args;
   }
   int64_t operator[](Construct c) const { return count_[static_cast<size_t>(c)]; }
-  // The first construct past its bound alone, or Free.
-  Construct past_bound() const {
-    for (size_t c = 1; c < kConstructs; ++c) {
-      if (count_[c] > bound_of(static_cast<Construct>(c))) return static_cast<Construct>(c);
-    }
-    return Construct::Free;
+  // The first construct (in the order of Construct) past its bound alone
+  // once `l` has been added, or Free. Only the constructs that `l` adds to
+  // can have crossed: the path was within every bound before.
+  Construct past_bound_after(const Levels& l) const {
+    Construct first = Construct::Count;
+    auto check = [&](Construct c, int added) {
+      if (added > 0 && c != Construct::Free && c < first && (*this)[c] > bound_of(c)) first = c;
+    };
+    check(l.own, 1);
+    check(Construct::Attributes, l.attributes);
+    check(Construct::Labels, l.labels);
+    check(Construct::MacroGroups, l.groups);
+    check(Construct::Parentheses, l.args);
+    return first == Construct::Count ? Construct::Free : first;
   }
   // "3 blocks, 2 parentheses and 1 closures": each construct on the path,
   // the one taking the most stack first, constructs taking as much in the
@@ -346,6 +370,16 @@ int rewrite_nesting_bound(std::string_view construct) {
 }
 
 Status check_rewrite_nesting(const Tree& tree, NodeId method) {
+  // Every level a construct is charged for owns a token of its own (a
+  // delimiter, an operator, a keyword, a name), so a path holds no more
+  // charged levels than the method has tokens. A method short enough cannot
+  // cross any bound, and most methods are: counted twice over for safety,
+  // the walk is left out for them.
+  const uint32_t first = tree.first_token(method), last = tree.last_token(method);
+  if (first != kNoOrigin && last != kNoOrigin && last >= first &&
+      2 * (int64_t{last} - first + 1) * kDearestLevel <= kAllowed) {
+    return {};
+  }
   // Depth first, in source order, over an explicit stack that holds the path
   // from the method: the first node found past a bound is the first one in
   // the text, and the path is there to count what crossed it. The method's
@@ -373,7 +407,7 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
     count.add(levels, +1);
     // One construct past its bound alone: the error in its own terms, at
     // the level that crossed it.
-    if (Construct c = count.past_bound(); c != Construct::Free) {
+    if (Construct c = count.past_bound_after(levels); c != Construct::Free) {
       const uint32_t at = c == Construct::MacroGroups && levels.groups > 0
                               ? group_at_depth(tree, child, bound_of(c) + 1 - groups_before)
                               : tree.first_token(child);
