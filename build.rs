@@ -3,7 +3,7 @@
 //! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
 //! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
 //! compile the same files. What only the tests and tools need (`text/`,
-//! `inspect/`) is never compiled here.
+//! `examine/`) is never compiled here.
 //!
 //! A proc macro runs on the machine that builds, so the compiler, its flags
 //! and the archiver are the build machine's: `HOST_CXX`, then `CXX_<host

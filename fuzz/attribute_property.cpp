@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/host_model.h"
-#include "inspect/verify.h"
+#include "examine/verify.h"
 #include "src/expand.h"
 #include "src/parse.h"
 #include "text/lexer.h"

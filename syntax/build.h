@@ -1,7 +1,7 @@
 // Builders: the one way the rewriting makes syntax directly. Each builder
 // makes one node kind in the layout its comment names (the layout of
 // syntax/nodes.def, as the parse of those tokens would build it), from
-// tokens and nodes the caller has made; verify() (inspect/) checks what they
+// tokens and nodes the caller has made; verify() (examine/) checks what they
 // build in the tests. Syntax that needs more than a few tokens is written as a
 // template and parsed instead (syntax/quote.h, src/fragment.h).
 #pragma once

@@ -1,4 +1,4 @@
-// Typed views of nodes: the layouts of inspect/layouts.def (the prose of
+// Typed views of nodes: the layouts of examine/layouts.def (the prose of
 // syntax/nodes.def) as accessors.
 //
 // A view is a tree and a node id, made where it is used and dropped after; it
@@ -6,7 +6,7 @@
 // the node is edited. An accessor returns the child it names: a node id
 // (invalid when the child is absent), a child index (-1 when absent) or a
 // token index (kNoOrigin when absent). Views only read; edits go through the
-// Tree, and new syntax through syntax/build.h. verify() (inspect/) checks
+// Tree, and new syntax through syntax/build.h. verify() (examine/) checks
 // that the trees follow the layouts these accessors rely on.
 #pragma once
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <new>
 #include <string_view>
 
-#include "inspect/dump.h"
+#include "examine/dump.h"
 #include "tools/diagnostic.h"
 #include "tools/expand_items.h"
 #include "tools/parsed_source.h"

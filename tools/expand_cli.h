@@ -3,7 +3,7 @@
 //   tamblet-expand FILE             FILE with every `#[tamblet]` item expanded
 //   tamblet-expand --all FILE       also every other trait and trait impl
 //   tamblet-expand --reprint FILE   parse FILE as a source file, print it back
-//   tamblet-expand --dump-tree FILE parse FILE, write its syntax tree (inspect/dump.h)
+//   tamblet-expand --dump-tree FILE parse FILE, write its syntax tree (examine/dump.h)
 //
 // The expansion modes pass their output through rustfmt when it is on PATH
 // (--no-rustfmt: never); --reprint always prints the tool's own layout, which

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "inspect/verify.h"
+#include "examine/verify.h"
 #include "src/args.h"
 #include "src/expand.h"
 #include "src/parse.h"

@@ -1,6 +1,6 @@
 #include "tools/round_trip.h"
 
-#include "inspect/verify.h"
+#include "examine/verify.h"
 #include "text/lexer.h"
 #include "tools/parsed_source.h"
 #include "tools/source_text.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "inspect/verify.h"
+#include "examine/verify.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
 

@@ -1,5 +1,5 @@
 // The tree dump's own rules (the golden parser tests use it for everything else).
-#include "inspect/dump.h"
+#include "examine/dump.h"
 
 #include <gtest/gtest.h>
 

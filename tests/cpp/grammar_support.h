@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/dump.h"
-#include "inspect/verify.h"
+#include "examine/dump.h"
+#include "examine/verify.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"

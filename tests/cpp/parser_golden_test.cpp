@@ -1,5 +1,5 @@
 // Golden tree dumps: each input in tests/parser-golden is parsed and its tree
-// dumped (inspect/dump.h), and the dump must equal the expected file next to
+// dumped (examine/dump.h), and the dump must equal the expected file next to
 // it. The dumps show what printing back cannot: which operator binds tighter,
 // which way a chain associates, where each child lands.
 //
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/dump.h"
+#include "examine/dump.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {

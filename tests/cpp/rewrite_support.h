@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/verify.h"
+#include "examine/verify.h"
 #include "src/expand.h"
 #include "src/lib.h"
 #include "src/parse.h"

@@ -1,6 +1,6 @@
 // verify(): every layout compiles, parsed code follows them, and each kind of
 // fault in a tree is found and located.
-#include "inspect/verify.h"
+#include "examine/verify.h"
 
 #include <gtest/gtest.h>
 

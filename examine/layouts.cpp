@@ -1,7 +1,7 @@
-// The layouts of inspect/layouts.def by kind. The table is in the order of the
+// The layouts of examine/layouts.def by kind. The table is in the order of the
 // kinds and has one entry per kind, which the compiler checks here: a kind
 // added to nodes.def without its layout does not build.
-#include "inspect/verify.h"
+#include "examine/verify.h"
 
 namespace tamblet {
 
@@ -14,7 +14,7 @@ struct Entry {
 
 constexpr Entry kLayouts[] = {
 #define LAYOUT(Name, text) {NodeKind::Name, text},
-#include "inspect/layouts.def"
+#include "examine/layouts.def"
 #undef LAYOUT
 };
 
@@ -26,8 +26,8 @@ constexpr bool in_kind_order() {
 }
 
 static_assert(sizeof(kLayouts) / sizeof(kLayouts[0]) == static_cast<size_t>(kNodeKindCount),
-              "inspect/layouts.def needs one layout per node kind");
-static_assert(in_kind_order(), "inspect/layouts.def lists the kinds in the order of nodes.def");
+              "examine/layouts.def needs one layout per node kind");
+static_assert(in_kind_order(), "examine/layouts.def lists the kinds in the order of nodes.def");
 
 }  // namespace
 

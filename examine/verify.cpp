@@ -2,7 +2,7 @@
 // compiled once into a small automaton and run over the child sequence by
 // keeping the set of live states (linear in the children, whatever the
 // layout), then the child nodes in turn, without recursion.
-#include "inspect/verify.h"
+#include "examine/verify.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "inspect/dump.h"
+#include "examine/dump.h"
 
 #include <cstddef>
 #include <vector>
