@@ -10,12 +10,18 @@ with Cargo's dev profile, as a user's build compiles a proc macro; every rustc
 run is pinned to one core (`--core`, default 0).
 """
 import argparse
+import hashlib
 import os
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run  # noqa: E402
+
+
+def other_target(checkout):
+    digest = hashlib.sha1(os.path.abspath(checkout).encode()).hexdigest()[:12]
+    return os.path.join(run.WORK, "target-other-" + digest)
 
 
 def main():
@@ -28,8 +34,9 @@ def main():
     os.makedirs(run.WORK, exist_ok=True)
     libs = {
         "this": run.cargo_build_dylib(run.ROOT, os.path.join(run.WORK, "target"), "tamblet"),
-        "other": run.cargo_build_dylib(os.path.abspath(a.other), os.path.join(run.WORK, "target-other"),
-                                       "tamblet"),
+        # A target directory per checkout: Cargo may take a build script it
+        # compiled for one copy of the crate as fresh for another copy.
+        "other": run.cargo_build_dylib(os.path.abspath(a.other), other_target(a.other), "tamblet"),
     }
     rustc = run.rustc_path()
     src = run.variant_source(a.members, "tamblet", "tamblet::tamblet")
