@@ -116,16 +116,18 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
 fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
     // tables and landing pads cost a tenth of the compile time.
-    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-fno-exceptions", "-Wall", "-Wextra"]
-        .iter()
-        .map(OsString::from)
-        .collect();
+    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-fno-exceptions"].iter().map(OsString::from).collect();
     match env::var_os("TAMBLET_CXX_OPT") {
         Some(opt) => flags.extend(split_flags(&opt)),
         None => flags.extend(default_opt(cxx).split(' ').map(OsString::from)),
     }
+    // The core's warnings are for its developers, who build with
+    // TAMBLET_WERROR=1 (as CI does); a user could do nothing about one, and
+    // the checks behind them cost the compiler about 2 % of its work.
     if env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1")) {
-        flags.push("-Werror".into());
+        flags.extend(["-Wall", "-Wextra", "-Werror"].iter().map(OsString::from));
+    } else {
+        flags.push("-w".into());
     }
     flags.push(OsString::from("-I"));
     flags.push(root.as_os_str().to_owned());
