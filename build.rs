@@ -192,11 +192,15 @@ fn default_opt(cxx: &OsStr) -> &'static str {
 /// The jobs Cargo runs at once (`-j`), which is also how many tokens its
 /// jobserver holds.
 fn cargo_jobs() -> usize {
-    let jobs = match env::var("NUM_JOBS") {
-        Ok(n) => n.parse::<usize>().unwrap_or(1),
-        Err(_) => 1,
+    // Parsed as u32, like the jobserver's descriptors: one parser for both.
+    let parsed = match env::var("NUM_JOBS") {
+        Ok(n) => n.parse::<u32>(),
+        Err(_) => return 1,
     };
-    jobs.max(1)
+    match parsed {
+        Ok(n) if n > 0 => n as usize,
+        _ => 1,
+    }
 }
 
 struct Job {
