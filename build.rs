@@ -31,6 +31,11 @@ const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
 /// Translation units at most, however many jobs Cargo allows (see unity_jobs).
 const MAX_UNITS: usize = 8;
 
+// This script is compiled, unoptimised, before anything else of a user's
+// build can start, and most of that time goes to generic code instantiated
+// for it: it is written with plain loops, one sort over indices, and few
+// distinct closures and element types.
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
@@ -70,10 +75,14 @@ fn main() {
 /// The build machine's value of a tool variable: `HOST_<var>`, `<var>_<host>`,
 /// `<var>_<host with underscores>`, then `<var>`. Every name is watched.
 fn host_tool_var(var: &str, host: &str) -> Option<OsString> {
+    let mut host_underscored = String::with_capacity(host.len());
+    for c in host.chars() {
+        host_underscored.push(if c == '-' { '_' } else { c });
+    }
     let names = [
         format!("HOST_{var}"),
         format!("{var}_{host}"),
-        format!("{var}_{}", host.replace('-', "_")),
+        format!("{var}_{host_underscored}"),
         var.to_string(),
     ];
     let mut found = None;
@@ -98,15 +107,22 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
             Ok(entries) => entries,
             Err(_) => continue,
         };
-        let mut files: Vec<PathBuf> = entries.filter_map(|e| e.ok().map(|e| e.path())).collect();
-        files.sort();
-        for file in files {
+        let mut files: Vec<PathBuf> = Vec::new();
+        for entry in entries {
+            match entry {
+                Ok(entry) => files.push(entry.path()),
+                Err(_) => continue,
+            }
+        }
+        let is_source_dir = SOURCE_DIRS.contains(&dir);
+        for i in sorted_indices(files.len(), &|a, b| files[a] < files[b]) {
+            let file = &files[i];
             if !file.is_file() {
                 continue;
             }
             println!("cargo:rerun-if-changed={}", file.display());
-            if SOURCE_DIRS.contains(&dir) && file.extension() == Some(OsStr::new("cpp")) {
-                sources.push(file);
+            if is_source_dir && file.extension() == Some(OsStr::new("cpp")) {
+                sources.push(file.clone());
             }
         }
     }
@@ -116,16 +132,17 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
 fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
     // tables and landing pads cost a tenth of the compile time.
-    let mut flags: Vec<OsString> = ["-std=c++20", "-fPIC", "-fno-exceptions"].iter().map(OsString::from).collect();
+    let mut flags: Vec<OsString> = Vec::new();
+    push_flags(&mut flags, "-std=c++20 -fPIC -fno-exceptions");
     match env::var_os("TAMBLET_CXX_OPT") {
-        Some(opt) => flags.extend(split_flags(&opt)),
-        None => flags.extend(default_opt(cxx).split(' ').map(OsString::from)),
+        Some(opt) => push_flags(&mut flags, &opt.to_string_lossy()),
+        None => push_flags(&mut flags, default_opt(cxx)),
     }
     // The core's warnings are for its developers, who build with
     // TAMBLET_WERROR=1 (as CI does); a user could do nothing about one, and
     // the checks behind them cost the compiler about 2 % of its work.
     if env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1")) {
-        flags.extend(["-Wall", "-Wextra", "-Werror"].iter().map(OsString::from));
+        push_flags(&mut flags, "-Wall -Wextra -Werror");
     } else {
         flags.push("-w".into());
     }
@@ -135,13 +152,15 @@ fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<
     flags.push(root.join("include").into_os_string());
     // The user's flags come last so that they win.
     if let Some(extra) = user_flags {
-        flags.extend(split_flags(&extra));
+        push_flags(&mut flags, &extra.to_string_lossy());
     }
     flags
 }
 
-fn split_flags(flags: &OsStr) -> Vec<OsString> {
-    flags.to_string_lossy().split_whitespace().map(OsString::from).collect()
+fn push_flags(flags: &mut Vec<OsString>, words: &str) {
+    for word in words.split_whitespace() {
+        flags.push(OsString::from(word));
+    }
 }
 
 /// The optimisation level for the compiler, told apart by the macros it
@@ -152,14 +171,23 @@ fn default_opt(cxx: &OsStr) -> &'static str {
         .stdin(Stdio::null())
         .stderr(Stdio::null())
         .output();
-    let macros = match probe {
-        Ok(out) if out.status.success() => String::from_utf8_lossy(&out.stdout).into_owned(),
+    let out = match probe {
+        Ok(out) if out.status.success() => out,
         _ => return OTHER_OPT,
     };
-    let defines = |name: &str| macros.lines().any(|l| l.split_whitespace().nth(1) == Some(name));
-    if defines("__clang__") {
+    let (mut clang, mut gnu) = (false, false);
+    for line in String::from_utf8_lossy(&out.stdout).lines() {
+        let mut words = line.split_whitespace();
+        words.next();
+        match words.next() {
+            Some("__clang__") => clang = true,
+            Some("__GNUC__") => gnu = true,
+            _ => {}
+        }
+    }
+    if clang {
         CLANG_OPT
-    } else if defines("__GNUC__") {
+    } else if gnu {
         GCC_OPT
     } else {
         OTHER_OPT
@@ -169,7 +197,15 @@ fn default_opt(cxx: &OsStr) -> &'static str {
 /// The jobs Cargo runs at once (`-j`), which is also how many tokens its
 /// jobserver holds.
 fn cargo_jobs() -> usize {
-    env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).max(1)
+    // Parsed as u32, like the jobserver's descriptors: one parser for both.
+    let parsed = match env::var("NUM_JOBS") {
+        Ok(n) => n.parse::<u32>(),
+        Err(_) => return 1,
+    };
+    match parsed {
+        Ok(n) if n > 0 => n as usize,
+        _ => 1,
+    }
 }
 
 struct Job {
@@ -188,30 +224,83 @@ struct Job {
 /// weighed by directory (see compile_weight). (CMake's unity check compiles
 /// all the sources in one unit, so any of them can share one.)
 fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
-    let sizes: Vec<u64> = sources
-        .iter()
-        .map(|s| fs::metadata(s).map(|m| m.len()).unwrap_or(1) * compile_weight(s))
-        .collect();
+    let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
+    for source in sources {
+        let len = match fs::metadata(source) {
+            Ok(meta) => meta.len(),
+            Err(_) => 1,
+        };
+        sizes.push(len * compile_weight(source));
+    }
     let units = units.clamp(1, sources.len().max(1));
-    let mut by_size: Vec<usize> = (0..sources.len()).collect();
-    by_size.sort_by_key(|&i| std::cmp::Reverse(sizes[i]));
-    let mut members: Vec<Vec<usize>> = vec![Vec::new(); units];
+    // Largest first; equal sizes keep their order (the sort is stable).
+    let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
+    let mut unit_of = vec![0usize; sources.len()];
     let mut filled = vec![0u64; units];
     for i in by_size {
-        let unit = (0..units).min_by_key(|&u| filled[u]).unwrap_or(0);
-        members[unit].push(i);
+        // The first unit with the least cost so far.
+        let mut unit = 0;
+        for u in 1..units {
+            if filled[u] < filled[unit] {
+                unit = u;
+            }
+        }
+        unit_of[i] = unit;
         filled[unit] += sizes[i];
     }
     let mut jobs = Vec::new();
-    for mut unit in members.into_iter().filter(|m| !m.is_empty()) {
-        unit.sort_unstable();
-        let text: String = unit
-            .iter()
-            .map(|&i| format!("#include \"{}\"\n", sources[i].display().to_string().replace('\\', "/")))
-            .collect();
-        add_unit(&text, obj_dir, &mut jobs);
+    for unit in 0..units {
+        // Each unit's sources in their order.
+        let mut text = String::new();
+        for (i, source) in sources.iter().enumerate() {
+            if unit_of[i] != unit {
+                continue;
+            }
+            text.push_str("#include \"");
+            for c in source.to_string_lossy().chars() {
+                text.push(if c == '\\' { '/' } else { c });
+            }
+            text.push_str("\"\n");
+        }
+        if !text.is_empty() {
+            add_unit(&text, obj_dir, &mut jobs);
+        }
     }
     jobs
+}
+
+/// The indices `0..len` in the order `less` gives, equal elements keeping
+/// their order: a merge sort, bottom up. (The standard library's sorts are
+/// generic, and each use of one compiles a large body into this script.)
+fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize> {
+    let mut order = vec![0usize; len];
+    for (i, slot) in order.iter_mut().enumerate() {
+        *slot = i;
+    }
+    let mut merged = vec![0usize; len];
+    let mut width = 1;
+    while width < len {
+        let mut start = 0;
+        while start < len {
+            let mid = (start + width).min(len);
+            let end = (start + 2 * width).min(len);
+            let (mut a, mut b) = (start, mid);
+            for slot in &mut merged[start..end] {
+                // Take from the right run only when strictly less: stable.
+                if b < end && (a == mid || less(order[b], order[a])) {
+                    *slot = order[b];
+                    b += 1;
+                } else {
+                    *slot = order[a];
+                    a += 1;
+                }
+            }
+            start = end;
+        }
+        std::mem::swap(&mut order, &mut merged);
+        width *= 2;
+    }
+    order
 }
 
 /// The compile cost of a source's byte, relative: the parsers in syntax/ are
@@ -242,12 +331,12 @@ fn add_unit(text: &str, obj_dir: &Path, jobs: &mut Vec<Job>) {
 /// one more for each token the jobserver gives. The compilers' messages go to
 /// files (a pipe nobody reads while waiting could fill and stall them).
 fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Tokens) {
-    let mut pending = jobs.iter();
+    let mut next = 0;
     // Each running compiler, with the token it holds (None: the implicit one).
     let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
     let mut failures = Vec::new();
     loop {
-        while failures.is_empty() && pending.len() > 0 {
+        while failures.is_empty() && next < jobs.len() {
             let token = if running.is_empty() {
                 None
             } else {
@@ -256,7 +345,8 @@ fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Token
                     None => break,
                 }
             };
-            let job = pending.next().expect("a pending job");
+            let job = &jobs[next];
+            next += 1;
             match spawn_compiler(cxx, flags, job) {
                 Ok(child) => running.push((child, job, token)),
                 Err(e) => {
@@ -291,7 +381,12 @@ fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Token
         }
     }
     if !failures.is_empty() {
-        panic!("compiling the C++ core failed:\n{}", failures.join("\n"));
+        let mut message = String::from("compiling the C++ core failed:");
+        for failure in &failures {
+            message.push('\n');
+            message.push_str(failure);
+        }
+        panic!("{message}");
     }
 }
 
@@ -331,17 +426,22 @@ impl Tokens {
             Ok(flags) => flags,
             Err(_) => return fallback,
         };
-        let auth = match makeflags
-            .split_whitespace()
-            .filter_map(|f| f.strip_prefix("--jobserver-auth=").or_else(|| f.strip_prefix("--jobserver-fds=")))
-            .next_back()
-        {
-            Some(auth) => auth.to_string(),
+        // The last one counts.
+        let mut auth = None;
+        for flag in makeflags.split_whitespace() {
+            if let Some(value) = flag.strip_prefix("--jobserver-auth=") {
+                auth = Some(value);
+            } else if let Some(value) = flag.strip_prefix("--jobserver-fds=") {
+                auth = Some(value);
+            }
+        }
+        let auth = match auth {
+            Some(auth) => auth,
             None => return fallback,
         };
         #[cfg(unix)]
         {
-            if let Some(client) = jobserver::Client::open(&auth) {
+            if let Some(client) = jobserver::Client::open(auth) {
                 return Tokens { source: TokenSource::Jobserver(client) };
             }
         }
@@ -395,6 +495,13 @@ mod jobserver {
         write: File,
     }
 
+    fn is_pipe(file: &File) -> bool {
+        match file.metadata() {
+            Ok(meta) => meta.file_type().is_fifo(),
+            Err(_) => false,
+        }
+    }
+
     impl Client {
         /// `fifo:PATH`, or `R,W`: descriptors inherited from Cargo, reached
         /// through /proc so that the file is our own (where there is no /proc,
@@ -410,7 +517,6 @@ mod jobserver {
             };
             let read = OpenOptions::new().read(true).custom_flags(NONBLOCK).open(&read_path).ok()?;
             let write = OpenOptions::new().write(true).open(&write_path).ok()?;
-            let is_pipe = |f: &File| f.metadata().map(|m| m.file_type().is_fifo()).unwrap_or(false);
             if !is_pipe(&read) || !is_pipe(&write) {
                 return None;
             }
@@ -439,7 +545,10 @@ mod jobserver {
 /// The C++ standard library to link: libc++ where it is the compiler's default
 /// (Apple and BSD clang) or asked for with `-stdlib=libc++`, else libstdc++.
 fn cxx_runtime(flags: &[OsString]) -> &'static str {
-    let asked_libcxx = flags.iter().any(|f| f == "-stdlib=libc++");
+    let mut asked_libcxx = false;
+    for flag in flags {
+        asked_libcxx |= flag == "-stdlib=libc++";
+    }
     let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
     let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
     if asked_libcxx || libcxx_default {

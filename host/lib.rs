@@ -82,7 +82,10 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 /// with their fixes.
 #[proc_macro_attribute]
 pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
-    expand(args, item).unwrap_or_else(|message| compile_error(&format!("internal error: {message}")))
+    match expand(args, item) {
+        Ok(stream) => stream,
+        Err(message) => compile_error(&format!("internal error: {message}")),
+    }
 }
 
 /// The C ABI, mirrored from include/tamblet_abi.h.
@@ -394,7 +397,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
         )
     };
     // Checked once as a whole: every token's text is a slice of it.
-    let text = std::str::from_utf8(text).map_err(|_| "token text is not UTF-8 in the output".to_string())?;
+    let text = match std::str::from_utf8(text) {
+        Ok(text) => text,
+        Err(_) => return Err("token text is not UTF-8 in the output".to_string()),
+    };
     let item_objects = input.objects.get(input.args_len..).unwrap_or(&[]);
     let mut derived: Vec<Span> = Vec::with_capacity(derivations.len());
     for d in derivations {
@@ -453,11 +459,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                 }
                 tree
             }
-            abi::REPEAT => repeated
-                .get(record.text_off as usize)
-                .cloned()
-                .flatten()
-                .ok_or_else(|| format!("the output repeats a group before it is complete ({})", record.aux))?,
+            abi::REPEAT => match repeated.get(record.text_off as usize) {
+                Some(Some(tree)) => tree.clone(),
+                _ => return Err(format!("the output repeats a group before it is complete ({})", record.aux)),
+            },
             abi::REUSE => match item_objects.get(record.aux as usize) {
                 Some(Some(tree)) => tree.clone(),
                 _ => return Err(format!("the output reuses a token that does not exist ({})", record.aux)),
@@ -478,11 +483,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                 continue;
             }
             abi::RUN_REPEAT => {
-                let stream = runs
-                    .get(record.text_off as usize)
-                    .cloned()
-                    .flatten()
-                    .ok_or_else(|| format!("the output repeats a run before it is complete ({})", record.aux))?;
+                let stream = match runs.get(record.text_off as usize) {
+                    Some(Some(stream)) => stream.clone(),
+                    _ => return Err(format!("the output repeats a run before it is complete ({})", record.aux)),
+                };
                 current.push_stream(stream);
                 continue;
             }
@@ -506,8 +510,10 @@ fn slot(record: &abi::Record, count: usize, what: &str) -> Result<usize, String>
 }
 
 fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
-    if slot >= kept.len() {
-        kept.resize_with(slot + 1, || None);
+    // Slots come in order, so this is one push at most but for a run kept
+    // inside a group kept later.
+    while kept.len() <= slot {
+        kept.push(None);
     }
     kept[slot] = Some(value);
 }
@@ -551,7 +557,9 @@ fn text_of<'a>(text: &'a str, record: &abi::Record) -> Result<&'a str, String> {
 }
 
 // Written as plain loops and byte matches: this crate is compiled without
-// optimisation in a user's build, where every iterator adapter is a call.
+// optimisation in a user's build, where every iterator adapter is a call,
+// and compiled before the user's crate, where each generic instance used
+// here is more code to compile.
 fn is_ascii_ident(s: &str) -> bool {
     let bytes = s.as_bytes();
     if !matches!(bytes.first(), Some(b'_' | b'a'..=b'z' | b'A'..=b'Z')) {
@@ -577,13 +585,19 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         }
         return Ok(Ident::new_raw(name, span));
     }
-    if name.is_ascii() {
+    let mut ascii = true;
+    for &b in name.as_bytes() {
+        ascii &= b < 0x80;
+    }
+    if ascii {
         return Err(invalid());
     }
     // Non-ASCII identifiers follow Unicode rules that only the compiler knows
     // in full; its refusal is a panic, caught here and reported like the rest.
-    catch_unwind(AssertUnwindSafe(|| if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) }))
-        .map_err(|_| invalid())
+    match catch_unwind(AssertUnwindSafe(|| if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })) {
+        Ok(ident) => Ok(ident),
+        Err(_) => Err(invalid()),
+    }
 }
 
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
@@ -613,7 +627,10 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
     let mut literal = if form == abi::LITERAL_STRING_VALUE {
         Literal::string(text)
     } else {
-        text.parse::<Literal>().map_err(|_| format!("`{text}` is not a literal"))?
+        match text.parse::<Literal>() {
+            Ok(literal) => literal,
+            Err(_) => return Err(format!("`{text}` is not a literal")),
+        }
     };
     literal.set_span(span);
     Ok(literal)
@@ -632,7 +649,9 @@ fn compile_error(message: &str) -> TokenStream {
     literal.set_span(span);
     let mut group = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
     group.set_span(span);
-    [
+    // A Vec, like every other stream collected here: one instance of the
+    // compiler's FromIterator for all of them.
+    let trees = vec![
         punct(':', Spacing::Joint),
         punct(':', Spacing::Alone),
         TokenTree::Ident(Ident::new("core", span)),
@@ -641,7 +660,6 @@ fn compile_error(message: &str) -> TokenStream {
         TokenTree::Ident(Ident::new("compile_error", span)),
         punct('!', Spacing::Alone),
         TokenTree::Group(group),
-    ]
-    .into_iter()
-    .collect()
+    ];
+    trees.into_iter().collect()
 }
