@@ -55,7 +55,7 @@ fn main() {
     // Objects of deleted sources must not linger in the archive.
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
-    let jobs = unity_jobs(&sources, &obj_dir, cargo_jobs().min(MAX_UNITS));
+    let jobs = unity_jobs(&root, &sources, &obj_dir, cargo_jobs().min(MAX_UNITS));
     compile_all(&cxx, &flags, &jobs, &mut Tokens::from_cargo());
 
     let lib = out_dir.join("libtamblet_core.a");
@@ -99,6 +99,7 @@ fn host_tool_var(var: &str, host: &str) -> Option<OsString> {
 /// count too) with Cargo, and returns the sources to compile, in a stable order.
 fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
     println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed={}", root.join("build-weights").display());
     let mut sources = Vec::new();
     for dir in WATCHED_DIRS {
         let dir_path = root.join(dir);
@@ -220,18 +221,25 @@ struct Job {
 /// unit per compiler that may run at once makes the clean build several times
 /// faster than one unit per source. The build waits for the slowest compiler,
 /// so the sources are dealt out by their compile cost, largest first, each to
-/// the unit with the least cost so far. The cost is the size in bytes,
-/// weighed by directory (see compile_weight). (CMake's unity check compiles
-/// all the sources in one unit, so any of them can share one.)
-fn unity_jobs(sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
-    let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
-    for source in sources {
-        let len = match fs::metadata(source) {
-            Ok(meta) => meta.len(),
-            Err(_) => 1,
-        };
-        sizes.push(len * compile_weight(source));
-    }
+/// the unit with the least cost so far. The cost is the one measured in
+/// `build-weights` (see measured_costs), else the size in bytes weighed by
+/// directory (see compile_weight). (CMake's unity check compiles all the
+/// sources in one unit, so any of them can share one.)
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
+    let sizes = match measured_costs(root, sources) {
+        Some(costs) => costs,
+        None => {
+            let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
+            for source in sources {
+                let len = match fs::metadata(source) {
+                    Ok(meta) => meta.len(),
+                    Err(_) => 1,
+                };
+                sizes.push(len * compile_weight(source));
+            }
+            sizes
+        }
+    };
     let units = units.clamp(1, sources.len().max(1));
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
@@ -301,6 +309,31 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
         width *= 2;
     }
     order
+}
+
+/// Each source's cost from `build-weights` (written by scripts/build-weights:
+/// the compiler's instructions for the file beyond its headers), or None if
+/// the table is missing or leaves out a source: measured and guessed costs
+/// are not on one scale. With the sizes the two units of a two-job build
+/// differed by 7 %.
+fn measured_costs(root: &Path, sources: &[PathBuf]) -> Option<Vec<u64>> {
+    let table = fs::read_to_string(root.join("build-weights")).ok()?;
+    let mut costs = Vec::with_capacity(sources.len());
+    for source in sources {
+        let name = source.strip_prefix(root).ok()?.to_string_lossy().replace('\\', "/");
+        let mut cost = None;
+        for line in table.lines() {
+            let mut words = line.split_whitespace();
+            if words.next() == Some(name.as_str()) {
+                if let Some(Ok(n)) = words.next().map(str::parse::<u64>) {
+                    cost = Some(n);
+                }
+                break;
+            }
+        }
+        costs.push(cost?);
+    }
+    Some(costs)
 }
 
 /// The compile cost of a source's byte, relative: the parsers in syntax/ are

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the crate as a registry would ship it: `cargo package` must list every
-# file a user's build needs (the C++ sources and headers, build.rs, host/,
-# include/, README, licenses) and nothing of the development tree (tests,
-# fixtures, benchmarks, fuzzers, tools, examples); the packaged crate, unpacked
-# elsewhere, must build and expand a trait in a fresh crate that depends on it.
+# file a user's build needs (the C++ sources and headers, build.rs and the
+# table it deals them by, host/, include/, README, licenses) and nothing of
+# the development tree (tests, fixtures, benchmarks, fuzzers, tools,
+# examples); the packaged crate, unpacked elsewhere, must build and expand a trait in a fresh crate that depends on it.
 #
 # Usage: tests/package_smoke.sh   (from anywhere; needs cargo and a C++ compiler)
 set -euo pipefail
@@ -24,6 +24,7 @@ cargo package --allow-dirty --no-verify --list --quiet | sort >"$work/listed"
 {
     echo Cargo.toml
     echo build.rs
+    echo build-weights
     echo LICENSE-MIT
     echo LICENSE-APACHE
     [[ ! -e README.md ]] || echo README.md
