@@ -3,7 +3,8 @@
 # file a user's build needs (the C++ sources and headers, build.rs and the
 # table it deals them by, host/, include/, README, licenses) and nothing of
 # the development tree (tests, fixtures, benchmarks, fuzzers, tools,
-# examples); the packaged crate, unpacked elsewhere, must build and expand a trait in a fresh crate that depends on it.
+# examples); the packaged crate, unpacked elsewhere, must build and expand a
+# trait in a fresh crate that depends on it.
 #
 # Usage: tests/package_smoke.sh   (from anywhere; needs cargo and a C++ compiler)
 set -euo pipefail
