@@ -84,7 +84,7 @@ std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vect
     const uint32_t found = facts.lifetime_names.find(name);
     if (found == HashIndex::kNone) continue;
     const std::vector<uint32_t>& declared = facts.lifetime_positions[found];
-    positions.insert(positions.end(), declared.begin(), declared.end());
+    for (uint32_t position : declared) positions.push_back(position);
   }
   sort_ascending(positions);
   for (uint32_t p : positions) out.push_back(facts.lifetime_params[p]);

@@ -31,6 +31,14 @@ bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, std::string_view 
 
 }  // namespace
 
+Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, FragmentStep step) {
+  CHECK(!run.empty(), "an empty fragment");
+  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
+  Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
+  if (!r.ok()) return internal_error(r.error().message);
+  return r;
+}
+
 std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
   std::vector<NodeId> out;
   each_node(tree, root, [&](NodeId n) {

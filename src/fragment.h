@@ -16,16 +16,13 @@
 
 namespace tamblet {
 
-// Parses all of `run` (an instantiation's tokens) with `step`, a callable
-// taking a Parser& and returning Result<NodeId>.
-template <class F>
-Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, F step) {
-  CHECK(!run.empty(), "an empty fragment");
-  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
-  Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
-  if (!r.ok()) return internal_error(r.error().message);
-  return r;
-}
+// One parse step of a fragment: a grammar function applied to a Parser.
+using FragmentStep = Result<NodeId> (*)(Parser&);
+
+// Parses all of `run` (an instantiation's tokens) with `step`. One function
+// for every step (a capture-free lambda converts to a FragmentStep), so the
+// whole-stream parse is compiled once rather than once per caller.
+Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, FragmentStep step);
 
 // Splicing nodes that were parsed once into syntax built around them.
 //

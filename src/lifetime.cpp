@@ -1,7 +1,6 @@
 #include "src/lifetime.h"
 
-#include <string>
-
+#include "src/numbered_name.h"
 #include "syntax/build.h"
 #include "syntax/views.h"
 
@@ -10,8 +9,7 @@ namespace tamblet {
 // ---- CollectLifetimes ----
 
 NodeId CollectLifetimes::next_lifetime(SpanId span) {
-  std::string name = "life" + std::to_string(elided.size());
-  NodeId lt = build::lifetime(tree_, name, span);
+  NodeId lt = build::lifetime(tree_, NumberedName("life", elided.size()).view(), span);
   elided.push_back(tree_.clone(lt));
   return lt;
 }
@@ -80,12 +78,13 @@ void AddLifetimeToImplTrait::visit_TypeImpl(NodeId n) {
   NodeId bounds = tree_.find(n, NodeKind::Bounds);
   if (bounds.valid()) {
     NodeId lt = build::lifetime(tree_, "tamblet", span);
-    std::vector<Child> inserted{Child::node(lt)};
+    Child inserted[2] = {Child::node(lt)};
+    size_t count = 1;
     if (!tree_.node(bounds).children.empty()) {
-      inserted.push_back(Child::token(tree_.new_punct('+', Spacing::Alone, span)));
+      inserted[count++] = Child::token(tree_.new_punct('+', Spacing::Alone, span));
     }
     auto& list = tree_.node(bounds).children;
-    list.insert(list.begin(), inserted.begin(), inserted.end());
+    list.insert(list.begin(), inserted, inserted + count);
   }
   walk_children(n);
 }

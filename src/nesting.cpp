@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamblet {
@@ -323,7 +324,9 @@ class PathCount {
     for (size_t i = 0; i < present.size(); ++i) {
       if (i > 0) out += i + 1 == present.size() ? " and " : ", ";
       const Share& share = kShares[present[i]];
-      out += std::to_string(count_[present[i]]) + " " + (count_[present[i]] == 1 ? share.one : share.what);
+      out += std::to_string(count_[present[i]]);
+      out += ' ';
+      out += count_[present[i]] == 1 ? share.one : share.what;
     }
     return out;
   }
@@ -335,8 +338,12 @@ class PathCount {
 constexpr std::string_view kWhere = " in an `async fn` that the attribute rewrites";
 
 std::string past_bound_message(Construct c) {
-  return std::string(kShares[static_cast<size_t>(c)].what) + " nested more than " + std::to_string(bound_of(c)) +
-         " deep" + std::string(kWhere);
+  std::string out(kShares[static_cast<size_t>(c)].what);
+  out += " nested more than ";
+  out += std::to_string(bound_of(c));
+  out += " deep";
+  out += kWhere;
+  return out;
 }
 
 SpanId span_at(const Tree& tree, uint32_t token) {
@@ -415,10 +422,12 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
     }
     // Several that together take more than the compiler's stack allows.
     if (cost > kMixedAllowed) {
-      return Error::at(span_at(tree, tree.first_token(child)),
-                       "nesting too deep" + std::string(kWhere) + ": " + count.list() +
-                           " nested into each other here need more stack than the compiler has"
-                           " for the rewritten method");
+      std::string message = "nesting too deep";
+      message += kWhere;
+      message += ": ";
+      message += count.list();
+      message += " nested into each other here need more stack than the compiler has for the rewritten method";
+      return Error::at(span_at(tree, tree.first_token(child)), std::move(message));
     }
   }
   return {};

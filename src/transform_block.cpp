@@ -94,7 +94,7 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, std::optional<uint32_t> mut, uint3
 // Appends the statement that moves argument `position` into the future
 // (possibly nothing). Sets `has_receiver` for the receiver.
 Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
-                      std::vector<Child>& out) {
+                      Children& out) {
   if (tree.kind(arg) == NodeKind::Receiver) {
     has_receiver = true;
     const ReceiverView r(tree, arg);
@@ -233,7 +233,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   CHECK(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
-  std::vector<Child> rebind;
+  Children rebind;
   bool has_receiver = false;
   std::vector<NodeId> args = view.args();
   for (size_t i = 0; i < args.size(); ++i) TRY(push_rebinding(tree, args[i], i, has_receiver, rebind));
@@ -247,7 +247,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   // The user's block as the future runs it: its braces and statements. Its
   // inner attributes stay on the function body.
   // (The inner attributes stand right after the opening brace.)
-  std::vector<Child> inner_attrs;
+  Children inner_attrs;
   NodeId user_block;
   {
     const auto& kids = tree.node(block).children;
@@ -302,7 +302,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
   // The future's statements, between its braces.
-  std::vector<Child> future_stmts;
+  Children future_stmts;
   if (form == Form::Statements) {
     const auto& stmts = tree.node(user_block).children;
     future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
@@ -310,7 +310,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     FormMarks marks;
     ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form_shape_of, marks));
     const auto& shape_kids = tree.node(shape).children;
-    std::vector<Child> form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
+    Children form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
     if (form == Form::Typed) {
       NodeId copy = tree.clone(cleaned);
       tree.node(marks.types[0]) = tree.node(copy);
@@ -331,7 +331,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
 
   // 5. The body keeps its braces and inner attributes; the wrapper is its
   // statement list.
-  std::vector<Child> body;
+  Children body;
   body.push_back(tree.node(block).children.front());
   body.insert(body.end(), inner_attrs.begin(), inner_attrs.end());
   const auto& stmts = tree.node(wrapper).children;

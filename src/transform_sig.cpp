@@ -1,13 +1,14 @@
 // Signature rewriting: an `async fn` signature becomes a plain `fn` returning
 // a pinned, boxed future that may borrow from every argument for `'tamblet`.
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "src/bound.h"
 #include "src/expand.h"
 #include "src/fragment.h"
 #include "src/lifetime.h"
 #include "src/memo.h"
+#include "src/numbered_name.h"
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
@@ -201,54 +202,61 @@ bool is_arc_self(const Tree& tree, NodeId type) {
   return arg.size() == 1 && arg.node_at(0).valid() && is_self_path_type(tree, arg.node_at(0));
 }
 
-std::vector<InferredBound> receiver_bounds(const Tree& tree, NodeId receiver) {
+// The marker bounds that a method asks of `Self`, in order: at most two.
+struct SelfBounds {
+  InferredBound list[2];
+  size_t count = 0;
+};
+
+SelfBounds receiver_bounds(const Tree& tree, NodeId receiver) {
   using B = InferredBound;
   const ReceiverView r(tree, receiver);
-  if (r.amp_at() >= 0) return r.mut_at() >= 0 ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
+  if (r.amp_at() >= 0) return {{r.mut_at() >= 0 ? B::Send : B::Sync}, 1};
   NodeId type = r.type();
-  if (!type.valid()) return {B::Send};  // `self`, `mut self`: the type is `Self`
+  if (!type.valid()) return {{B::Send}, 1};  // `self`, `mut self`: the type is `Self`
   if (tree.kind(type) == NodeKind::TypeRef) {
-    return TypeRefView(tree, type).is_mut() ? std::vector<B>{B::Send} : std::vector<B>{B::Sync};
+    return {{TypeRefView(tree, type).is_mut() ? B::Send : B::Sync}, 1};
   }
-  if (is_arc_self(tree, type)) return {B::Sync, B::Send};
-  return {B::Send};
+  if (is_arc_self(tree, type)) return {{B::Sync, B::Send}, 2};
+  return {{B::Send}, 1};
 }
 
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
                   bool has_default, bool is_local) {
-  std::vector<InferredBound> bounds;
+  SelfBounds bounds;
   if (!is_local) {
     if (!args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
       bounds = receiver_bounds(tree, args[0]);
     } else {
-      bounds = {InferredBound::Send};
+      bounds = {{InferredBound::Send}, 1};
     }
   }
   // Each bound kept is printed followed by its `+`. The predicate's tokens
   // are all call-site: the same bounds give the same predicate, parsed the
   // first time in an invocation and held by every method after (nothing
   // changes a predicate once appended).
-  std::vector<InferredBound> kept;
-  unsigned code = 0;  // the kept bounds in order, base 3 (fewer than 9 distinct lists)
+  SelfBounds kept;
+  unsigned code = 0;  // the kept bounds in order, base 3: fewer than 9 distinct lists
   const Context::Trait* trait = context.as_trait();
-  for (InferredBound b : bounds) {
+  for (size_t i = 0; i < bounds.count; ++i) {
+    const InferredBound b = bounds.list[i];
     if (trait == nullptr || !has_default || supertraits_have_bound(tree, context, b)) continue;
-    kept.push_back(b);
+    kept.list[kept.count++] = b;
     code = code * 3 + static_cast<unsigned>(b) + 1;
   }
   static const Template kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
-  const void* key = &kKeys[code < 9 ? code : 0];
+  const void* key = &kKeys[code];
   NodeId pred = memo.get(key).node;
-  if (!pred.valid() || kept.size() > 2) {
+  if (!pred.valid()) {
     std::vector<uint32_t> printed;
-    for (InferredBound b : kept) {
-      print_inferred_bound(tree, b, printed);
+    for (size_t i = 0; i < kept.count; ++i) {
+      print_inferred_bound(tree, kept.list[i], printed);
       printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
     }
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
-    if (kept.size() <= 2) memo.set(key, Kept{pred, {}});
+    memo.set(key, Kept{pred, {}});
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -352,7 +360,7 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
   // for its location; mixed-site resolution keeps the name out of the user's
   // namespace. The derivation is shared between equal calls.
   SpanId span = tree.resolved_at(first_span(tree, pattern), SpanId::mixed_site());
-  return tree.new_ident("__arg" + std::to_string(position), span);
+  return tree.new_ident(NumberedName("__arg", position).view(), span);
 }
 
 NodeId where_clause_or_default(Tree& tree, NodeId sig) {

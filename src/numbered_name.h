@@ -1,0 +1,26 @@
+// Names made of a prefix and a decimal number (`__arg0`, `life12`), written
+// into a buffer of their own rather than built as strings: the rewriting makes
+// one per positional argument and per elided lifetime.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace tamblet {
+
+class NumberedName {
+ public:
+  // `prefix` (at most kMaxPrefix characters; a longer one is cut there)
+  // followed by `number` in decimal.
+  NumberedName(std::string_view prefix, size_t number);
+
+  std::string_view view() const { return std::string_view(text_, size_); }
+
+  static constexpr size_t kMaxPrefix = 16;
+
+ private:
+  // The prefix and the digits of the largest size_t (20).
+  char text_[kMaxPrefix + 20];
+  size_t size_ = 0;
+};
+
+}  // namespace tamblet
