@@ -32,12 +32,16 @@ inline Error internal_error(std::string_view what) {
 // The error of a failed Status or Result on its way to the caller's: it
 // passes the heap object on, where an Error would be moved out and allocated
 // again at every level that returns it. It owns `err` but does not delete it
-// (trivial to destroy, so a Failure local costs the paths out of a function
-// nothing): made only by take_failure(), it must go straight into the Status
-// or Result returned, which takes the error over.
-struct Failure {
+// (trivial to destroy, so a Failure costs the paths out of a function
+// nothing): made by take_failure() and failure(), it must go straight into
+// the Status or Result returned, which takes the error over.
+struct [[nodiscard]] Failure {
   Error* err = nullptr;
 };
+
+// e on its way out as a Failure: for the functions that make the errors of
+// many call sites, so that each site passes a pointer on.
+inline Failure failure(Error e) { return Failure{new Error(std::move(e))}; }
 
 // Success, or an Error. Cheap when it succeeds (one null pointer).
 class [[nodiscard]] Status {
