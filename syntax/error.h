@@ -29,16 +29,32 @@ inline Error internal_error(std::string_view what) {
   return Error::at(SpanId::call_site(), "internal error: " + std::string(what));
 }
 
+// The error of a failed Status or Result on its way to the caller's: it
+// passes the heap object on, where an Error would be moved out and allocated
+// again at every level that returns it. It owns `err` but does not delete it
+// (trivial to destroy, so a Failure costs the paths out of a function
+// nothing): made by take_failure() and failure(), it must go straight into
+// the Status or Result returned, which takes the error over.
+struct [[nodiscard]] Failure {
+  Error* err = nullptr;
+};
+
+// e on its way out as a Failure: for the functions that make the errors of
+// many call sites, so that each site passes a pointer on.
+inline Failure failure(Error e) { return Failure{new Error(std::move(e))}; }
+
 // Success, or an Error. Cheap when it succeeds (one null pointer).
 class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error e) : err_(Owned<Error>::make(std::move(e))) {}  // NOLINT: implicit by design
+  Status(Failure f) : err_(f.err) {}                           // NOLINT
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
   Error take_error() { return std::move(*err_); }
+  Failure take_failure() { return Failure{err_.release()}; }
 
  private:
   Owned<Error> err_;
@@ -51,11 +67,13 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}                     // NOLINT
   Result(Error e) : err_(Owned<Error>::make(std::move(e))) {}       // NOLINT
+  Result(Failure f) : err_(f.err) {}                                // NOLINT
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
   Error take_error() { return std::move(*err_); }
+  Failure take_failure() { return Failure{err_.release()}; }
   T& value() { return *value_; }
   const T& value() const { return *value_; }
   T& operator*() { return *value_; }
@@ -73,10 +91,10 @@ class [[nodiscard]] Result {
 #define TAMBLET_CONCAT(a, b) TAMBLET_CONCAT_INNER(a, b)
 
 // Returns the error of a Status or Result expression from the enclosing function.
-#define TRY(expr)                                   \
-  do {                                              \
-    auto&& tamblet_try_ = (expr);                   \
-    if (!tamblet_try_.ok()) return tamblet_try_.take_error(); \
+#define TRY(expr)                                               \
+  do {                                                          \
+    auto&& tamblet_try_ = (expr);                               \
+    if (!tamblet_try_.ok()) return tamblet_try_.take_failure(); \
   } while (0)
 
 // `ASSIGN_OR_RETURN(auto x, parse_thing());`
@@ -84,7 +102,7 @@ class [[nodiscard]] Result {
   ASSIGN_OR_RETURN_IMPL(TAMBLET_CONCAT(tamblet_result_, __LINE__), lhs, expr)
 #define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                          \
-  if (!tmp.ok()) return tmp.take_error();     \
+  if (!tmp.ok()) return tmp.take_failure();   \
   lhs = std::move(tmp.value())
 
 // Checks an invariant of the core in a function returning Status or Result:

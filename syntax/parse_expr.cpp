@@ -579,8 +579,8 @@ NodeId raw_expr(Parser& p, uint32_t start) {
   return n;
 }
 
-Result<NodeId> forward_error(Result<Parser>& failed) { return failed.take_error(); }
-Result<NodeId> forward_error(Status& failed) { return failed.take_error(); }
+Result<NodeId> forward_error(Result<Parser>& failed) { return failed.take_failure(); }
+Result<NodeId> forward_error(Status& failed) { return failed.take_failure(); }
 Result<NodeId> fail(const Parser& p, std::string_view message) { return p.error_here(message); }
 Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, std::string_view unit) {
   return p.error_here(std::string(what) + " longer than " + std::to_string(max) + " " + std::string(unit) +

@@ -57,10 +57,10 @@ bool Lookahead::ask(bool hit, std::string_view display) {
   return hit;
 }
 
-Error Lookahead::error() const {
+Failure Lookahead::error() const {
   if (expected_.empty()) {
-    if (p_.at_end()) return Error::at(p_.scope(), "unexpected end of input");
-    return Error::at(p_.error_span(p_.peek_index()), "unexpected token");
+    if (p_.at_end()) return failure(Error::at(p_.scope(), "unexpected end of input"));
+    return failure(Error::at(p_.error_span(p_.peek_index()), "unexpected token"));
   }
   std::string text = expected_.size() <= 2 ? "expected " : "expected one of: ";
   for (size_t i = 0; i < expected_.size(); ++i) {
@@ -220,13 +220,13 @@ SpanId Parser::error_span(uint32_t token) const {
   return t.kind == TokKind::Open ? t.delim_span : t.span;
 }
 
-Error Parser::error_here(std::string_view message) const {
-  if (at_end()) return Error::at(scope_, "unexpected end of input, " + std::string(message));
-  return Error::at(error_span(pos_), std::string(message));
+Failure Parser::error_here(std::string_view message) const {
+  if (at_end()) return failure(Error::at(scope_, "unexpected end of input, " + std::string(message)));
+  return failure(Error::at(error_span(pos_), std::string(message)));
 }
 
-Error Parser::error_at(uint32_t token, std::string_view message) const {
-  return Error::at(error_span(token), std::string(message));
+Failure Parser::error_at(uint32_t token, std::string_view message) const {
+  return failure(Error::at(error_span(token), std::string(message)));
 }
 
 // Deep input recurses through frames that each hold a guard.
@@ -240,9 +240,9 @@ Parser::DepthGuard::~DepthGuard() {
   --p_.shared_->depth;
   --p_.shared_->open[static_cast<int>(what_)];
 }
-Error Parser::DepthGuard::error() const { return p_.nesting_error(); }
+Failure Parser::DepthGuard::error() const { return p_.nesting_error(); }
 
-Error Parser::nesting_error() const {
+Failure Parser::nesting_error() const {
   struct Name {
     std::string_view one, many;
   };

@@ -67,7 +67,7 @@ class Lookahead {
   // Records a miss with a free-form display text (e.g. "identifier").
   // Every text given must outlive the Lookahead (string literals do).
   bool ask(bool hit, std::string_view display);
-  Error error() const;
+  Failure error() const;
 
  private:
   // A miss is kept as a view and quoted only when the error is built: most
@@ -180,8 +180,8 @@ class Parser {
   // ---- errors ----
   // An error at the next token (a group at its opening delimiter), or
   // "unexpected end of input, <message>" at the scope span at the end.
-  Error error_here(std::string_view message) const;
-  Error error_at(uint32_t token, std::string_view message) const;
+  Failure error_here(std::string_view message) const;
+  Failure error_at(uint32_t token, std::string_view message) const;
   // Span used for an error at token i (opening delimiter for a group).
   SpanId error_span(uint32_t token) const;
 
@@ -195,7 +195,7 @@ class Parser {
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     bool ok() const { return ok_; }
-    Error error() const;
+    Failure error() const;
 
    private:
     const Parser& p_;
@@ -204,7 +204,7 @@ class Parser {
   };
   // The error at the cursor once the bound is crossed: "nesting too deep:
   // more than 2500 levels of syntax open here (1250 types, …)".
-  Error nesting_error() const;
+  Failure nesting_error() const;
 
   // ---- grammar: attributes and visibility (parse_attr.cpp) ----
   Status parse_outer_attrs(NodeId owner);  // appends Attr nodes

@@ -118,8 +118,11 @@ struct Template::Lexed {
   std::vector<std::string> names;
 };
 
-Template::Template(std::string_view text) {
-  auto lexed = Owned<Lexed>::make();
+// The body of Template's constructor, in a function of its own: the compiler
+// emits a constructor twice (for complete objects and for base subobjects),
+// and this way only a call is doubled.
+Owned<const Template::Lexed> Template::lex(std::string_view text) {
+  auto lexed = Owned<Template::Lexed>::make();
   lexed->text.assign(text);
   lexed->error = tokenize_template(text, lexed->tree);
   if (!lexed->error.empty()) lexed->tree.tokens.clear();
@@ -140,8 +143,10 @@ Template::Template(std::string_view text) {
     }
     lexed->hole_at[i] = index;
   }
-  lexed_ = Owned<const Lexed>(lexed.release());
+  return Owned<const Template::Lexed>(lexed.release());
 }
+
+Template::Template(std::string_view text) : lexed_(lex(text)) {}
 
 Template::~Template() = default;
 

@@ -94,6 +94,7 @@ class Template {
 
  private:
   struct Lexed;
+  static Owned<const Lexed> lex(std::string_view text);
   Owned<const Lexed> lexed_;
 };
 
