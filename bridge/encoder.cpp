@@ -1,6 +1,5 @@
 #include "bridge/encoder.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -26,7 +25,7 @@ uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
   if (item.text_len == 0 || item.text == nullptr) return kNoBase;
   // The first few printed tokens hold an input token with text, or (a
   // wholly new output) none needs it.
-  const size_t look = std::min<size_t>(printed.size(), 64);
+  const size_t look = printed.size() < 64 ? printed.size() : 64;
   for (size_t k = 0; k < look; ++k) {
     if (printed[k] >= tree.tokens.size()) return kNoBase;
     const Token& t = tree.tok(printed[k]);
@@ -272,7 +271,7 @@ Encoder::Encoder(const Tree& tree, const std::vector<uint32_t>& printed, const t
       printed_(printed),
       item_(item),
       out_(out),
-      input_spans_(std::min<uint32_t>(item.span_count, SpanId::kDerivedBit)),
+      input_spans_(item.span_count < SpanId::kDerivedBit ? item.span_count : SpanId::kDerivedBit),
       text_base_(input_text_base(tree, printed, item)),
       records_(printed.size()),
       groups_(printed.size()),

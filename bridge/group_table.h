@@ -1,6 +1,5 @@
 // Groups of the output numbered by content (see GroupTable).
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -75,7 +74,8 @@ class GroupTable {
       if (e == kEmpty) {
         const uint32_t id = entry_count_++;
         entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kEmpty, h};
-        std::copy(kids, kids + n, pool_.get() + pool_size_);
+        uint64_t* kept = pool_.get() + pool_size_;
+        for (size_t k = 0; k < n; ++k) kept[k] = kids[k];
         pool_size_ += static_cast<uint32_t>(n);
         slots_[i] = id;
         atoms.truncate(start);
@@ -83,7 +83,7 @@ class GroupTable {
       }
       const Entry& en = entries_[e];
       if (en.hash == h && en.head_a == head_a && en.head_b == head_b && en.len == n &&
-          std::equal(kids, kids + n, pool_.get() + en.start)) {
+          same(kids, pool_.get() + en.start, n)) {
         atoms.truncate(start);
         return Found{e, true, en.first_open};
       }
@@ -104,6 +104,13 @@ class GroupTable {
     uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b;
     for (size_t k = 0; k < n; ++k) h = (h ^ kids[k]) * 0x100000001B3ull;
     return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  static bool same(const uint64_t* a, const uint64_t* b, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
   }
 
   void grow() {
