@@ -1,6 +1,5 @@
 #include "bridge/encoder.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "bridge/group_table.h"
@@ -34,7 +33,7 @@ uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
     if (r.text_off > t.text_off) return kNoBase;
     const uint64_t base = t.text_off - r.text_off;
     if (base > tree.text.size() || item.text_len > tree.text.size() - base) return kNoBase;
-    if (std::memcmp(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
+    if (std::char_traits<char>::compare(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
     return base;
   }
   return kNoBase;
@@ -50,7 +49,7 @@ bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb
   if (r.text_len == 0) return true;
   const char* a = tree.text.data() + t.text_off;
   const char* b = item.text + r.text_off;
-  return a[0] == b[0] && std::memcmp(a + 1, b + 1, r.text_len - 1) == 0;
+  return a[0] == b[0] && std::char_traits<char>::compare(a + 1, b + 1, r.text_len - 1) == 0;
 }
 
 // Whether printed token t is exactly input record `t.origin` of the item
@@ -149,7 +148,7 @@ class ShapeTable {
 
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
-    std::memcpy(&w, p, bytes);
+    std::char_traits<char>::copy(reinterpret_cast<char*>(&w), p, bytes);
     return w;
   }
 
@@ -472,7 +471,8 @@ Status Encoder::new_token(uint32_t i, const Token& t) {
     static_assert(kNoOrigin == 0xFFFFFFFFu);
     const auto token_count = static_cast<uint32_t>(tree_.tokens.size());
     made_for_ = OwnedArray<uint32_t>(token_count);
-    std::memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
+    std::char_traits<char>::assign(reinterpret_cast<char*>(made_for_.get()), size_t{token_count} * sizeof(uint32_t),
+                                   static_cast<char>(0xFF));
     made_for_size_ = token_count;
   }
   made_for_[i] = made_count_;

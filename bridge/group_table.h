@@ -1,6 +1,7 @@
 // Groups of the output numbered by content (see GroupTable).
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "syntax/owned.h"
@@ -74,8 +75,7 @@ class GroupTable {
       if (e == kEmpty) {
         const uint32_t id = entry_count_++;
         entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kEmpty, h};
-        uint64_t* kept = pool_.get() + pool_size_;
-        for (size_t k = 0; k < n; ++k) kept[k] = kids[k];
+        copy(kids, pool_.get() + pool_size_, n);
         pool_size_ += static_cast<uint32_t>(n);
         slots_[i] = id;
         atoms.truncate(start);
@@ -106,11 +106,15 @@ class GroupTable {
     return static_cast<size_t>(h ^ (h >> 29));
   }
 
+  // Children compared and copied as bytes, which the compiler turns into
+  // its block compare and copy (as <algorithm> does for such types).
+  using Bytes = std::char_traits<char>;
   static bool same(const uint64_t* a, const uint64_t* b, size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-      if (a[k] != b[k]) return false;
-    }
-    return true;
+    return Bytes::compare(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                          n * sizeof(uint64_t)) == 0;
+  }
+  static void copy(const uint64_t* from, uint64_t* to, size_t n) {
+    Bytes::copy(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), n * sizeof(uint64_t));
   }
 
   void grow() {
