@@ -1,7 +1,5 @@
 #include "bridge/encoder.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "bridge/group_table.h"
@@ -26,7 +24,7 @@ uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
   if (item.text_len == 0 || item.text == nullptr) return kNoBase;
   // The first few printed tokens hold an input token with text, or (a
   // wholly new output) none needs it.
-  const size_t look = std::min<size_t>(printed.size(), 64);
+  const size_t look = printed.size() < 64 ? printed.size() : 64;
   for (size_t k = 0; k < look; ++k) {
     if (printed[k] >= tree.tokens.size()) return kNoBase;
     const Token& t = tree.tok(printed[k]);
@@ -35,7 +33,7 @@ uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
     if (r.text_off > t.text_off) return kNoBase;
     const uint64_t base = t.text_off - r.text_off;
     if (base > tree.text.size() || item.text_len > tree.text.size() - base) return kNoBase;
-    if (std::memcmp(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
+    if (std::char_traits<char>::compare(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
     return base;
   }
   return kNoBase;
@@ -51,7 +49,7 @@ bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb
   if (r.text_len == 0) return true;
   const char* a = tree.text.data() + t.text_off;
   const char* b = item.text + r.text_off;
-  return a[0] == b[0] && std::memcmp(a + 1, b + 1, r.text_len - 1) == 0;
+  return a[0] == b[0] && std::char_traits<char>::compare(a + 1, b + 1, r.text_len - 1) == 0;
 }
 
 // Whether printed token t is exactly input record `t.origin` of the item
@@ -150,7 +148,7 @@ class ShapeTable {
 
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
-    std::memcpy(&w, p, bytes);
+    std::char_traits<char>::copy(reinterpret_cast<char*>(&w), p, bytes);
     return w;
   }
 
@@ -272,7 +270,7 @@ Encoder::Encoder(const Tree& tree, const std::vector<uint32_t>& printed, const t
       printed_(printed),
       item_(item),
       out_(out),
-      input_spans_(std::min<uint32_t>(item.span_count, SpanId::kDerivedBit)),
+      input_spans_(item.span_count < SpanId::kDerivedBit ? item.span_count : SpanId::kDerivedBit),
       text_base_(input_text_base(tree, printed, item)),
       records_(printed.size()),
       groups_(printed.size()),
@@ -473,7 +471,8 @@ Status Encoder::new_token(uint32_t i, const Token& t) {
     static_assert(kNoOrigin == 0xFFFFFFFFu);
     const auto token_count = static_cast<uint32_t>(tree_.tokens.size());
     made_for_ = OwnedArray<uint32_t>(token_count);
-    std::memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
+    std::char_traits<char>::assign(reinterpret_cast<char*>(made_for_.get()), size_t{token_count} * sizeof(uint32_t),
+                                   static_cast<char>(0xFF));
     made_for_size_ = token_count;
   }
   made_for_[i] = made_count_;

@@ -1,7 +1,7 @@
 // Groups of the output numbered by content (see GroupTable).
 #pragma once
-#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "syntax/owned.h"
@@ -75,7 +75,7 @@ class GroupTable {
       if (e == kEmpty) {
         const uint32_t id = entry_count_++;
         entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kEmpty, h};
-        std::copy(kids, kids + n, pool_.get() + pool_size_);
+        copy(kids, pool_.get() + pool_size_, n);
         pool_size_ += static_cast<uint32_t>(n);
         slots_[i] = id;
         atoms.truncate(start);
@@ -83,7 +83,7 @@ class GroupTable {
       }
       const Entry& en = entries_[e];
       if (en.hash == h && en.head_a == head_a && en.head_b == head_b && en.len == n &&
-          std::equal(kids, kids + n, pool_.get() + en.start)) {
+          same(kids, pool_.get() + en.start, n)) {
         atoms.truncate(start);
         return Found{e, true, en.first_open};
       }
@@ -104,6 +104,17 @@ class GroupTable {
     uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b;
     for (size_t k = 0; k < n; ++k) h = (h ^ kids[k]) * 0x100000001B3ull;
     return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  // Children compared and copied as bytes, which the compiler turns into
+  // its block compare and copy (as <algorithm> does for such types).
+  using Bytes = std::char_traits<char>;
+  static bool same(const uint64_t* a, const uint64_t* b, size_t n) {
+    return Bytes::compare(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                          n * sizeof(uint64_t)) == 0;
+  }
+  static void copy(const uint64_t* from, uint64_t* to, size_t n) {
+    Bytes::copy(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), n * sizeof(uint64_t));
   }
 
   void grow() {

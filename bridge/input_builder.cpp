@@ -2,7 +2,6 @@
 // (tamblet_builder_* of tamblet_abi.h). The host calls in once per token; what
 // it would otherwise do in unoptimised Rust (records, text, span handles) is
 // done here.
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "bridge/run_marker.h"
 
-#include <algorithm>
+#include "syntax/stable_sort.h"
 
 namespace tamblet {
 
@@ -37,8 +37,8 @@ void RunMarker::find(Records records) {
   if (begin != kNone) stretch(records, begin, n);
   // Inner stretches end before the stretch around their group: in order of
   // their starts for the rewrite.
-  std::sort(occurrences_.begin(), occurrences_.end(),
-            [](const Occurrence& a, const Occurrence& b) { return a.begin < b.begin; });
+  stable_sort(occurrences_.data(), occurrences_.size(),
+              [](const Occurrence& a, const Occurrence& b) { return a.begin < b.begin; });
 }
 
 // Records [begin, end) of one group, between two of its other children.
@@ -138,10 +138,18 @@ void RunMarker::rewrite(Records records, std::vector<tb_record>& next) {
   close_runs_until(static_cast<uint32_t>(records.size()));
   copy_to(static_cast<uint32_t>(records.size()));
   auto moved = [&](uint32_t old) {
-    // The last shift that starts at or before `old`.
-    auto it = std::upper_bound(shifts.begin(), shifts.end(), old,
-                               [](uint32_t v, const Shift& sh) { return v < sh.from; });
-    return it == shifts.begin() ? old : static_cast<uint32_t>(old + (it - 1)->by);
+    // The last shift that starts at or before `old`: shifts[0..lo) start
+    // there or before, shifts[hi..) after it.
+    size_t lo = 0, hi = shifts.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (old < shifts[mid].from) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo == 0 ? old : static_cast<uint32_t>(old + shifts[lo - 1].by);
   };
   for (tb_record& r : next) {
     if (r.kind == TB_OPEN || r.kind == TB_CLOSE) {

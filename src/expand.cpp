@@ -3,7 +3,6 @@
 // the signature, then the attributes the generated code needs.
 #include "src/expand.h"
 
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,12 +47,12 @@ void append_attr(Tree& tree, NodeId item, NodeId attr) {
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
-std::optional<std::string_view> impl_trait_alias_name(const Tree& tree, NodeId member) {
-  if (tree.kind(member) != NodeKind::TypeAlias) return std::nullopt;
+Optional<std::string_view> impl_trait_alias_name(const Tree& tree, NodeId member) {
+  if (tree.kind(member) != NodeKind::TypeAlias) return {};
   const TypeAliasView alias(tree, member);
   uint32_t name = alias.name();
   NodeId value = alias.value();
-  if (name == kNoOrigin || !value.valid() || tree.kind(value) != NodeKind::TypeImpl) return std::nullopt;
+  if (name == kNoOrigin || !value.valid() || tree.kind(value) != NodeKind::TypeImpl) return {};
   return tree.text_of(name);
 }
 

@@ -164,7 +164,7 @@ bool contains_fn(const Tree& tree, uint32_t begin, uint32_t end) {
   return contains_ident(tree, begin, end, "fn");
 }
 
-std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat) {
+Optional<uint32_t> mut_pat(Tree& tree, NodeId pat) {
   HasMutPat visitor(tree);
   visitor.visit(pat);
   return visitor.mut_token;

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
+#include "syntax/optional.h"
 #include "syntax/walk.h"
 
 namespace tamblet {
@@ -47,7 +47,7 @@ class HasMutPat : public VisitMut {
   explicit HasMutPat(Tree& tree) : VisitMut(tree) {}
 
   // A new `mut` keyword token with the span of the binding's `mut`.
-  std::optional<uint32_t> mut_token;
+  Optional<uint32_t> mut_token;
 
   // A `mut` binding is recorded and its `@` subpattern is not walked.
   void visit_PatIdent(NodeId n) override;
@@ -92,7 +92,7 @@ bool contains_fn(const Tree& tree, uint32_t begin, uint32_t end);
 
 // The `mut` of the last `mut` binding of a pattern, as a new keyword token
 // with its span; nothing when no binding has `mut`.
-std::optional<uint32_t> mut_pat(Tree& tree, NodeId pat);
+Optional<uint32_t> mut_pat(Tree& tree, NodeId pat);
 
 // The span of a `__self` that stands for the `self` at `self_span`: located
 // there, resolved at the mixed site. The user's own names never meet it then:

@@ -1,6 +1,5 @@
 // Body rewriting: the body of an `async fn` moves into `Box::pin(async move { … })`,
 // with the receiver and the by-value arguments moved into the future first.
-#include <optional>
 #include <vector>
 
 #include "src/expand.h"
@@ -81,7 +80,7 @@ Fill cfg_attrs(const Tree& tree, NodeId arg) {
 // `$cfg let $mut $name = $value;`: copies of the argument's cfg attributes,
 // call-site `let`, `=` and `;`, the pattern `mut`? name and the path
 // expression `value`.
-NodeId rebinding_stmt(Tree& tree, NodeId arg, std::optional<uint32_t> mut, uint32_t name, uint32_t value) {
+NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t name, uint32_t value) {
   std::vector<NodeId> attrs;
   if (arg.valid()) {
     for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(tree.clone(attr));
@@ -102,7 +101,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     if (self < 0) return {};
     uint32_t self_token = r.token_at(static_cast<size_t>(self));
     int m = r.mut_at();
-    std::optional<uint32_t> mut;
+    Optional<uint32_t> mut;
     if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
     // `let $mut __self = self;`, the name out of the user's namespace as in
     // the body (see prepend_underscore_to_self).
@@ -119,7 +118,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     // `ref` and a subpattern are dropped: the signature binds the plain name.
     const PatIdentView binding(tree, pat);
     const int m = binding.mut_at();
-    std::optional<uint32_t> mut;
+    Optional<uint32_t> mut;
     if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
     const uint32_t name = binding.name();
     if (name == kNoOrigin) return {};
@@ -130,7 +129,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
   uint32_t positional = positional_arg(tree, position, pat);
   if (tree.kind(pat) == NodeKind::PatWild) {
     // `$cfg let $arg = $arg;`
-    out.push_back(Child::node(rebinding_stmt(tree, arg, std::nullopt, positional, positional)));
+    out.push_back(Child::node(rebinding_stmt(tree, arg, {}, positional, positional)));
     return {};
   }
   // Destructure again from the positional name.

@@ -1,6 +1,6 @@
 // Signature rewriting: an `async fn` signature becomes a plain `fn` returning
 // a pinned, boxed future that may borrow from every argument for `'tamblet`.
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "src/bound.h"
@@ -283,7 +283,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       while (binding.token_is(0, "ref") || binding.token_is(0, "mut")) erase_child(tree, pat, 0);
     } else {
       uint32_t name = positional_arg(tree, position, pat);
-      std::optional<uint32_t> m = mut_pat(tree, pat);
+      Optional<uint32_t> m = mut_pat(tree, pat);
       static const Template kBinding("$mut $name");
       std::vector<uint32_t> run = kBinding.instantiate(
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});

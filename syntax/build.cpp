@@ -61,7 +61,7 @@ NodeId type_paren(Tree& tree, NodeId type, SpanId span) {
   return paren;
 }
 
-NodeId pat_ident(Tree& tree, std::optional<uint32_t> mut, uint32_t name) {
+NodeId pat_ident(Tree& tree, Optional<uint32_t> mut, uint32_t name) {
   NodeId pat = tree.new_node(NodeKind::PatIdent);
   if (mut) tree.node(pat).children.push_back(Child::token(*mut));
   tree.node(pat).children.push_back(Child::token(name));

@@ -7,10 +7,10 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "syntax/optional.h"
 #include "syntax/tree.h"
 
 namespace tamblet::build {
@@ -43,7 +43,7 @@ NodeId generics(Tree& tree, uint32_t open_angle, uint32_t close_angle);
 NodeId type_paren(Tree& tree, NodeId type, SpanId span);
 
 // PatIdent: `mut`? ident.
-NodeId pat_ident(Tree& tree, std::optional<uint32_t> mut, uint32_t name);
+NodeId pat_ident(Tree& tree, Optional<uint32_t> mut, uint32_t name);
 
 // StmtLocal: Attr* `let` Pat `=` Expr `;`, the keyword and punctuation new
 // tokens at `span`.

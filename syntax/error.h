@@ -1,10 +1,10 @@
 // Errors are values: a message and a span range.
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "syntax/optional.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
 
@@ -81,7 +81,7 @@ class [[nodiscard]] Result {
   T* operator->() { return &*value_; }
 
  private:
-  std::optional<T> value_;
+  Optional<T> value_;
   Owned<Error> err_;
 };
 

@@ -1,7 +1,8 @@
 #include "syntax/parser.h"
 
-#include <algorithm>
 #include <string>
+
+#include "syntax/stable_sort.h"
 
 namespace tamblet {
 
@@ -260,7 +261,7 @@ Failure Parser::nesting_error() const {
   std::array<int, kNestKinds> order{};
   for (int k = 0; k < kNestKinds; ++k) order[k] = k;
   const auto& open = shared_->open;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return open[a] > open[b]; });
+  stable_sort(order.data(), order.size(), [&](int a, int b) { return open[a] > open[b]; });
   std::string counts;
   for (int k : order) {
     if (open[k] <= 0) continue;

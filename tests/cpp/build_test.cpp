@@ -47,10 +47,10 @@ const Built kBuilt[] = {
     {"parenthesized type", [](Tree& t) {
        return build::type_paren(t, build::one_word_path(t, NodeKind::TypePath, ident(t, "T")), kAt);
      }, "( T )"},
-    {"binding", [](Tree& t) { return build::pat_ident(t, std::nullopt, ident(t, "x")); }, "x"},
+    {"binding", [](Tree& t) { return build::pat_ident(t, {}, ident(t, "x")); }, "x"},
     {"mut binding", [](Tree& t) { return build::pat_ident(t, ident(t, "mut"), ident(t, "x")); }, "mut x"},
     {"let statement", [](Tree& t) {
-       NodeId pat = build::pat_ident(t, std::nullopt, ident(t, "x"));
+       NodeId pat = build::pat_ident(t, {}, ident(t, "x"));
        return build::let_stmt(t, {}, pat, build::one_word_path(t, NodeKind::ExprPath, ident(t, "y")), kAt);
      }, "let x = y ;"},
     {"block", [](Tree& t) {

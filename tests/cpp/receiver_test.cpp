@@ -146,7 +146,7 @@ TEST(MutPat, ReturnsTheLastMutBindingWithItsSpan) {
     NodeId pat = src.pat();
     ASSERT_TRUE(pat.valid());
     std::vector<uint32_t> before = src.tokens(pat);
-    std::optional<uint32_t> m = mut_pat(src.tree, pat);
+    Optional<uint32_t> m = mut_pat(src.tree, pat);
     EXPECT_EQ(src.tokens(pat), before);
     if (c.nth_mut < 0) {
       EXPECT_FALSE(m.has_value());
