@@ -197,7 +197,20 @@ class Emitter {
     }
   }
 
+  // A filled hole whose last token is punctuation ends Alone: its Joint
+  // spacing was about the token after it in its own place, and glued to the
+  // template's next punctuation it would make another token (`x..` before
+  // `=` read as `x ..=`).
   void fill(const Fill& f, int depth) {
+    const size_t start = out_.size();
+    fill_tokens(f, depth);
+    if (out_.size() > start) {
+      Token& last = tree_.tokens[out_.back()];
+      if (last.kind == TokKind::Punct) last.spacing = Spacing::Alone;
+    }
+  }
+
+  void fill_tokens(const Fill& f, int depth) {
     if (depth > kMaxFillDepth) return;
     switch (f.kind()) {
       case Fill::Kind::Empty:

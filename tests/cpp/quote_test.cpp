@@ -130,6 +130,18 @@ TEST(Quote, PunctuationBeforeAHoleStandsAlone) {
   EXPECT_EQ(spacing(src.tree, out), "p:< p:- pj:> p:= p:-");
 }
 
+TEST(Quote, PunctuationEndingAHoleStandsAlone) {
+  // `x..` from `x..: u8`, whose second `.` is joint with the `:`: before the
+  // template's `=` it must not become `x ..=`.
+  Source src("x..: u8");
+  static const Template t("let $p = v;");
+  std::vector<uint32_t> out = t.instantiate(src.tree, {{"p", Fill::tokens({0, 1, 2})}});
+  EXPECT_EQ(render(src.tree, out), "let x .. = v ;");
+  EXPECT_EQ(spacing(src.tree, out), "pj:. p:. p:= p:;");
+  // The user's own tokens keep their spacing.
+  EXPECT_EQ(src.tree.tokens[2].spacing, Spacing::Joint);
+}
+
 TEST(Quote, RepetitionsPutSeparatorsBetweenItems) {
   Source src("a b c");
   static const Template t("where $items: 'tamblet");
