@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "syntax/stable_sort.h"
 #include "syntax/views.h"
 
 namespace tamblet {
@@ -26,24 +27,6 @@ namespace {
 
 NodeId header_generics(Context context) {
   return context.kind == Context::Kind::Trait ? context.trait.generics : context.impl.impl_generics;
-}
-
-// Heapsort, ascending: O(n log n) without recursion, for a list as long as a
-// signature's lifetimes may make it.
-void sort_ascending(std::vector<uint32_t>& v) {
-  auto sift_down = [&v](size_t root, size_t end) {
-    for (size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
-      if (child + 1 < end && v[child] < v[child + 1]) ++child;
-      if (!(v[root] < v[child])) return;
-      std::swap(v[root], v[child]);
-      root = child;
-    }
-  };
-  for (size_t i = v.size() / 2; i-- > 0;) sift_down(i, v.size());
-  for (size_t end = v.size(); end > 1; --end) {
-    std::swap(v[0], v[end - 1]);
-    sift_down(0, end - 1);
-  }
 }
 
 }  // namespace
@@ -86,7 +69,7 @@ std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vect
     const std::vector<uint32_t>& declared = facts.lifetime_positions[found];
     for (uint32_t position : declared) positions.push_back(position);
   }
-  sort_ascending(positions);
+  stable_sort(positions.data(), positions.size(), [](uint32_t a, uint32_t b) { return a < b; });
   for (uint32_t p : positions) out.push_back(facts.lifetime_params[p]);
   return out;
 }
