@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/always_inline.h"
 #include "syntax/error.h"
 #include "syntax/tree.h"
 
@@ -86,7 +87,7 @@ class Parser {
   // used for errors found at the end of the range.
   Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope);
 
-  Tree& tree() const { return *shared_->tree; }
+  TAMBLET_ALWAYS_INLINE Tree& tree() const { return *shared_->tree; }
   ParseShared& shared() const { return *shared_; }
 
   // ---- cursor ----
@@ -96,6 +97,7 @@ class Parser {
   SpanId scope() const { return scope_; }
   // Token index of the n-th token tree ahead (0 = next), or kNoOrigin past the end.
   uint32_t peek_index(int n = 0) const {
+    if (n == 0) return next_index();
     const Tree& t = tree();
     t.work += static_cast<uint64_t>(n) + 1;
     uint32_t i = pos_;
@@ -108,15 +110,13 @@ class Parser {
   }
   // The next n-th token tree is an identifier with exactly this text (not raw),
   // a Punct with this character, a literal, an Open of this delimiter…
-  bool peek_keyword(std::string_view kw, int n = 0) const {
-    const Token* t = peek_tok(n);
-    return t && t->kind == TokKind::Ident && !t->raw && text_is(*t, kw);
-  }
+  // Nearly every peek is at the next token: that one has its own overload,
+  // one call without a loop.
+  bool peek_keyword(std::string_view kw) const { return is_keyword(next_tok(), kw); }
+  bool peek_keyword(std::string_view kw, int n) const { return is_keyword(peek_tok(n), kw); }
   bool peek_ident(int n = 0) const;  // any identifier, keywords included
-  bool peek_punct(char c, int n = 0) const {
-    const Token* t = peek_tok(n);
-    return t && t->kind == TokKind::Punct && char_is(*t, c);
-  }
+  bool peek_punct(char c) const { return is_punct(next_tok(), c); }
+  bool peek_punct(char c, int n) const { return is_punct(peek_tok(n), c); }
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
   bool peek_puncts(std::string_view seq) const {
@@ -125,10 +125,8 @@ class Parser {
     return peek_punct(seq[0]) && peek_puncts_from(seq);
   }
   bool peek_literal(int n = 0) const;
-  bool peek_group(Delim d, int n = 0) const {
-    const Token* t = peek_tok(n);
-    return t && t->kind == TokKind::Open && t->delim == d;
-  }
+  bool peek_group(Delim d) const { return is_group(next_tok(), d); }
+  bool peek_group(Delim d, int n) const { return is_group(peek_tok(n), d); }
   // `'` Joint followed by an identifier, or a macro's `$l:lifetime` fragment
   // (an invisible group holding one).
   bool peek_lifetime(int n = 0) const { return lifetime_width(n) != 0; }
@@ -297,9 +295,27 @@ class Parser {
 
  private:
   bool peek_puncts_from(std::string_view seq) const;  // peek_puncts after its first check
+  // peek_index(0) and peek_tok(0).
+  TAMBLET_ALWAYS_INLINE uint32_t next_index() const {
+    ++tree().work;
+    return pos_ < end_ ? pos_ : kNoOrigin;
+  }
+  TAMBLET_ALWAYS_INLINE const Token* next_tok() const {
+    ++tree().work;
+    return pos_ < end_ ? &tree().tok(pos_) : nullptr;
+  }
+  TAMBLET_ALWAYS_INLINE bool is_keyword(const Token* t, std::string_view kw) const {
+    return t && t->kind == TokKind::Ident && !t->raw && text_is(*t, kw);
+  }
+  TAMBLET_ALWAYS_INLINE bool is_punct(const Token* t, char c) const {
+    return t && t->kind == TokKind::Punct && char_is(*t, c);
+  }
+  TAMBLET_ALWAYS_INLINE static bool is_group(const Token* t, Delim d) {
+    return t && t->kind == TokKind::Open && t->delim == d;
+  }
   // Whether a token's text is exactly s; the length first, as most tokens
   // differ from the word asked for by it. Peeks are most of a parse.
-  bool text_is(const Token& t, std::string_view s) const {
+  TAMBLET_ALWAYS_INLINE bool text_is(const Token& t, std::string_view s) const {
     const std::string& text = tree().text;
     if (t.text_len != s.size() || s.size() > text.size() || t.text_off > text.size() - s.size()) return false;
     const char* p = text.data() + t.text_off;
@@ -309,7 +325,7 @@ class Parser {
     return true;
   }
   // Whether a token's text is the one character c.
-  bool char_is(const Token& t, char c) const {
+  TAMBLET_ALWAYS_INLINE bool char_is(const Token& t, char c) const {
     return t.text_len == 1 && t.text_off < tree().text.size() && tree().text[t.text_off] == c;
   }
 
