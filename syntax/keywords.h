@@ -1,8 +1,24 @@
 // Words the grammar treats as reserved when deciding what a token can start.
 #pragma once
+#include <cstddef>
 #include <string_view>
 
+#include "syntax/always_inline.h"
+
 namespace tamblet {
+
+// Whether `w` is exactly the word `lit`. The length is compared first, in
+// line: most words differ from the one asked for by it, and `w == "…"` is a
+// call of its own at the shipped level.
+template <size_t N>
+TAMBLET_ALWAYS_INLINE bool is_word(std::string_view w, const char (&lit)[N]) {
+  if (w.size() != N - 1) return false;
+  const char* p = w.data();
+  for (size_t k = 0; k + 1 < N; ++k) {
+    if (p[k] != lit[k]) return false;
+  }
+  return true;
+}
 
 // Keywords and reserved words of every edition, except the path-segment
 // keywords `self`, `Self`, `super`, `crate`. Words that are keywords only in

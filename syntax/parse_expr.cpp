@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/keywords.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
 
@@ -447,10 +448,12 @@ Operand classify_operand(const Parser& p) {
     case TokKind::Ident: {
       if (tok->raw) return Operand::Path;
       std::string_view word = p.tree().text_of(p.pos());
-      if (word == "true" || word == "false") return Operand::Bool;
-      if (word == "_") return Operand::Infer;
+      if (is_word(word, "true") || is_word(word, "false")) return Operand::Bool;
+      if (is_word(word, "_")) return Operand::Infer;
       // `unsafe`, `const` and `do` begin expressions only as flow forms.
-      if (word == "unsafe" || word == "const" || word == "do") return Operand::None;
+      if (is_word(word, "unsafe") || is_word(word, "const") || is_word(word, "do")) {
+        return Operand::None;
+      }
       return is_non_expr_keyword(word) ? Operand::None : Operand::Path;
     }
     case TokKind::Close:

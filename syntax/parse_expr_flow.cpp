@@ -3,6 +3,7 @@
 // and unstable forms held as raw tokens.
 #include <string_view>
 
+#include "syntax/keywords.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
 
@@ -330,18 +331,18 @@ bool peek_closure_start(const Parser& p, int n) {
 
 // What a keyword at the cursor starts.
 Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
-  if (word == "if") return Flow::If;
-  if (word == "match") return Flow::Match;
-  if (word == "loop" || word == "while") return Flow::Loop;
-  if (word == "for") return peek_closure_binder(p) ? Flow::Closure : Flow::Loop;
-  if (word == "unsafe") return p.peek_block(1) ? Flow::Qualified : Flow::None;
-  if (word == "const") {
+  if (is_word(word, "if")) return Flow::If;
+  if (is_word(word, "match")) return Flow::Match;
+  if (is_word(word, "loop") || is_word(word, "while")) return Flow::Loop;
+  if (is_word(word, "for")) return peek_closure_binder(p) ? Flow::Closure : Flow::Loop;
+  if (is_word(word, "unsafe")) return p.peek_block(1) ? Flow::Qualified : Flow::None;
+  if (is_word(word, "const")) {
     if (p.peek_block(1)) return Flow::Qualified;
     if (peek_closure_start(p, 1) || p.peek_keyword("static", 1)) return Flow::Closure;
     return Flow::None;
   }
-  if (word == "move" || word == "static") return Flow::Closure;
-  if (word == "async") {
+  if (is_word(word, "move") || is_word(word, "static")) return Flow::Closure;
+  if (is_word(word, "async")) {
     if (p.peek_block(1) || (p.peek_keyword("move", 1) && p.peek_block(2))) return Flow::Async;
     if (peek_closure_start(p, 0)) return Flow::Closure;
     if (p.peek_keyword("gen", 1)) {
@@ -350,7 +351,7 @@ Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
     }
     return Flow::None;  // `async` as an identifier (edition 2015)
   }
-  if (word == "gen") {
+  if (is_word(word, "gen")) {
     // Outside edition 2024 `gen` is an identifier, so `while gen { … }` keeps it one.
     if ((p.peek_group(Delim::Brace, 1) && !ctx.no_struct) ||
         (p.peek_keyword("move", 1) && p.peek_group(Delim::Brace, 2))) {
@@ -358,15 +359,15 @@ Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
     }
     return Flow::None;
   }
-  if (word == "try") return p.peek_group(Delim::Brace, 1) ? Flow::RawTrees2 : Flow::None;
-  if (word == "builtin") {
+  if (is_word(word, "try")) return p.peek_group(Delim::Brace, 1) ? Flow::RawTrees2 : Flow::None;
+  if (is_word(word, "builtin")) {
     return p.peek_punct('#', 1) && p.peek_ident(2) && p.peek_group(Delim::Paren, 3) ? Flow::RawTrees4
                                                                                      : Flow::None;
   }
-  if (word == "break" || word == "continue" || word == "return") return Flow::Jump;
-  if (word == "let") return Flow::Let;
-  if (word == "yield" || word == "become") return Flow::RawPrefix;
-  if (word == "do") return p.peek_keyword("yeet", 1) ? Flow::RawDoYeet : Flow::None;
+  if (is_word(word, "break") || is_word(word, "continue") || is_word(word, "return")) return Flow::Jump;
+  if (is_word(word, "let")) return Flow::Let;
+  if (is_word(word, "yield") || is_word(word, "become")) return Flow::RawPrefix;
+  if (is_word(word, "do")) return p.peek_keyword("yeet", 1) ? Flow::RawDoYeet : Flow::None;
   return Flow::None;
 }
 
