@@ -79,6 +79,14 @@ Failure Lookahead::error() const {
 Parser::Parser(ParseShared& shared, uint32_t begin, uint32_t end, SpanId scope)
     : shared_(&shared), pos_(begin), end_(end), scope_(scope) {}
 
+uint32_t Parser::far_index(int n) const {
+  const Tree& t = tree();
+  t.work += static_cast<uint64_t>(n) + 1;
+  uint32_t i = pos_;
+  for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
+  return i < end_ ? i : kNoOrigin;
+}
+
 bool Parser::peek_ident(int n) const {
   const Token* t = peek_tok(n);
   return t && t->kind == TokKind::Ident;

@@ -96,16 +96,12 @@ class Parser {
   uint32_t end() const { return end_; }
   SpanId scope() const { return scope_; }
   // Token index of the n-th token tree ahead (0 = next), or kNoOrigin past the end.
-  uint32_t peek_index(int n = 0) const {
-    if (n == 0) return next_index();
-    const Tree& t = tree();
-    t.work += static_cast<uint64_t>(n) + 1;
-    uint32_t i = pos_;
-    for (int k = 0; k < n && i < end_; ++k) i = t.tree_end(i);
-    return i < end_ ? i : kNoOrigin;
-  }
-  const Token* peek_tok(int n = 0) const {
-    uint32_t i = peek_index(n);
+  TAMBLET_ALWAYS_INLINE uint32_t peek_index() const { return next_index(); }
+  TAMBLET_ALWAYS_INLINE uint32_t peek_index(int n) const { return n == 0 ? next_index() : far_index(n); }
+  TAMBLET_ALWAYS_INLINE const Token* peek_tok() const { return next_tok(); }
+  TAMBLET_ALWAYS_INLINE const Token* peek_tok(int n) const {
+    if (n == 0) return next_tok();
+    uint32_t i = far_index(n);
     return i == kNoOrigin ? nullptr : &tree().tok(i);
   }
   // The next n-th token tree is an identifier with exactly this text (not raw),
@@ -295,6 +291,7 @@ class Parser {
 
  private:
   bool peek_puncts_from(std::string_view seq) const;  // peek_puncts after its first check
+  uint32_t far_index(int n) const;  // peek_index for n > 0
   // peek_index(0) and peek_tok(0).
   TAMBLET_ALWAYS_INLINE uint32_t next_index() const {
     ++tree().work;
