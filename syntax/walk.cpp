@@ -27,20 +27,25 @@ void VisitMut::visit(NodeId n) {
 void VisitMut::walk_children(NodeId n) {
   if (depth_ >= kMaxWalkDepth) return;
   ++depth_;
+  // Most visitors walk a method or two: room for a typical depth at once
+  // instead of growing the stack one doubling at a time in every visitor.
+  if (pending_.capacity() == 0) pending_.reserve(kPendingStart);
   const size_t base = pending_.size();
   pending_.push_back({n, 0});
   // Index-based, and the node's child list read again at every step: hooks
   // may replace children (or the node itself) as they go, and nested calls
   // grow pending_ (so no reference into it is held across a hook).
   while (pending_.size() > base) {
-    const NodeId cur = pending_.back().node;
-    const size_t i = pending_.back().next;
-    if (i >= tree_.node(cur).children.size()) {
+    Pending& top = pending_[pending_.size() - 1];
+    const NodeId cur = top.node;
+    const size_t i = top.next;
+    const Children& kids = tree_.node(cur).children;
+    if (i >= kids.size()) {
       pending_.pop_back();
       continue;
     }
-    ++pending_.back().next;
-    const Child c = tree_.node(cur).children[i];
+    ++top.next;
+    const Child c = kids[i];
     ++tree_.work;
     if (c.is_node()) {
       if (hook(c.as_node())) pending_.push_back({c.as_node(), 0});

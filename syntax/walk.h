@@ -64,6 +64,7 @@ class VisitMut {
     NodeId node;
     size_t next;  // index of the next child to visit
   };
+  static constexpr size_t kPendingStart = 64;
   // Shared by the nested walk_children() calls: each works above the part
   // that its callers hold.
   std::vector<Pending> pending_;
