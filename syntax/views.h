@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/always_inline.h"
 #include "syntax/tree.h"
 
 namespace tamblet {
@@ -26,8 +27,9 @@ class NodeView {
   const Tree& tree() const { return *tree_; }
   NodeId id() const { return node_; }
   NodeKind kind() const { return tree_->kind(node_); }
-  const Children& children() const { return tree_->node(node_).children; }
-  size_t size() const { return children().size(); }
+  // Read by every accessor below: in line, or each accessor would be two calls.
+  TAMBLET_ALWAYS_INLINE const Children& children() const { return tree_->node(node_).children; }
+  TAMBLET_ALWAYS_INLINE size_t size() const { return children().size(); }
 
   // Child i when it is a node (of kind k), else invalid.
   NodeId node_at(size_t i) const {
