@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "bench/keep_freed_memory.h"
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "tools/parsed_source.h"
 #include "tools/source_file.h"
@@ -26,7 +26,7 @@ namespace {
 
 struct Corpus {
   std::string dir;
-  std::vector<std::string> texts;  // the files that lex and parse
+  Vec<std::string> texts;  // the files that lex and parse
   uint64_t tokens = 0;
   uint64_t bytes = 0;
   std::string large;  // the largest such file of at most 1 MiB
@@ -45,7 +45,7 @@ const Corpus& corpus() {
     Corpus c;
     c.dir = corpus_dir();
     std::error_code ec;
-    std::vector<fs::path> paths;
+    Vec<fs::path> paths;
     for (fs::recursive_directory_iterator it(c.dir, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->is_regular_file(ec) && it->path().extension() == ".rs") paths.push_back(it->path());
     }
@@ -116,7 +116,7 @@ void BM_CorpusParsePrint(benchmark::State& state) {
       if (!lex_source(text, src).ok()) return state.SkipWithError("a file stopped lexing");
       double t0 = thread_seconds();
       Status st = parse_source_file(src);
-      std::vector<uint32_t> printed = print_file(src);
+      Vec<uint32_t> printed = print_file(src);
       elapsed += thread_seconds() - t0;
       benchmark::DoNotOptimize(printed.data());
       if (!st.ok()) return state.SkipWithError("a file stopped parsing");

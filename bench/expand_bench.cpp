@@ -16,9 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "bench/keep_freed_memory.h"
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "text/source_map.h"
 #include "syntax/tree.h"
@@ -30,7 +30,7 @@ namespace {
 
 // One item as the host would flatten it: its records and its own text.
 struct ItemStream {
-  std::vector<tb_record> records;
+  Vec<tb_record> records;
   std::string text;
   tb_stream stream() const {
     return tb_stream{records.data(), static_cast<uint32_t>(records.size()), text.data(),
@@ -65,8 +65,8 @@ ItemStream flatten(const Tree& tree, uint32_t begin, uint32_t end, uint32_t span
 
 // The items of a file: each runs up to and including a top-level brace group
 // or `;` (the generator writes traits and impls only).
-std::vector<ItemStream> split_items(const Tree& tree, uint32_t span_count) {
-  std::vector<ItemStream> items;
+Vec<ItemStream> split_items(const Tree& tree, uint32_t span_count) {
+  Vec<ItemStream> items;
   uint32_t begin = 0;
   const uint32_t n = static_cast<uint32_t>(tree.tokens.size());
   for (uint32_t i = 0; i < n; i = tree.tree_end(i)) {
@@ -112,7 +112,7 @@ void count(const tb_output& out, const ItemStream& in, Counts& c) {
 }
 
 // One pass over every item; returns its time in nanoseconds.
-uint64_t pass(const std::vector<ItemStream>& items, Counts* counts) {
+uint64_t pass(const Vec<ItemStream>& items, Counts* counts) {
   const tb_stream args{nullptr, 0, nullptr, 0, 0};
   auto start = std::chrono::steady_clock::now();
   for (const ItemStream& item : items) {
@@ -136,7 +136,7 @@ uint64_t pass(const std::vector<ItemStream>& items, Counts* counts) {
 int main(int argc, char** argv) {
   keep_freed_memory();
   double min_time = 0.5;
-  std::vector<std::string> files;
+  Vec<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--min-time" && i + 1 < argc) {
@@ -165,10 +165,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto span_count = static_cast<uint32_t>(map.size());
-    std::vector<ItemStream> items = split_items(tree, span_count);
+    Vec<ItemStream> items = split_items(tree, span_count);
 
     Counts counts;
-    std::vector<uint64_t> times{pass(items, &counts)};
+    Vec<uint64_t> times{pass(items, &counts)};
     uint64_t total = times.back();
     while (total < static_cast<uint64_t>(min_time * 1e9) || times.size() < 5) {
       times.push_back(pass(items, nullptr));

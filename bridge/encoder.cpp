@@ -19,7 +19,7 @@ Error bad_output(std::string_view what) {
 // checked once; kNoBase when it is not there.
 constexpr uint64_t kNoBase = ~uint64_t{0};
 
-uint64_t input_text_base(const Tree& tree, const std::vector<uint32_t>& printed,
+uint64_t input_text_base(const Tree& tree, const Vec<uint32_t>& printed,
                          const tb_stream& item) {
   if (item.text_len == 0 || item.text == nullptr) return kNoBase;
   // The first few printed tokens hold an input token with text, or (a
@@ -176,7 +176,7 @@ class ShapeTable {
   }
 
   void grow(const tb_record* made, const std::string& out_text) {
-    std::vector<uint32_t> old = std::move(slots_);
+    Vec<uint32_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), kEmpty);
     const size_t mask = slots_.size() - 1;
     for (uint32_t at : old) {
@@ -188,7 +188,7 @@ class ShapeTable {
     }
   }
 
-  std::vector<uint32_t> slots_;
+  Vec<uint32_t> slots_;
   uint32_t count_ = 0;
 };
 
@@ -197,7 +197,7 @@ class ShapeTable {
 // within kMaxRecordCount.
 class Encoder {
  public:
-  Encoder(const Tree& tree, const std::vector<uint32_t>& printed, const tb_stream& item,
+  Encoder(const Tree& tree, const Vec<uint32_t>& printed, const tb_stream& item,
           EncodedOutput& out);
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
@@ -228,7 +228,7 @@ class Encoder {
   bool span_ok(SpanId s) const;
 
   const Tree& tree_;
-  const std::vector<uint32_t>& printed_;
+  const Vec<uint32_t>& printed_;
   const tb_stream& item_;
   EncodedOutput& out_;
   const uint32_t input_spans_;  // input span handles are below this
@@ -239,7 +239,7 @@ class Encoder {
   // per record.
   OwnedArray<tb_record> records_;
   uint32_t count_ = 0;  // records written
-  std::vector<OpenGroup> stack_;
+  Vec<OpenGroup> stack_;
   ShapeTable shapes_;
   GroupTable groups_;
   // The records made for new tokens (kept apart: output records of a group
@@ -253,7 +253,7 @@ class Encoder {
 
 }  // namespace
 
-Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
+Status encode_output(const Tree& tree, const Vec<uint32_t>& printed,
                      const tb_stream& item, EncodedOutput& out) {
   out.records.clear();
   out.text.clear();
@@ -264,7 +264,7 @@ Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
   return Encoder(tree, printed, item, out).run();
 }
 
-Encoder::Encoder(const Tree& tree, const std::vector<uint32_t>& printed, const tb_stream& item,
+Encoder::Encoder(const Tree& tree, const Vec<uint32_t>& printed, const tb_stream& item,
                  EncodedOutput& out)
     : tree_(tree),
       printed_(printed),

@@ -7,19 +7,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 #include "tamblet_abi.h"
 
 namespace tamblet {
 
 // The output records, their text and the derived-span table, owned by the core.
 struct EncodedOutput {
-  std::vector<tb_record> records;
+  Vec<tb_record> records;
   std::string text;
-  std::vector<tb_derivation> derivations;
+  Vec<tb_derivation> derivations;
 };
 
 // Encodes the printed token sequence `printed` (indices into the tree) against
@@ -27,7 +27,7 @@ struct EncodedOutput {
 // with an internal error when the sequence is unbalanced or holds a token the
 // host could not rebuild (bad span handle, punctuation that is not one
 // character, an empty identifier). Linear in the size of the sequence.
-Status encode_output(const Tree& tree, const std::vector<uint32_t>& printed,
+Status encode_output(const Tree& tree, const Vec<uint32_t>& printed,
                      const tb_stream& item, EncodedOutput& out);
 
 }  // namespace tamblet

@@ -22,14 +22,14 @@ Status run(const tb_stream* args, const tb_stream* item, EncodedOutput& out) {
   Tree tree;
   ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
   ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true));
-  std::vector<uint32_t> printed = tamblet(tree, args_range, item_range);
+  Vec<uint32_t> printed = tamblet(tree, args_range, item_range);
   return encode_output(tree, printed, *item, out);
 }
 
 // The output for an internal error: one compile error at the call site.
 Status render_internal(const Error& error, EncodedOutput& out) {
   Tree tree;
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   render_error(tree, Error::at(SpanId::call_site(), error.message), printed);
   const tb_stream no_input{};
   return encode_output(tree, printed, no_input, out);

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "syntax/owned.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -131,7 +131,7 @@ class GroupTable {
   uint32_t entry_count_ = 0;
   OwnedArray<uint64_t> pool_;
   uint32_t pool_size_ = 0;
-  std::vector<uint32_t> slots_;
+  Vec<uint32_t> slots_;
   uint32_t slots_given_ = 0;
 };
 

@@ -4,8 +4,8 @@
 // done here.
 #include <new>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tamblet_abi.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr uint32_t kMaxTokens = 0x7FFFFFF0u / 3;
 
 struct tb_builder {
   struct Stream {
-    std::vector<tb_record> records;
+    tamblet::Vec<tb_record> records;
     std::string text;
     size_t pending = 0;  // where the text of the next ident or literal starts
   };
@@ -25,7 +25,7 @@ struct tb_builder {
   Stream streams[2];
   int current = 0;
   uint32_t base = 0;          // tokens of the streams before the current one
-  std::vector<uint32_t> open;  // records of the current stream's open groups
+  tamblet::Vec<uint32_t> open;  // records of the current stream's open groups
   bool failed = false;
 
   Stream& s() { return streams[current]; }

@@ -2,9 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bridge/limits.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -44,7 +44,7 @@ Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin)
   }
   tree.text.append(s.text ? s.text : "", s.text_len);
   tree.tokens.reserve(base + s.count);
-  std::vector<uint32_t> open;  // records of the groups not yet closed
+  Vec<uint32_t> open;  // records of the groups not yet closed
   tree.work += s.count;
   for (uint32_t i = 0; i < s.count; ++i) {
     const tb_record& r = s.records[i];

@@ -8,7 +8,7 @@ namespace tamblet {
 // group continues the stretch around it, any other group ends it.
 void RunMarker::find(Records records) {
   const auto n = static_cast<uint32_t>(records.size());
-  std::vector<uint32_t> outer;  // the enclosing groups' stretch starts
+  Vec<uint32_t> outer;  // the enclosing groups' stretch starts
   uint32_t begin = kNone;
   for (uint32_t k = 0; k < n; ++k) {
     const tb_record& r = records[k];
@@ -85,7 +85,7 @@ void RunMarker::stretch(Records records, uint32_t begin, uint32_t end) {
 // Records move as blocks between these edits; a link never points into a
 // later occurrence (that holds only single-record parts), so its new index
 // is its old one plus the growth of the output before it.
-void RunMarker::rewrite(Records records, std::vector<tb_record>& next) {
+void RunMarker::rewrite(Records records, Vec<tb_record>& next) {
   struct Shift {
     uint32_t from;  // old records from here on …
     int64_t by;     // … move by this much
@@ -94,11 +94,11 @@ void RunMarker::rewrite(Records records, std::vector<tb_record>& next) {
     uint32_t end;     // old index past its last record
     uint32_t record;  // its RUN record in the new output
   };
-  std::vector<Shift> shifts;
-  std::vector<OpenRun> open;
+  Vec<Shift> shifts;
+  Vec<OpenRun> open;
   next.clear();
   next.reserve(records.size() + 2 * slots_);
-  std::vector<uint32_t> run_record(slots_, kNone);
+  Vec<uint32_t> run_record(slots_, kNone);
   uint32_t k = 0;
   auto copy_to = [&](uint32_t to) {
     next.insert(next.end(), records.begin() + k, records.begin() + to);

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "bridge/group_table.h"
+#include "syntax/vec.h"
 #include "tamblet_abi.h"
 
 namespace tamblet {
@@ -39,7 +39,7 @@ class RunMarker {
   RunMarker(const tb_stream& item, size_t count) : item_(item), table_(count) {}
 
   // Writes `records` to `out` with the runs marked.
-  void mark(const tb_record* first, size_t count, std::vector<tb_record>& out) {
+  void mark(const tb_record* first, size_t count, Vec<tb_record>& out) {
     const Records records{first, count};
     find(records);
     if (slots_ == 0) {
@@ -94,11 +94,11 @@ class RunMarker {
   // Records move as blocks between these edits; a link never points into a
   // later occurrence (that holds only single-record parts), so its new index
   // is its old one plus the growth of the output before it.
-  void rewrite(Records records, std::vector<tb_record>& next);
+  void rewrite(Records records, Vec<tb_record>& next);
 
   const tb_stream& item_;
   GroupTable table_;
-  std::vector<Occurrence> occurrences_;
+  Vec<Occurrence> occurrences_;
   uint32_t slots_ = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "examine/dump.h"
+#include "syntax/vec.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace tamblet {
 
@@ -36,7 +36,7 @@ std::string dump_tree(const Tree& tree, NodeId root) {
     NodeId node;
     int depth;
   };
-  std::vector<Pending> stack{{root, 0}};
+  Vec<Pending> stack{{root, 0}};
   while (!stack.empty()) {
     Pending p = stack.back();
     stack.pop_back();

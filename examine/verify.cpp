@@ -3,12 +3,12 @@
 // keeping the set of live states (linear in the children, whatever the
 // layout), then the child nodes in turn, without recursion.
 #include "examine/verify.h"
+#include "syntax/vec.h"
 
 #include <array>
 #include <cctype>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace tamblet {
 
@@ -49,7 +49,7 @@ class Compiler {
  public:
   explicit Compiler(std::string_view text) : text_(text) {}
 
-  std::vector<Inst> program;
+  Vec<Inst> program;
   std::string error;
 
   bool run() {
@@ -83,7 +83,7 @@ class Compiler {
   // a | b | …
   void alternatives(int depth) {
     if (depth > kMaxDepth) return fail("nested too deeply");
-    std::vector<int> jumps;
+    Vec<int> jumps;
     while (error.empty()) {
       const int split = emit(split_to(0, 0));
       program[split].x = here();
@@ -150,7 +150,7 @@ class Compiler {
   }
   // ( x ( sep x )* sep? )? with x the code in [start, here).
   void separated_from(int start, std::string_view sep) {
-    const std::vector<Inst> body(program.begin() + start, program.end());
+    const Vec<Inst> body(program.begin() + start, program.end());
     auto copy_body = [&] {
       const int at = here();
       for (Inst in : body) {
@@ -267,7 +267,7 @@ bool atom_matches(const Tree& tree, const Atom& a, const Child& c) {
 }
 
 struct Compiled {
-  std::array<std::vector<Inst>, kNodeKindCount> programs;
+  std::array<Vec<Inst>, kNodeKindCount> programs;
   std::array<std::string, kNodeKindCount> errors;
   Compiled() {
     for (int k = 0; k < kNodeKindCount; ++k) {
@@ -287,9 +287,9 @@ const Compiled& compiled() {
 }
 
 // Adds state `pc` and every state reachable from it without a child.
-void add_state(const std::vector<Inst>& prog, int pc, std::vector<int>& set, std::vector<uint32_t>& seen,
+void add_state(const Vec<Inst>& prog, int pc, Vec<int>& set, Vec<uint32_t>& seen,
                uint32_t generation) {
-  std::vector<int> pending{pc};
+  Vec<int> pending{pc};
   while (!pending.empty()) {
     int s = pending.back();
     pending.pop_back();
@@ -309,9 +309,9 @@ void add_state(const std::vector<Inst>& prog, int pc, std::vector<int>& set, std
 
 // The index of the first child past which the layout cannot match (the
 // child count when the children end too early), or -1 when all match.
-long first_mismatch(const Tree& tree, const std::vector<Inst>& prog, const Children& kids) {
-  std::vector<int> current, next;
-  std::vector<uint32_t> seen(prog.size(), 0);
+long first_mismatch(const Tree& tree, const Vec<Inst>& prog, const Children& kids) {
+  Vec<int> current, next;
+  Vec<uint32_t> seen(prog.size(), 0);
   uint32_t generation = 1;
   add_state(prog, 0, current, seen, generation);
   for (size_t i = 0; i < kids.size(); ++i) {
@@ -343,7 +343,7 @@ std::string describe_child(const Tree& tree, const Child& c) {
 
 // References and delimiters of one node's children; "" when sound.
 std::string check_children(const Tree& tree, const Children& kids) {
-  std::vector<uint32_t> open;
+  Vec<uint32_t> open;
   for (size_t i = 0; i < kids.size(); ++i) {
     const Child& c = kids[i];
     const std::string at = " (child " + std::to_string(i) + ")";
@@ -384,12 +384,12 @@ std::string verify(const Tree& tree, NodeId root) {
   if (!root.valid() || root.raw >= tree.nodes.size()) return "the root is not a node of the tree";
   const Compiled& all = compiled();
   // Depth-first over the nodes: 0 not met, 1 on the current path, 2 checked.
-  std::vector<uint8_t> state(tree.nodes.size(), 0);
+  Vec<uint8_t> state(tree.nodes.size(), 0);
   struct Frame {
     NodeId node;
     size_t next;
   };
-  std::vector<Frame> path{{root, 0}};
+  Vec<Frame> path{{root, 0}};
   auto where = [&] {
     std::string chain;
     for (const Frame& f : path) {

@@ -1,12 +1,12 @@
 #include "fuzz/attribute_property.h"
 
 #include <optional>
-#include <vector>
 
 #include "fuzz/host_model.h"
 #include "examine/verify.h"
 #include "src/expand.h"
 #include "src/parse.h"
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "syntax/print.h"
 #include "text/source_map.h"
@@ -67,12 +67,12 @@ bool is_punct(const Tree& t, uint32_t i, char c, Spacing spacing) {
   return k.kind == TokKind::Punct && t.text_of(i) == std::string_view(&c, 1) && k.spacing == spacing;
 }
 
-bool starts_like_an_error(const Tree& t, const std::vector<uint32_t>& toks) {
+bool starts_like_an_error(const Tree& t, const Vec<uint32_t>& toks) {
   return toks.size() >= 2 && is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone);
 }
 
 // The message of an output that is exactly `::core::compile_error! { "…" }`.
-std::optional<std::string> compile_error_message(const Tree& t, const std::vector<uint32_t>& toks) {
+std::optional<std::string> compile_error_message(const Tree& t, const Vec<uint32_t>& toks) {
   if (toks.size() != 10) return std::nullopt;
   const Token& open = t.tok(toks[7]);
   const Token& close = t.tok(toks[9]);
@@ -126,7 +126,7 @@ bool has_async_member(const Tree& t, NodeId item) {
   return false;
 }
 
-std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const FrontEnd& front) {
+std::string check_expansion(Tree& out, const Vec<uint32_t>& toks, const FrontEnd& front) {
   if (!front.accepted) return "an item the front end refuses (" + front.error + ") came back expanded";
   const uint32_t n = static_cast<uint32_t>(toks.size());
   Result<Item> again = parse_annotated_item(out, 0, n);
@@ -139,7 +139,7 @@ std::string check_expansion(Tree& out, const std::vector<uint32_t>& toks, const 
   if (again->kind != front.kind) {
     return "a " + kind_name(front.kind) + " came back as a " + kind_name(again->kind);
   }
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   print_item(out, *again, printed);
   Mismatch m = check_prints_back(printed, 0, n);
   if (m.found) return "the expansion does not print back: " + m.message;

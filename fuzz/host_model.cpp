@@ -16,7 +16,7 @@ namespace {
 enum class Object : uint8_t { None, Token, Group };
 
 struct Input {
-  std::vector<Object> objects;
+  Vec<Object> objects;
   size_t args_len = 0;
 };
 
@@ -125,7 +125,7 @@ class Rebuild {
 
   // Appends the output to the tree; false with `problem` set when the host
   // would refuse it.
-  bool run(std::vector<uint32_t>& tokens, std::string& problem) {
+  bool run(Vec<uint32_t>& tokens, std::string& problem) {
     if ((out_.count > 0 && out_.records == nullptr) || (out_.text_len > 0 && out_.text == nullptr) ||
         (out_.derivation_count > 0 && out_.derivations == nullptr)) {
       return fail(problem, "output buffer missing");
@@ -136,11 +136,11 @@ class Rebuild {
       }
     }
     // Each open group: its OPEN record and its first output token.
-    std::vector<std::pair<uint32_t, uint32_t>> open;
+    Vec<std::pair<uint32_t, uint32_t>> open;
     // A finished group's tokens [first, last], by its OPEN record, for REPEAT.
-    std::vector<std::pair<uint32_t, uint32_t>> groups(out_.count, {kNoOrigin, kNoOrigin});
+    Vec<std::pair<uint32_t, uint32_t>> groups(out_.count, {kNoOrigin, kNoOrigin});
     // A finished run's tokens [first, end), by run slot, for RUN_REPEAT.
-    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    Vec<std::pair<uint32_t, uint32_t>> runs;
     // A stream boundary after a joint punctuation could join it differently.
     auto joint_before = [&] {
       return !tokens.empty() && tree_.tok(tokens.back()).kind == TokKind::Punct &&
@@ -286,8 +286,8 @@ class Rebuild {
 
   // Tokens [begin, end) of `from` (the item's, or the output's own for a
   // repeated group), balanced, appended to the output.
-  void copy_tree(const Tree& from, uint32_t begin, uint32_t end, std::vector<uint32_t>& tokens) {
-    std::vector<uint32_t> open;
+  void copy_tree(const Tree& from, uint32_t begin, uint32_t end, Vec<uint32_t>& tokens) {
+    Vec<uint32_t> open;
     for (uint32_t k = begin; k < end; ++k) {
       const Token t = from.tok(k);  // a copy: `from` may be the tree that grows
       const std::string text(from.text_of(k));
@@ -319,7 +319,7 @@ class Rebuild {
   const Input& input_;
   const Tree& item_;
   Tree& tree_;
-  std::vector<Shape> shapes_;
+  Vec<Shape> shapes_;
 };
 
 }  // namespace

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet::fuzz {
 
@@ -17,7 +17,7 @@ struct HostOutcome {
   bool delivered = false;  // the entry point returned an output and the host could rebuild it
   std::string problem;     // why not, when !delivered
   // The rebuilt output as tokens of the output tree, in order.
-  std::vector<uint32_t> tokens;
+  Vec<uint32_t> tokens;
 };
 
 // One invocation of the attribute on `args` and `item` (all tokens of each

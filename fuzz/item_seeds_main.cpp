@@ -16,8 +16,8 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "text/source_map.h"
 #include "tools/item_scan.h"
@@ -58,7 +58,7 @@ uint32_t async_position(const Tree& t, uint32_t begin, uint32_t i) {
 // The item's text with `async ` inserted before each named function.
 std::string seed_text(const Tree& t, const SourceMap& map, std::string_view source, TokenRange item) {
   const ByteRange whole{token_bytes(t, map, item.begin).lo, token_bytes(t, map, item.end - 1).hi};
-  std::vector<uint32_t> inserts;  // byte offsets
+  Vec<uint32_t> inserts;  // byte offsets
   for (uint32_t i = item.begin; i + 1 < item.end; ++i) {
     if (!is_ident(t, i, "fn") || t.tok(i + 1).kind != TokKind::Ident) continue;
     uint32_t at = async_position(t, item.begin, i);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path corpus = argv[1], out_dir = argv[2];
   const size_t max_items = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 3000;
-  std::vector<std::filesystem::path> files;
+  Vec<std::filesystem::path> files;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
 
-  std::vector<std::string> seeds;
+  Vec<std::string> seeds;
   std::set<size_t> seen;
   for (const auto& path : files) {
     SourceRead read = read_source_file(path.string());

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "text/source_map.h"
 #include "syntax/tree.h"
@@ -47,7 +47,7 @@ class Mutator {
   }
 
   // Appends the token trees of another text to the pool; false when it does not lex.
-  bool load_other(std::string_view text, std::vector<uint32_t>& other) {
+  bool load_other(std::string_view text, Vec<uint32_t>& other) {
     uint32_t begin = static_cast<uint32_t>(pool_.tokens.size());
     if (!lex(text, pool_, map_).ok()) return false;
     for (uint32_t i = begin; i < pool_.tokens.size(); ++i) other.push_back(i);
@@ -61,12 +61,12 @@ class Mutator {
   }
 
   // Inserts one token tree of `other` at a random place.
-  void splice(const std::vector<uint32_t>& other) {
+  void splice(const Vec<uint32_t>& other) {
     if (other.empty()) return;
-    std::vector<int64_t> partner = partners(other);
+    Vec<int64_t> partner = partners(other);
     size_t p = pick_tree_start(other, partner);
     size_t e = tree_end(other, partner, p);
-    std::vector<uint32_t> piece(other.begin() + static_cast<long>(p), other.begin() + static_cast<long>(e));
+    Vec<uint32_t> piece(other.begin() + static_cast<long>(p), other.begin() + static_cast<long>(e));
     insert_at(pick(seq_.size() + 1), piece);
   }
 
@@ -91,9 +91,9 @@ class Mutator {
 
   // For every Open and Close of `s`, the position of its partner; -1 where
   // the groups do not balance and for every other token.
-  static std::vector<int64_t> partners(const std::vector<uint32_t>& s, const Tree& pool) {
-    std::vector<int64_t> partner(s.size(), -1);
-    std::vector<size_t> open;
+  static Vec<int64_t> partners(const Vec<uint32_t>& s, const Tree& pool) {
+    Vec<int64_t> partner(s.size(), -1);
+    Vec<size_t> open;
     for (size_t i = 0; i < s.size(); ++i) {
       TokKind k = pool.tok(s[i]).kind;
       if (k == TokKind::Open) {
@@ -106,10 +106,10 @@ class Mutator {
     }
     return partner;
   }
-  std::vector<int64_t> partners(const std::vector<uint32_t>& s) const { return partners(s, pool_); }
+  Vec<int64_t> partners(const Vec<uint32_t>& s) const { return partners(s, pool_); }
 
   // One past the token tree starting at p: a whole group, or one token.
-  size_t tree_end(const std::vector<uint32_t>& s, const std::vector<int64_t>& partner, size_t p) const {
+  size_t tree_end(const Vec<uint32_t>& s, const Vec<int64_t>& partner, size_t p) const {
     if (pool_.tok(s[p]).kind == TokKind::Open && partner[p] > static_cast<int64_t>(p)) {
       return static_cast<size_t>(partner[p]) + 1;
     }
@@ -117,7 +117,7 @@ class Mutator {
   }
 
   // A position where a token tree starts (not a closing delimiter).
-  size_t pick_tree_start(const std::vector<uint32_t>& s, const std::vector<int64_t>& partner) {
+  size_t pick_tree_start(const Vec<uint32_t>& s, const Vec<int64_t>& partner) {
     for (int tries = 0; tries < 8; ++tries) {
       size_t p = pick(s.size());
       if (pool_.tok(s[p]).kind != TokKind::Close || partner[p] < 0) return p;
@@ -126,22 +126,22 @@ class Mutator {
   }
 
   // Positions of the Open tokens of balanced groups.
-  std::vector<size_t> group_opens(const std::vector<int64_t>& partner) const {
-    std::vector<size_t> opens;
+  Vec<size_t> group_opens(const Vec<int64_t>& partner) const {
+    Vec<size_t> opens;
     for (size_t i = 0; i < seq_.size(); ++i) {
       if (pool_.tok(seq_[i]).kind == TokKind::Open && partner[i] > static_cast<int64_t>(i)) opens.push_back(i);
     }
     return opens;
   }
 
-  void insert_at(size_t q, const std::vector<uint32_t>& piece) {
+  void insert_at(size_t q, const Vec<uint32_t>& piece) {
     if (piece.size() > budget_) return;
     budget_ -= piece.size();
     seq_.insert(seq_.begin() + static_cast<long>(std::min(q, seq_.size())), piece.begin(), piece.end());
   }
 
-  std::vector<uint32_t> slice(size_t b, size_t e) const {
-    return std::vector<uint32_t>(seq_.begin() + static_cast<long>(b), seq_.begin() + static_cast<long>(e));
+  Vec<uint32_t> slice(size_t b, size_t e) const {
+    return Vec<uint32_t>(seq_.begin() + static_cast<long>(b), seq_.begin() + static_cast<long>(e));
   }
 
   void mutate_once() {
@@ -149,7 +149,7 @@ class Mutator {
       insert_snippet();
       return;
     }
-    std::vector<int64_t> partner = partners(seq_);
+    Vec<int64_t> partner = partners(seq_);
     size_t p = pick_tree_start(seq_, partner);
     size_t e = tree_end(seq_, partner, p);
     switch (pick(16)) {
@@ -160,7 +160,7 @@ class Mutator {
         insert_at(pick(seq_.size() + 1), slice(p, e));
         break;
       case 2: {  // repeat it in place
-        std::vector<uint32_t> piece = slice(p, e);
+        Vec<uint32_t> piece = slice(p, e);
         size_t times = coin(80) ? 1 + pick(3) : 10 + pick(100);
         for (size_t t = 0; t < times; ++t) insert_at(e, piece);
         break;
@@ -169,7 +169,7 @@ class Mutator {
         swap_trees(partner);
         break;
       case 4: {  // move it
-        std::vector<uint32_t> piece = slice(p, e);
+        Vec<uint32_t> piece = slice(p, e);
         seq_.erase(seq_.begin() + static_cast<long>(p), seq_.begin() + static_cast<long>(e));
         budget_ += piece.size();
         insert_at(pick(seq_.size() + 1), piece);
@@ -211,18 +211,18 @@ class Mutator {
 
   void insert_snippet() {
     const auto [b, e] = snippets_[pick(snippets_.size())];
-    std::vector<uint32_t> piece;
+    Vec<uint32_t> piece;
     for (uint32_t i = b; i < e; ++i) piece.push_back(i);
     insert_at(pick(seq_.size() + 1), piece);
   }
 
-  void swap_trees(const std::vector<int64_t>& partner) {
+  void swap_trees(const Vec<int64_t>& partner) {
     size_t a = pick_tree_start(seq_, partner), b = pick_tree_start(seq_, partner);
     if (a > b) std::swap(a, b);
     size_t ae = tree_end(seq_, partner, a), be = tree_end(seq_, partner, b);
     if (ae > b) return;  // overlapping
-    std::vector<uint32_t> out = slice(0, a);
-    std::vector<uint32_t> second = slice(b, be), middle = slice(ae, b), first = slice(a, ae);
+    Vec<uint32_t> out = slice(0, a);
+    Vec<uint32_t> second = slice(b, be), middle = slice(ae, b), first = slice(a, ae);
     out.insert(out.end(), second.begin(), second.end());
     out.insert(out.end(), middle.begin(), middle.end());
     out.insert(out.end(), first.begin(), first.end());
@@ -232,8 +232,8 @@ class Mutator {
 
   const std::pair<uint32_t, uint32_t>& random_delims() { return delims_[pick(delims_.size())]; }
 
-  void change_delimiters(const std::vector<int64_t>& partner) {
-    std::vector<size_t> opens = group_opens(partner);
+  void change_delimiters(const Vec<int64_t>& partner) {
+    Vec<size_t> opens = group_opens(partner);
     if (opens.empty() || delims_.empty()) return;
     size_t o = opens[pick(opens.size())];
     const auto [open, close] = random_delims();
@@ -242,7 +242,7 @@ class Mutator {
   }
 
   // Wraps the token trees from p on (one, or a few siblings) in `levels` groups.
-  void wrap(const std::vector<int64_t>& partner, size_t p, size_t levels) {
+  void wrap(const Vec<int64_t>& partner, size_t p, size_t levels) {
     if (delims_.empty() || 2 * levels > budget_) return;
     size_t e = tree_end(seq_, partner, p);
     for (size_t more = coin(50) ? pick(4) : 0; more > 0 && e < seq_.size(); --more) {
@@ -250,23 +250,23 @@ class Mutator {
       e = tree_end(seq_, partner, e);
     }
     const bool same = coin(70);
-    std::vector<uint32_t> opens, closes;
+    Vec<uint32_t> opens, closes;
     for (size_t l = 0; l < levels; ++l) {
       const auto [open, close] = same && l > 0 ? std::pair{opens.back(), closes.back()} : random_delims();
       opens.push_back(open);
       closes.push_back(close);
     }
-    std::vector<uint32_t> out = slice(0, p);
+    Vec<uint32_t> out = slice(0, p);
     out.insert(out.end(), opens.begin(), opens.end());
     out.insert(out.end(), seq_.begin() + static_cast<long>(p), seq_.begin() + static_cast<long>(e));
-    out.insert(out.end(), closes.rbegin(), closes.rend());
+    for (size_t k = closes.size(); k-- > 0;) out.push_back(closes[k]);
     out.insert(out.end(), seq_.begin() + static_cast<long>(e), seq_.end());
     seq_ = std::move(out);
     budget_ -= 2 * levels;
   }
 
-  void unwrap(const std::vector<int64_t>& partner) {
-    std::vector<size_t> opens = group_opens(partner);
+  void unwrap(const Vec<int64_t>& partner) {
+    Vec<size_t> opens = group_opens(partner);
     if (opens.empty()) return;
     size_t o = opens[pick(opens.size())];
     size_t c = static_cast<size_t>(partner[o]);
@@ -281,7 +281,7 @@ class Mutator {
 
   // `async` before a `fn` that names a function.
   void asyncify() {
-    std::vector<size_t> fns;
+    Vec<size_t> fns;
     for (size_t i = 0; i + 1 < seq_.size(); ++i) {
       if (is_ident(i, "fn") && pool_.tok(seq_[i + 1]).kind == TokKind::Ident && !(i > 0 && is_ident(i - 1, "async"))) {
         fns.push_back(i);
@@ -297,11 +297,11 @@ class Mutator {
   }
 
   void replace_ident() {
-    std::vector<uint32_t> idents;
+    Vec<uint32_t> idents;
     for (uint32_t i = 0; i < pool_.tokens.size(); ++i) {
       if (pool_.tok(i).kind == TokKind::Ident) idents.push_back(i);
     }
-    std::vector<size_t> at;
+    Vec<size_t> at;
     for (size_t i = 0; i < seq_.size(); ++i) {
       if (pool_.tok(seq_[i]).kind == TokKind::Ident) at.push_back(i);
     }
@@ -310,7 +310,7 @@ class Mutator {
   }
 
   void flip_spacing() {
-    std::vector<size_t> at;
+    Vec<size_t> at;
     for (size_t i = 0; i < seq_.size(); ++i) {
       if (pool_.tok(seq_[i]).kind == TokKind::Punct) at.push_back(i);
     }
@@ -326,7 +326,7 @@ class Mutator {
 
   // Drops one delimiter, or gives it another delimiter than its partner's.
   void unbalance() {
-    std::vector<size_t> at;
+    Vec<size_t> at;
     for (size_t i = 0; i < seq_.size(); ++i) {
       TokKind k = pool_.tok(seq_[i]).kind;
       if (k == TokKind::Open || k == TokKind::Close) at.push_back(i);
@@ -344,9 +344,9 @@ class Mutator {
   std::minstd_rand rng_;
   Tree pool_;
   SourceMap map_;
-  std::vector<uint32_t> seq_;
-  std::vector<std::pair<uint32_t, uint32_t>> snippets_;  // token ranges in the pool
-  std::vector<std::pair<uint32_t, uint32_t>> delims_;    // an Open and a Close per delimiter
+  Vec<uint32_t> seq_;
+  Vec<std::pair<uint32_t, uint32_t>> snippets_;  // token ranges in the pool
+  Vec<std::pair<uint32_t, uint32_t>> delims_;    // an Open and a Close per delimiter
   size_t budget_ = 0;  // tokens that may still be added
 };
 
@@ -372,7 +372,7 @@ size_t cross_over_tokens(const uint8_t* a, size_t a_size, const uint8_t* b, size
                          size_t max_out, unsigned seed) {
   Mutator m(seed);
   if (!m.load(std::string_view(reinterpret_cast<const char*>(a), a_size))) return 0;
-  std::vector<uint32_t> other;
+  Vec<uint32_t> other;
   if (!m.load_other(std::string_view(reinterpret_cast<const char*>(b), b_size), other)) return 0;
   m.mutate(token_budget(a_size, max_out));
   m.splice(other);

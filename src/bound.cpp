@@ -12,7 +12,7 @@ std::string_view as_str(InferredBound bound) {
   return "Send";
 }
 
-void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>& out) {
+void print_inferred_bound(Tree& tree, InferredBound bound, Vec<uint32_t>& out) {
   const SpanId call = SpanId::call_site();
   auto path_sep = [&] {
     out.push_back(tree.new_punct(':', Spacing::Joint, call));
@@ -30,7 +30,7 @@ namespace {
 
 bool path_names_bound(const Tree& tree, NodeId path, InferredBound bound) {
   const PathView p(tree, path);
-  std::vector<NodeId> segments = p.segments();
+  Vec<NodeId> segments = p.segments();
   const std::string_view name = as_str(bound);
   // A bare identifier: no leading `::`, one segment, no generic arguments.
   if (segments.size() == 1 && !p.is_global() && PathSegmentView(tree, segments[0]).is_bare()) {

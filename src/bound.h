@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -17,7 +17,7 @@ std::string_view as_str(InferredBound bound);
 
 // Appends `::core::marker::Send` (or `Sync`) to `out` as new call-site tokens:
 // `:` Joint, `:`, `core`, `:` Joint, `:`, `marker`, `:` Joint, `:`, the name.
-void print_inferred_bound(Tree& tree, InferredBound bound, std::vector<uint32_t>& out);
+void print_inferred_bound(Tree& tree, InferredBound bound, Vec<uint32_t>& out);
 
 // Whether a supertrait list (a Bounds node; an invalid id for a trait without
 // one) already names the marker trait: as the bare identifier `Send`, or as

@@ -52,21 +52,21 @@ HeaderFacts header_facts(const Tree& tree, Context context) {
   return facts;
 }
 
-std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vector<NodeId>& used) {
-  std::vector<NodeId> out;
+Vec<NodeId> lifetimes(const Tree& tree, Context context, const Vec<NodeId>& used) {
+  Vec<NodeId> out;
   if (used.empty() || !header_generics(context).valid()) return out;
   HeaderFacts own;
   const HeaderFacts& facts = context.facts != nullptr ? *context.facts : (own = header_facts(tree, context));
   // Only the names used are looked up: the cost follows the signature, not
   // the header.
   IdentSet names;
-  std::vector<uint32_t> positions;
+  Vec<uint32_t> positions;
   for (NodeId lt : used) {
     std::string_view name = LifetimeView(tree, lt).name();
     if (!names.insert(name).second) continue;
     const uint32_t found = facts.lifetime_names.find(name);
     if (found == HashIndex::kNone) continue;
-    const std::vector<uint32_t>& declared = facts.lifetime_positions[found];
+    const Vec<uint32_t>& declared = facts.lifetime_positions[found];
     for (uint32_t position : declared) positions.push_back(position);
   }
   stable_sort(positions.data(), positions.size(), [](uint32_t a, uint32_t b) { return a < b; });

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "src/bound.h"
 #include "src/memo.h"
 #include "syntax/hash_index.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -36,7 +36,7 @@ class IdentSet {
  private:
   uint32_t find(std::string_view name, uint64_t hash) const;
 
-  std::vector<std::string> names_;
+  Vec<std::string> names_;
   HashIndex index_;
 };
 
@@ -48,8 +48,8 @@ struct HeaderFacts {
   // lifetime_positions the position (among the header's lifetime
   // parameters) of every declaration of it, in declaration order.
   IdentSet lifetime_names;
-  std::vector<std::vector<uint32_t>> lifetime_positions;
-  std::vector<NodeId> lifetime_params;  // LifetimeParam nodes, in declaration order
+  Vec<Vec<uint32_t>> lifetime_positions;
+  Vec<NodeId> lifetime_params;  // LifetimeParam nodes, in declaration order
   // has_bound() of the trait's supertraits, by InferredBound.
   bool supertrait_bound[2] = {false, false};
 };
@@ -100,7 +100,7 @@ struct Context {
 // the name of one of `used` (Lifetime nodes; compared by name, spans ignored),
 // each at most once, in declaration order. Type and const parameters never
 // appear, and neither do the method's own parameters.
-std::vector<NodeId> lifetimes(const Tree& tree, Context context, const std::vector<NodeId>& used);
+Vec<NodeId> lifetimes(const Tree& tree, Context context, const Vec<NodeId>& used);
 
 // Whether a trait's supertraits already name the bound (has_bound); false for
 // an impl.

@@ -4,7 +4,6 @@
 #include "src/expand.h"
 
 #include <string_view>
-#include <vector>
 
 #include "src/fragment.h"
 #include "src/nesting.h"
@@ -12,13 +11,14 @@
 #include "src/receiver.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/vec.h"
 #include "syntax/views.h"
 
 namespace tamblet {
 
 namespace {
 
-Result<NodeId> parse_attr_run(Tree& tree, const std::vector<uint32_t>& run) {
+Result<NodeId> parse_attr_run(Tree& tree, const Vec<uint32_t>& run) {
   return parse_fragment(tree, run, [](Parser& p) { return p.parse_attr(); });
 }
 
@@ -94,7 +94,7 @@ Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
   // method still counts for it.
   IdentSet associated_type_impl_traits;
   const ImplView view(tree, impl);
-  std::vector<NodeId> all = view.members();
+  Vec<NodeId> all = view.members();
   for (NodeId member : all) {
     if (auto name = impl_trait_alias_name(tree, member)) associated_type_impl_traits.emplace(*name);
   }

@@ -9,7 +9,7 @@ namespace {
 // Visits the nodes under root in source order (preorder), without recursion.
 template <class F>
 void each_node(const Tree& tree, NodeId root, F f) {
-  std::vector<NodeId> stack{root};
+  Vec<NodeId> stack{root};
   while (!stack.empty()) {
     NodeId n = stack.back();
     stack.pop_back();
@@ -31,7 +31,7 @@ bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, std::string_view 
 
 }  // namespace
 
-Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, FragmentStep step) {
+Result<NodeId> parse_fragment(Tree& tree, const Vec<uint32_t>& run, FragmentStep step) {
   CHECK(!run.empty(), "an empty fragment");
   for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
   Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
@@ -39,8 +39,8 @@ Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, Frag
   return r;
 }
 
-std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
-  std::vector<NodeId> out;
+Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
+  Vec<NodeId> out;
   each_node(tree, root, [&](NodeId n) {
     if (is_placeholder(tree, n, kind, name)) out.push_back(n);
     return true;
@@ -49,7 +49,7 @@ std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, s
 }
 
 NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
-  std::vector<NodeId> all = placeholders(tree, root, kind, name);
+  Vec<NodeId> all = placeholders(tree, root, kind, name);
   return all.empty() ? NodeId{} : all.back();
 }
 

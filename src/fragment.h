@@ -8,11 +8,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/parser.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -22,7 +22,7 @@ using FragmentStep = Result<NodeId> (*)(Parser&);
 // Parses all of `run` (an instantiation's tokens) with `step`. One function
 // for every step (a capture-free lambda converts to a FragmentStep), so the
 // whole-stream parse is compiled once rather than once per caller.
-Result<NodeId> parse_fragment(Tree& tree, const std::vector<uint32_t>& run, FragmentStep step);
+Result<NodeId> parse_fragment(Tree& tree, const Vec<uint32_t>& run, FragmentStep step);
 
 // Splicing nodes that were parsed once into syntax built around them.
 //
@@ -40,7 +40,7 @@ inline constexpr std::string_view kTypePlaceholder = "__tamblet_type";
 // last one is the template's own.
 NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
 // Every such node, in source order.
-std::vector<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
+Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
 // The first node of kind `kind` under `root` (root included), or invalid.
 NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind);
 

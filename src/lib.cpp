@@ -7,7 +7,7 @@
 
 namespace tamblet {
 
-void render_error(Tree& tree, const Error& error, std::vector<uint32_t>& out) {
+void render_error(Tree& tree, const Error& error, Vec<uint32_t>& out) {
   const SpanId start = error.start;
   const SpanId end = error.end;
   out.push_back(tree.new_punct(':', Spacing::Joint, start));
@@ -25,8 +25,8 @@ void render_error(Tree& tree, const Error& error, std::vector<uint32_t>& out) {
   out.push_back(close);
 }
 
-std::vector<uint32_t> tamblet(Tree& tree, TokenRange args_range, TokenRange item_range) {
-  std::vector<uint32_t> out;
+Vec<uint32_t> tamblet(Tree& tree, TokenRange args_range, TokenRange item_range) {
+  Vec<uint32_t> out;
   Result<Args> args = parse_whole(tree, args_range.begin, args_range.end, SpanId::call_site(),
                                   [](Parser& p) { return Args::parse(p); });
   if (!args.ok()) {

@@ -1,11 +1,11 @@
 // The attribute's handler and the rendering of errors.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/token_range.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -13,10 +13,10 @@ namespace tamblet {
 // streams. Returns the output as token indices into the tree: the printed
 // item, or one rendered error and nothing else. Never fails: every error is
 // rendered.
-std::vector<uint32_t> tamblet(Tree& tree, TokenRange args, TokenRange item);
+Vec<uint32_t> tamblet(Tree& tree, TokenRange args, TokenRange item);
 
 // Appends `::core::compile_error! { "message" }`: tokens 1-7 carry the error's
 // start span, the brace group and its string literal the end span.
-void render_error(Tree& tree, const Error& error, std::vector<uint32_t>& out);
+void render_error(Tree& tree, const Error& error, Vec<uint32_t>& out);
 
 }  // namespace tamblet

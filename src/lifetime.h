@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "syntax/walk.h"
 
 namespace tamblet {
@@ -24,10 +24,10 @@ class CollectLifetimes : public VisitMut {
 
   // The lifetimes this collector created, in creation order (Lifetime nodes
   // of their own, not the ones placed in the tree).
-  std::vector<NodeId> elided;
+  Vec<NodeId> elided;
   // Copies of every named lifetime met (everything but `'_`), in walk order,
   // duplicates and `'static` included. (`explicit` is a C++ keyword.)
-  std::vector<NodeId> explicit_;
+  Vec<NodeId> explicit_;
 
   // Creates `'life<N>` with N = elided.size(), carrying `span`; appends a copy
   // to `elided` and returns the lifetime for the tree.

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -33,7 +33,7 @@ class Memo {
   void set(const void* key, const Kept& kept) { entries_.emplace_back(key, kept); }
 
  private:
-  std::vector<std::pair<const void*, Kept>> entries_;  // a handful of entries
+  Vec<std::pair<const void*, Kept>> entries_;  // a handful of entries
 };
 
 }  // namespace tamblet

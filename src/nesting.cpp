@@ -1,10 +1,10 @@
 #include "src/nesting.h"
+#include "syntax/vec.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace tamblet {
 
@@ -312,7 +312,7 @@ class PathCount {
     auto stack_of = [this](size_t c) { return count_[c] * kShares[c].cost; };
     // An insertion sort, which keeps that order of equals: there are at most
     // kConstructs.
-    std::vector<size_t> present;
+    Vec<size_t> present;
     for (size_t c = 1; c < kConstructs; ++c) {
       if (count_[c] <= 0) continue;
       size_t at = present.size();
@@ -391,7 +391,7 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
   // from the method: the first node found past a bound is the first one in
   // the text, and the path is there to count what crossed it. The method's
   // own item level is not charged: the measurements include it.
-  std::vector<Frame> path;
+  Vec<Frame> path;
   path.reserve(64);
   path.push_back({method, 0, 0, Levels{}});
   PathCount count;

@@ -44,7 +44,7 @@ Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end) {
                      [](Parser& p) { return parse_item_at(p); });
 }
 
-void print_item(Tree& tree, const Item& item, std::vector<uint32_t>& out) {
+void print_item(Tree& tree, const Item& item, Vec<uint32_t>& out) {
   // The output is about as long as the tokens made for it: one allocation.
   out.reserve(out.size() + tree.tokens.size());
   print_node(tree, item.node, out);

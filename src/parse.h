@@ -1,10 +1,10 @@
 // The annotated item: a trait definition or a trait impl.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "syntax/error.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -21,6 +21,6 @@ struct Item {
 Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end);
 
 // Appends the item's tokens in print order.
-void print_item(Tree& tree, const Item& item, std::vector<uint32_t>& out);
+void print_item(Tree& tree, const Item& item, Vec<uint32_t>& out);
 
 }  // namespace tamblet

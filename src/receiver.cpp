@@ -1,7 +1,7 @@
 #include "src/receiver.h"
 
-#include <vector>
 
+#include "syntax/vec.h"
 #include "syntax/views.h"
 
 namespace tamblet {
@@ -53,7 +53,7 @@ bool is_renamed_item_macro(const Tree& tree, NodeId call) {
   if (!path.valid()) return false;
   const PathView p(tree, path);
   if (p.is_ident("macro_rules")) return true;
-  std::vector<NodeId> segments = p.segments();
+  Vec<NodeId> segments = p.segments();
   return !segments.empty() && PathSegmentView(tree, segments.back()).is("select");
 }
 
@@ -199,7 +199,7 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
 void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& changed) {
   // renamed_before[k - begin]: the number of `self` identifiers in [begin, k),
   // so whether a group's contents change is known at its opening delimiter.
-  std::vector<uint32_t> renamed_before(end - begin + 1, 0);
+  Vec<uint32_t> renamed_before(end - begin + 1, 0);
   for (uint32_t k = begin; k < end; ++k) {
     renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_receiver_self(tree, k, end) ? 1 : 0);
   }
@@ -211,7 +211,7 @@ void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& cha
     bool rebuilt;           // it stands in a stream that changed
     bool contents_changed;  // something inside it is renamed
   };
-  std::vector<OpenGroup> open_groups;
+  Vec<OpenGroup> open_groups;
   const bool top_changed = renames_in(begin, end);
   // A rebuilt group's delimiters both carry the whole-group span.
   auto mark = [&](uint32_t tok, const OpenGroup& g) {

@@ -23,7 +23,7 @@ Shape::Shape(Build build) {
     spine_.push_back(n.raw);
   };
   on_spine(kept_.node);
-  std::vector<std::pair<NodeId, size_t>> way{{kept_.node, 0}};
+  Vec<std::pair<NodeId, size_t>> way{{kept_.node, 0}};
   while (!way.empty()) {
     auto& [n, next] = way.back();
     const Children& kids = tree_.node(n).children;

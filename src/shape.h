@@ -13,12 +13,12 @@
 //   static const Shape kWrapper([](Tree& t) -> Result<Kept> { … });
 #pragma once
 #include <string>
-#include <vector>
 
 #include "src/memo.h"
 #include "syntax/error.h"
 #include "syntax/span.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -60,8 +60,8 @@ class Shape {
   std::string error_;  // why the build failed; empty when it did not
   // The nodes from the root to each mark (indices into tree_.nodes), and for
   // each node of tree_ its place in that list, or -1.
-  std::vector<uint32_t> spine_;
-  std::vector<int32_t> spine_at_;
+  Vec<uint32_t> spine_;
+  Vec<int32_t> spine_at_;
 };
 
 }  // namespace tamblet

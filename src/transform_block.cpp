@@ -1,6 +1,5 @@
 // Body rewriting: the body of an `async fn` moves into `Box::pin(async move { … })`,
 // with the receiver and the by-value arguments moved into the future first.
-#include <vector>
 
 #include "src/expand.h"
 #include "src/fragment.h"
@@ -9,6 +8,7 @@
 #include "src/shape.h"
 #include "syntax/build.h"
 #include "syntax/quote.h"
+#include "syntax/vec.h"
 #include "syntax/views.h"
 #include "syntax/walk.h"
 
@@ -40,7 +40,7 @@ class AssociatedTypeImplTraits : public VisitMut {
   void visit_TypePath(NodeId n) override {
     if (!found) {
       if (NodeId path = TypePathView(tree_, n).plain_path(); path.valid()) {
-        std::vector<NodeId> segments = PathView(tree_, path).segments();
+        Vec<NodeId> segments = PathView(tree_, path).segments();
         if (segments.size() == 2 && PathSegmentView(tree_, segments[0]).name() == "Self" &&
             set_.count(PathSegmentView(tree_, segments[1]).name()) != 0) {
           found = true;
@@ -62,8 +62,8 @@ bool is_cfg_attr(const Tree& tree, NodeId attr) {
 }
 
 // The cfg attributes of an argument, which must also govern its rebinding.
-std::vector<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
-  std::vector<NodeId> out;
+Vec<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
+  Vec<NodeId> out;
   const NodeView a(tree, arg);
   for (size_t i = 0, count = a.attr_count(); i < count; ++i) {
     if (is_cfg_attr(tree, a.node_at(i))) out.push_back(a.node_at(i));
@@ -72,7 +72,7 @@ std::vector<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
 }
 
 Fill cfg_attrs(const Tree& tree, NodeId arg) {
-  std::vector<Fill> attrs;
+  Vec<Fill> attrs;
   for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(Fill::node(attr));
   return Fill::repeat(std::move(attrs), "");
 }
@@ -81,7 +81,7 @@ Fill cfg_attrs(const Tree& tree, NodeId arg) {
 // call-site `let`, `=` and `;`, the pattern `mut`? name and the path
 // expression `value`.
 NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t name, uint32_t value) {
-  std::vector<NodeId> attrs;
+  Vec<NodeId> attrs;
   if (arg.valid()) {
     for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(tree.clone(attr));
   }
@@ -134,7 +134,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
   }
   // Destructure again from the positional name.
   static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
-  std::vector<uint32_t> run = kRebindPattern.instantiate(
+  Vec<uint32_t> run = kRebindPattern.instantiate(
       tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
   ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   const auto& stmts = tree.node(block).children;
@@ -179,14 +179,14 @@ Result<Kept> build_form(Tree& t, std::string_view text, bool typed) {
   const SpanId cs = SpanId::call_site();
   auto body_mark = [&] { return Fill::ident(t.new_ident(kBodyPlaceholder, cs)); };
   auto type_mark = [&] { return Fill::ident(t.new_ident(kTypePlaceholder, cs)); };
-  std::vector<uint32_t> run =
+  Vec<uint32_t> run =
       form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
   CHECK(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
-    std::vector<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
+    Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
     CHECK(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
@@ -234,7 +234,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   // 1. Move the receiver and the by-value arguments into the future.
   Children rebind;
   bool has_receiver = false;
-  std::vector<NodeId> args = view.args();
+  Vec<NodeId> args = view.args();
   for (size_t i = 0; i < args.size(); ++i) TRY(push_rebinding(tree, args[i], i, has_receiver, rebind));
 
   // 2. Inside the future the receiver is `__self`.

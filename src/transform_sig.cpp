@@ -1,7 +1,6 @@
 // Signature rewriting: an `async fn` signature becomes a plain `fn` returning
 // a pinned, boxed future that may borrow from every argument for `'tamblet`.
 #include <string_view>
-#include <vector>
 
 #include "src/bound.h"
 #include "src/expand.h"
@@ -14,6 +13,7 @@
 #include "syntax/build.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/vec.h"
 #include "syntax/views.h"
 
 namespace tamblet {
@@ -57,9 +57,9 @@ size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char 
 // ---- parsing fragments back -------------------------------------------------
 
 // A where-clause predicate from its tokens: parsed as `where <predicate>`.
-Result<NodeId> parse_predicate(Tree& tree, std::vector<uint32_t> pred) {
+Result<NodeId> parse_predicate(Tree& tree, Vec<uint32_t> pred) {
   static const Template kWhere("where $pred");
-  std::vector<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
+  Vec<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
   return parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
     NodeId holder = p.tree().new_node(NodeKind::Verbatim);
     TRY(p.parse_opt_where_clause(holder));
@@ -190,13 +190,13 @@ bool is_arc_self(const Tree& tree, NodeId type) {
   if (tree.kind(type) != NodeKind::TypePath) return false;
   NodeId path = TypePathView(tree, type).path();
   if (!path.valid()) return false;
-  std::vector<NodeId> segments = PathView(tree, path).segments();
+  Vec<NodeId> segments = PathView(tree, path).segments();
   if (segments.empty()) return false;
   const PathSegmentView last(tree, segments.back());
   if (last.name() != "Arc") return false;
   NodeId args = last.generic_args();
   if (!args.valid()) return false;
-  std::vector<NodeId> list = GenericArgsView(tree, args).args();
+  Vec<NodeId> list = GenericArgsView(tree, args).args();
   if (list.size() != 1) return false;
   const NodeView arg(tree, list[0]);
   return arg.size() == 1 && arg.node_at(0).valid() && is_self_path_type(tree, arg.node_at(0));
@@ -221,7 +221,7 @@ SelfBounds receiver_bounds(const Tree& tree, NodeId receiver) {
   return {{B::Send}, 1};
 }
 
-Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const std::vector<NodeId>& args,
+Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
   SelfBounds bounds;
   if (!is_local) {
@@ -249,7 +249,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
   const void* key = &kKeys[code];
   NodeId pred = memo.get(key).node;
   if (!pred.valid()) {
-    std::vector<uint32_t> printed;
+    Vec<uint32_t> printed;
     for (size_t i = 0; i < kept.count; ++i) {
       print_inferred_bound(tree, kept.list[i], printed);
       printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
@@ -285,7 +285,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       uint32_t name = positional_arg(tree, position, pat);
       Optional<uint32_t> m = mut_pat(tree, pat);
       static const Template kBinding("$mut $name");
-      std::vector<uint32_t> run = kBinding.instantiate(
+      Vec<uint32_t> run = kBinding.instantiate(
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
@@ -313,9 +313,9 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template unit_type("()");
   Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
                      : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
-  std::vector<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
+  Vec<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
                               t.new_punct('>', Spacing::Alone, call_site())};
-  std::vector<uint32_t> run =
+  Vec<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
@@ -328,7 +328,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, std::vector<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, Vec<uint32_t> ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -392,7 +392,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 2. The return type as written: its arrow and its type, or a call-site
   // arrow and `()`.
-  std::vector<uint32_t> ret_arrow;
+  Vec<uint32_t> ret_arrow;
   NodeId ret;
   NodeId old_ret = view.return_type();
   if (old_ret.valid()) {
@@ -406,7 +406,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 3. Name the elided lifetimes of the receiver and argument types. The
   // arguments stay the same nodes through every step below.
-  const std::vector<NodeId> args = view.args();
+  const Vec<NodeId> args = view.args();
   CollectLifetimes collector(tree);
   for (NodeId arg : args) {
     if (tree.kind(arg) == NodeKind::Receiver) {

@@ -1,4 +1,4 @@
-// A bump arena and the allocator that puts a container's elements in it.
+// A bump arena.
 //
 // The memory of a tree's node children (see tree.h): many small vectors,
 // given back all at once with the tree. Written here rather than taken from
@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <type_traits>
 
 namespace tamblet {
 
@@ -62,44 +61,6 @@ class Arena {
   size_t capacity_ = 0;  // bytes of the newest block
   size_t used_ = 0;      // bytes handed out from it
   size_t next_block_;
-};
-
-// Allocates from an arena, or from the heap when made without one. Like the
-// standard polymorphic allocator, it stays with its container: a copy of the
-// container is made on the heap, and moving between containers of different
-// arenas moves the elements.
-template <class T>
-class ArenaAllocator {
- public:
-  using value_type = T;
-  using propagate_on_container_copy_assignment = std::false_type;
-  using propagate_on_container_move_assignment = std::false_type;
-  using propagate_on_container_swap = std::false_type;
-
-  ArenaAllocator() = default;
-  // Implicit, so a container is made in an arena as `Children(&arena)`.
-  ArenaAllocator(Arena* arena) : arena_(arena) {}  // NOLINT: implicit by design
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {}  // NOLINT: rebinding
-
-  T* allocate(size_t n) {
-    if (n > size_t(-1) / sizeof(T)) std::abort();  // as in Arena::allocate
-    if (arena_ == nullptr) return static_cast<T*>(::operator new(n * sizeof(T)));
-    return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T* p, size_t) {
-    if (arena_ == nullptr) ::operator delete(p);
-  }
-  ArenaAllocator select_on_container_copy_construction() const { return ArenaAllocator(); }
-
-  Arena* arena() const { return arena_; }
-  template <class U>
-  bool operator==(const ArenaAllocator<U>& other) const {
-    return arena_ == other.arena();
-  }
-
- private:
-  Arena* arena_ = nullptr;
 };
 
 }  // namespace tamblet

@@ -68,7 +68,7 @@ NodeId pat_ident(Tree& tree, Optional<uint32_t> mut, uint32_t name) {
   return pat;
 }
 
-NodeId let_stmt(Tree& tree, const std::vector<NodeId>& attrs, NodeId pat, NodeId value, SpanId span) {
+NodeId let_stmt(Tree& tree, const Vec<NodeId>& attrs, NodeId pat, NodeId value, SpanId span) {
   NodeId stmt = tree.new_node(NodeKind::StmtLocal);
   auto& kids = tree.node(stmt).children;
   kids.reserve(attrs.size() + 5);

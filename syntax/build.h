@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "syntax/optional.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet::build {
 
@@ -47,7 +47,7 @@ NodeId pat_ident(Tree& tree, Optional<uint32_t> mut, uint32_t name);
 
 // StmtLocal: Attr* `let` Pat `=` Expr `;`, the keyword and punctuation new
 // tokens at `span`.
-NodeId let_stmt(Tree& tree, const std::vector<NodeId>& attrs, NodeId pat, NodeId value, SpanId span);
+NodeId let_stmt(Tree& tree, const Vec<NodeId>& attrs, NodeId pat, NodeId value, SpanId span);
 
 // Block: `open` `count` children from `stmts` `close`; the braces are a
 // matched pair of tokens.

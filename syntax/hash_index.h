@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "syntax/vec.h"
+
 
 namespace tamblet {
 
@@ -78,7 +80,7 @@ class HashIndex {
   // Doubles the slots (a power of two, at least 8) and places every entry
   // again: each entry is moved a constant number of times on average.
   void grow() {
-    std::vector<Slot> old;
+    Vec<Slot> old;
     old.swap(slots_);
     slots_.assign(old.empty() ? 8 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
@@ -86,7 +88,7 @@ class HashIndex {
     }
   }
 
-  std::vector<Slot> slots_;
+  Vec<Slot> slots_;
   size_t size_ = 0;
 };
 

@@ -7,11 +7,11 @@
 // parse_expr_internal.h), and work that does not recurse lives in helpers.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/keywords.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 namespace expr_grammar {
@@ -523,7 +523,7 @@ Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
   // Attributes between prefix operators (`!#[a] !#[a] x`) nest the parse.
   Parser::DepthGuard guard(p, Nest::Expression);
   if (!guard.ok()) return too_deep(p);
-  std::vector<Child> attrs;
+  Vec<Child> attrs;
   while (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) {
     NODE_OR_RETURN(NodeId a, p.parse_attr());
     attrs.push_back(Child::node(a));

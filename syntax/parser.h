@@ -14,11 +14,11 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "syntax/always_inline.h"
 #include "syntax/error.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -78,7 +78,7 @@ class Lookahead {
     bool quoted;  // a keyword or punctuation, shown in backticks
   };
   const Parser& p_;
-  std::vector<Miss> expected_;
+  Vec<Miss> expected_;
 };
 
 class Parser {

@@ -9,7 +9,7 @@ namespace {
 // time in an unoptimised build).
 class PrintBuffer {
  public:
-  explicit PrintBuffer(std::vector<uint32_t>& out) : out_(out) {}
+  explicit PrintBuffer(Vec<uint32_t>& out) : out_(out) {}
   PrintBuffer(const PrintBuffer&) = delete;
   PrintBuffer& operator=(const PrintBuffer&) = delete;
   ~PrintBuffer() { flush(); }
@@ -29,14 +29,14 @@ class PrintBuffer {
     out_.insert(out_.end(), buf_, buf_ + used_);
     used_ = 0;
   }
-  std::vector<uint32_t>& out_;
+  Vec<uint32_t>& out_;
   size_t used_ = 0;
   uint32_t buf_[kSize];
 };
 
 }  // namespace
 
-void print_child(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
+void print_child(const Tree& tree, const Child& c, Vec<uint32_t>& out) {
   // Iterative: the child range in hand is held in locals, the ranges still to
   // finish on a stack (a range that is done is not pushed), so that trees of
   // any depth print without recursion and no child list is copied.
@@ -44,7 +44,7 @@ void print_child(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
     const Child* next;
     const Child* end;
   };
-  std::vector<Range> stack;
+  Vec<Range> stack;
   stack.reserve(64);
   uint64_t printed = 0;  // children printed, added to the tree's work at the end
   PrintBuffer emit(out);
@@ -78,7 +78,7 @@ void print_child(const Tree& tree, const Child& c, std::vector<uint32_t>& out) {
   tree.work += printed;
 }
 
-void print_node(const Tree& tree, NodeId n, std::vector<uint32_t>& out) {
+void print_node(const Tree& tree, NodeId n, Vec<uint32_t>& out) {
   print_child(tree, Child::node(n), out);
 }
 
@@ -94,7 +94,7 @@ void append_token_text(const Tree& tree, uint32_t i, std::string& out) {
   }
 }
 
-std::string render(const Tree& tree, const std::vector<uint32_t>& tokens) {
+std::string render(const Tree& tree, const Vec<uint32_t>& tokens) {
   std::string s;
   bool joint = false;
   for (uint32_t i : tokens) {
@@ -107,7 +107,7 @@ std::string render(const Tree& tree, const std::vector<uint32_t>& tokens) {
 }
 
 std::string render_node(const Tree& tree, NodeId n) {
-  std::vector<uint32_t> toks;
+  Vec<uint32_t> toks;
   print_node(tree, n, toks);
   return render(tree, toks);
 }

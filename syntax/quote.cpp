@@ -21,7 +21,7 @@ Fill Fill::node(NodeId n) {
   return f;
 }
 
-Fill Fill::tokens(std::vector<uint32_t> seq) {
+Fill Fill::tokens(Vec<uint32_t> seq) {
   Fill f(Kind::Tokens);
   f.seq_ = std::move(seq);
   return f;
@@ -33,7 +33,7 @@ Fill Fill::ident(uint32_t token) {
   return f;
 }
 
-Fill Fill::repeat(std::vector<Fill> items, std::string_view separator) {
+Fill Fill::repeat(Vec<Fill> items, std::string_view separator) {
   Fill f(Kind::Repeat);
   f.items_ = std::move(items);
   f.separator_.assign(separator);
@@ -64,7 +64,7 @@ bool is_template_punct(char c) {
 // follows the compiler: punctuation written right before punctuation is Joint.
 std::string tokenize_template(std::string_view text, Tree& tree) {
   const SpanId cs = SpanId::call_site();
-  std::vector<uint32_t> open;
+  Vec<uint32_t> open;
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -114,8 +114,8 @@ struct Template::Lexed {
   Tree tree;
   // For the `$` token of each hole, the index of the hole's name; kNoHole for
   // every other token.
-  std::vector<int> hole_at;
-  std::vector<std::string> names;
+  Vec<int> hole_at;
+  Vec<std::string> names;
 };
 
 // The body of Template's constructor, in a function of its own: the compiler
@@ -169,7 +169,7 @@ class Emitter {
  public:
   Emitter(Tree& tree, SpanId span) : tree_(tree), span_(span) {}
 
-  std::vector<uint32_t> take() { return std::move(out_); }
+  Vec<uint32_t> take() { return std::move(out_); }
 
   // A template token, with the template's spacing unless overridden.
   void template_token(const Tree& from, uint32_t i, bool alone) {
@@ -217,7 +217,7 @@ class Emitter {
         break;
       case Fill::Kind::Node: {
         if (f.index() >= tree_.nodes.size()) break;
-        std::vector<uint32_t> printed;
+        Vec<uint32_t> printed;
         print_node(tree_, NodeId{f.index()}, printed);
         copy(printed);
         break;
@@ -252,7 +252,7 @@ class Emitter {
   // Copies of existing tokens. A sequence that is not balanced on its own is
   // repaired rather than allowed to unbalance the result: a stray Close is
   // dropped, an unclosed Open is closed at the end of the sequence.
-  void copy(const std::vector<uint32_t>& seq) {
+  void copy(const Vec<uint32_t>& seq) {
     size_t base = open_.size();
     for (uint32_t s : seq) copy_token(s, base);
     close_unclosed(base);
@@ -306,22 +306,22 @@ class Emitter {
 
   Tree& tree_;
   SpanId span_;
-  std::vector<uint32_t> out_;
-  std::vector<uint32_t> open_;  // new Open tokens not yet closed
+  Vec<uint32_t> out_;
+  Vec<uint32_t> open_;  // new Open tokens not yet closed
 };
 
 }  // namespace
 
-std::vector<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* args,
+Vec<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* args,
                                             size_t n) const {
-  std::vector<const Fill*> fills(lexed_->names.size(), nullptr);
+  Vec<const Fill*> fills(lexed_->names.size(), nullptr);
   for (size_t a = 0; a < n; ++a) {
     for (size_t k = 0; k < lexed_->names.size(); ++k) {
       if (lexed_->names[k] == args[a].name) fills[k] = &args[a].fill;
     }
   }
   const Tree& from = lexed_->tree;
-  const std::vector<int>& hole_at = lexed_->hole_at;
+  const Vec<int>& hole_at = lexed_->hole_at;
   Emitter em(tree, span);
   for (uint32_t i = 0; i < from.tokens.size(); ++i) {
     int hole = hole_at[i];
@@ -333,7 +333,7 @@ std::vector<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* 
     bool before_hole = i + 1 < from.tokens.size() && hole_at[i + 1] != kNoHole;
     em.template_token(from, i, before_hole);
   }
-  std::vector<uint32_t> out = em.take();
+  Vec<uint32_t> out = em.take();
   tree.work += from.tokens.size() + out.size();
   return out;
 }

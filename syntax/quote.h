@@ -2,7 +2,7 @@
 //
 //   static const Template kFuture(
 //       "::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + $bounds>>");
-//   std::vector<uint32_t> toks = kFuture.instantiate(tree, span, {
+//   Vec<uint32_t> toks = kFuture.instantiate(tree, span, {
 //       {"ret", Fill::node(ret_type)},
 //       {"bounds", Fill::repeat(std::move(bounds), "+")}});
 //
@@ -24,11 +24,11 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -42,17 +42,17 @@ class Fill {
   static Fill node(NodeId n);
   // A balanced token sequence: token indices in order (a whole group is its
   // Open, contents and Close).
-  static Fill tokens(std::vector<uint32_t> seq);
+  static Fill tokens(Vec<uint32_t> seq);
   // One identifier token (or any single token tree).
   static Fill ident(uint32_t token);
   // The items one after another, `separator` (punctuation such as "," or "+",
   // with the template's span) between each two.
-  static Fill repeat(std::vector<Fill> items, std::string_view separator);
+  static Fill repeat(Vec<Fill> items, std::string_view separator);
 
   Kind kind() const { return kind_; }
   uint32_t index() const { return index_; }  // Node: the node; Ident: the token
-  const std::vector<uint32_t>& seq() const { return seq_; }
-  const std::vector<Fill>& items() const { return items_; }
+  const Vec<uint32_t>& seq() const { return seq_; }
+  const Vec<Fill>& items() const { return items_; }
   std::string_view separator() const { return separator_; }
 
  private:
@@ -60,8 +60,8 @@ class Fill {
 
   Kind kind_;
   uint32_t index_ = 0;               // node or token
-  std::vector<uint32_t> seq_;        // Tokens
-  std::vector<Fill> items_;          // Repeat
+  Vec<uint32_t> seq_;        // Tokens
+  Vec<Fill> items_;          // Repeat
   std::string separator_;            // Repeat
 };
 
@@ -81,13 +81,13 @@ class Template {
   // a template that did not instantiates to nothing.
   bool ok() const;
 
-  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {
+  Vec<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {
     return instantiate(tree, span, args.begin(), args.size());
   }
-  std::vector<uint32_t> instantiate(Tree& tree, std::initializer_list<Arg> args) const {
+  Vec<uint32_t> instantiate(Tree& tree, std::initializer_list<Arg> args) const {
     return instantiate(tree, SpanId::call_site(), args.begin(), args.size());
   }
-  std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
+  Vec<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
 
   // The template's text and hole names, for test failure messages.
   std::string to_string() const;

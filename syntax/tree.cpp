@@ -208,7 +208,7 @@ bool Tree::child_is(const Child& c, std::string_view t) const {
 uint32_t Tree::first_token(NodeId n) const {
   // Descend through first children; a node without children prints nothing
   // itself, so move on to its next sibling's subtree.
-  std::vector<std::pair<NodeId, size_t>> stack{{n, 0}};
+  Vec<std::pair<NodeId, size_t>> stack{{n, 0}};
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
@@ -225,7 +225,7 @@ uint32_t Tree::first_token(NodeId n) const {
 }
 
 uint32_t Tree::last_token(NodeId n) const {
-  std::vector<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
+  Vec<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/arena.h"
 #include "syntax/hash_index.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/token.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -69,7 +69,7 @@ struct Child {
 // A node's children live in its tree's arena (see Tree::arena_): a parse
 // makes a small vector per node, and the general allocator made up a quarter
 // of an expansion's instructions.
-using Children = std::vector<Child, ArenaAllocator<Child>>;
+using Children = Vec<Child>;
 
 struct Node {
   NodeKind kind;
@@ -123,7 +123,7 @@ class NodeStore {
   // raw storage until a node is made in them.
   void add_chunk() { chunks_.push_back(Owned<Chunk>(new Chunk)); }
   Arena* children_;
-  std::vector<Owned<Chunk>> chunks_;
+  Vec<Owned<Chunk>> chunks_;
   size_t size_ = 0;
 };
 
@@ -136,7 +136,7 @@ class Tree {
   Tree& operator=(const Tree&) = delete;
 
   // ---- tokens ----
-  std::vector<Token> tokens;
+  Vec<Token> tokens;
   std::string text;  // text of every token, addressed by Token::text_off/text_len
 
   const Token& tok(uint32_t i) const { return tokens[i]; }
@@ -189,7 +189,7 @@ class Tree {
 
   // ---- spans ----
   // Derived spans made during this invocation; travel back to the host.
-  std::vector<SpanDerivation> derivations;
+  Vec<SpanDerivation> derivations;
   // "Location of `location`, resolution of `resolution`". Asking twice for the
   // same pair gives the same handle, so equal derived spans compare equal.
   SpanId resolved_at(SpanId location, SpanId resolution);

@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "syntax/always_inline.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -65,9 +65,9 @@ class NodeView {
     return count;
   }
   // The child nodes of kind k (or of either kind), in order.
-  std::vector<NodeId> all(NodeKind k) const { return all(k, k); }
-  std::vector<NodeId> all(NodeKind k, NodeKind or_k) const {
-    std::vector<NodeId> out;
+  Vec<NodeId> all(NodeKind k) const { return all(k, k); }
+  Vec<NodeId> all(NodeKind k, NodeKind or_k) const {
+    Vec<NodeId> out;
     for (const Child& c : children()) {
       if (!c.is_node()) continue;
       NodeKind kind = tree_->kind(c.as_node());
@@ -164,7 +164,7 @@ class PathSegmentView : public NodeView {
 class PathView : public NodeView {
  public:
   using NodeView::NodeView;
-  std::vector<NodeId> segments() const { return all(NodeKind::PathSegment); }
+  Vec<NodeId> segments() const { return all(NodeKind::PathSegment); }
   NodeId first_segment() const { return first(NodeKind::PathSegment); }
   // The segment of a path of exactly one segment (a leading `::` allowed),
   // else invalid.
@@ -192,7 +192,7 @@ class PathView : public NodeView {
 class GenericArgsView : public NodeView {
  public:
   using NodeView::NodeView;
-  std::vector<NodeId> args() const { return all(NodeKind::GenericArg); }
+  Vec<NodeId> args() const { return all(NodeKind::GenericArg); }
 };
 
 // ---- generics and bounds ----------------------------------------------------
@@ -204,10 +204,10 @@ class GenericsView : public NodeView {
   bool has_open() const { return token_is(0, "<"); }
   bool has_close() const { return size() >= 2 && token_is(size() - 1, ">"); }
   // The lifetime and type parameters, in order (const parameters left out).
-  std::vector<NodeId> lifetime_and_type_params() const {
+  Vec<NodeId> lifetime_and_type_params() const {
     return all(NodeKind::LifetimeParam, NodeKind::TypeParam);
   }
-  std::vector<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
+  Vec<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
 };
 
 // LifetimeParam: Attr* Lifetime ( `:` Bounds )?
@@ -227,7 +227,7 @@ class GenericParamView : public NodeView {
 class BoundsView : public NodeView {
  public:
   using NodeView::NodeView;
-  std::vector<NodeId> trait_bounds() const { return all(NodeKind::TraitBound); }
+  Vec<NodeId> trait_bounds() const { return all(NodeKind::TraitBound); }
 };
 
 // `where` ( PredLifetime | PredType ) ,-list
@@ -271,8 +271,8 @@ class ReturnTypeView : public NodeView {
     return t;
   }
   // The arrow's tokens, in order.
-  std::vector<uint32_t> arrow() const {
-    std::vector<uint32_t> out;
+  Vec<uint32_t> arrow() const {
+    Vec<uint32_t> out;
     for (const Child& c : children()) {
       if (!c.is_node()) out.push_back(c.index);
     }
@@ -371,7 +371,7 @@ class SignatureView : public NodeView {
     return -1;
   }
   // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
-  std::vector<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
+  Vec<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
   bool has_receiver() const {
     for (const Child& c : children()) {
       if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
@@ -402,8 +402,8 @@ class FnView : public NodeView {
 
 // The members of a trait or impl body: the child nodes after its opening
 // brace, inner attributes left out.
-inline std::vector<NodeId> body_members(const NodeView& item) {
-  std::vector<NodeId> out;
+inline Vec<NodeId> body_members(const NodeView& item) {
+  Vec<NodeId> out;
   bool in_body = false;
   for (const Child& c : item.children()) {
     if (c.is_token() && item.tree().tok(c.index).kind == TokKind::Open) in_body = true;
@@ -424,7 +424,7 @@ class TraitView : public NodeView {
     int colon = token(":");
     return colon < 0 ? NodeId{} : node_at(static_cast<size_t>(colon) + 1, NodeKind::Bounds);
   }
-  std::vector<NodeId> members() const { return body_members(*this); }
+  Vec<NodeId> members() const { return body_members(*this); }
 };
 
 // Attr* `default`? `const`? `unsafe`? `impl` Generics? … Type WhereClause? { … }
@@ -432,7 +432,7 @@ class ImplView : public NodeView {
  public:
   using NodeView::NodeView;
   NodeId generics() const { return first(NodeKind::Generics); }
-  std::vector<NodeId> members() const { return body_members(*this); }
+  Vec<NodeId> members() const { return body_members(*this); }
 };
 
 // Attr* Vis? `default`? `type` ident Generics? ( `:` Bounds )? WhereClause? ( `=` Type WhereClause? )? `;`

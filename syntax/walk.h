@@ -21,9 +21,9 @@
 // walk_children after replacing.
 #pragma once
 #include <cstddef>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -67,7 +67,7 @@ class VisitMut {
   static constexpr size_t kPendingStart = 64;
   // Shared by the nested walk_children() calls: each works above the part
   // that its callers hold.
-  std::vector<Pending> pending_;
+  Vec<Pending> pending_;
   NodeId later_;
   int depth_ = 0;
 };

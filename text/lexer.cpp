@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "text/literal_check.h"
 #include "text/unicode.h"
 
@@ -285,7 +285,7 @@ class Lexer {
     uint32_t token;
     Delim delim;
   };
-  std::vector<OpenGroup> groups_;
+  Vec<OpenGroup> groups_;
 
   // The last operator Punct, while it may still join the next token; and
   // whether whitespace or a comment came after it.

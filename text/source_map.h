@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/span.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -49,8 +49,8 @@ struct SourceMap {
 
  private:
   std::string source_;
-  std::vector<ByteRange> ranges_;
-  std::vector<uint32_t> line_starts_{0};
+  Vec<ByteRange> ranges_;
+  Vec<uint32_t> line_starts_{0};
 };
 
 }  // namespace tamblet

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tools/corpus_items.h"
 #include "tools/round_trip.h"
 #include "tools/source_file.h"
@@ -56,7 +56,7 @@ bool read_results(const std::string& path, std::map<std::string, RustcVerdict>& 
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
-    std::vector<std::string> f;
+    Vec<std::string> f;
     size_t start = 0;
     for (;;) {
       size_t tab = line.find('\t', start);
@@ -73,8 +73,8 @@ bool read_results(const std::string& path, std::map<std::string, RustcVerdict>& 
   return true;
 }
 
-std::vector<std::string> rust_files(const std::string& dir) {
-  std::vector<std::string> files;
+Vec<std::string> rust_files(const std::string& dir) {
+  Vec<std::string> files;
   std::error_code ec;
   fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -121,14 +121,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corpus-check: cannot read %s (run check.sh first)\n", opt.results.c_str());
     return 2;
   }
-  std::vector<std::string> files = rust_files(opt.dir);
+  Vec<std::string> files = rust_files(opt.dir);
   if (files.empty()) {
     std::fprintf(stderr, "corpus-check: no .rs files under %s\n", opt.dir.c_str());
     return 2;
   }
 
   Tally tally;
-  std::vector<std::string> rejected_by_rustc;
+  Vec<std::string> rejected_by_rustc;
   for (const std::string& rel : files) {
     auto v = verdicts.find(rel);
     if (v == verdicts.end()) {
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
       continue;
     }
     SourceRead src = read_source_file(opt.dir + "/" + rel);
-    std::vector<std::string> problems;
+    Vec<std::string> problems;
     if (!src.ok) {
       problems.push_back("cannot read: " + src.error);
     } else if (opt.items) {

@@ -37,7 +37,7 @@ Mismatch parse_failure(const ParsedSource& src, const Error& e) {
 // Parses tokens [r.begin, r.end) alone as one item and prints it back: as the
 // annotated item where it takes the item, else with the item grammar.
 Mismatch check_item(ParsedSource& src, TokenRange r, ItemCheckCounts& counts) {
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   // A trait alias (`trait A = B;`) is not a trait definition.
   bool plain_item = src.tree.tok(r.end - 1).kind != TokKind::Close;
   if (!plain_item) {
@@ -69,7 +69,7 @@ Mismatch check_item(ParsedSource& src, TokenRange r, ItemCheckCounts& counts) {
 
 }  // namespace
 
-ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<std::string>& problems) {
+ItemCheckCounts check_trait_and_impl_items(std::string_view text, Vec<std::string>& problems) {
   ItemCheckCounts counts;
   ParsedSource src;
   Status lexed = lex_source(text, src);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "syntax/vec.h"
+
 
 namespace tamblet {
 
@@ -21,6 +23,6 @@ struct ItemCheckCounts {
 // aliases) with the plain item grammar. Each must print back exactly its
 // tokens. One line per failure ("LINE:COL: message") is appended to
 // `problems`.
-ItemCheckCounts check_trait_and_impl_items(std::string_view text, std::vector<std::string>& problems);
+ItemCheckCounts check_trait_and_impl_items(std::string_view text, Vec<std::string>& problems);
 
 }  // namespace tamblet

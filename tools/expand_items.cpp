@@ -1,6 +1,5 @@
 #include "tools/expand_items.h"
 
-#include <vector>
 
 #include "examine/verify.h"
 #include "src/args.h"
@@ -9,6 +8,7 @@
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/vec.h"
 #include "syntax/views.h"
 #include "syntax/walk.h"
 
@@ -27,7 +27,7 @@ struct Candidate {
 bool is_tamblet_path(const Tree& tree, NodeId path) {
   const PathView p(tree, path);
   if (p.is_ident("tamblet")) return true;
-  std::vector<NodeId> segments = p.segments();
+  Vec<NodeId> segments = p.segments();
   if (segments.size() != 2) return false;
   for (NodeId s : segments) {
     const PathSegmentView segment(tree, s);
@@ -58,7 +58,7 @@ class FindItems : public VisitMut {
  public:
   FindItems(Tree& tree, ExpandScope scope) : VisitMut(tree), scope_(scope) {}
 
-  std::vector<Candidate> found;
+  Vec<Candidate> found;
 
 #define TAMBLET_ITEM(Name)           \
   void visit_##Name(NodeId n) override { \
@@ -105,7 +105,7 @@ Status expand_one(Tree& tree, const Candidate& c) {
     NodeId attr = tree.node(c.item).children[static_cast<size_t>(c.attr_index)].as_node();
     call_site = CallSite{tree.tok(tree.first_token(attr)).span, tree.tok(tree.last_token(attr)).span};
     // `#` `[` Path tree* `]`: the raw trees after the path.
-    std::vector<uint32_t> after_path;
+    Vec<uint32_t> after_path;
     bool past_path = false;
     const auto& kids = tree.node(attr).children;
     for (size_t i = 0; i + 1 < kids.size(); ++i) {
@@ -133,10 +133,10 @@ Status expand_one(Tree& tree, const Candidate& c) {
 
   // The item as the attribute receives it: its tokens without the attribute,
   // as one run.
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   print_node(tree, c.item, printed);
   static const Template kItem("$item");
-  std::vector<uint32_t> run = kItem.instantiate(tree, {{"item", Fill::tokens(std::move(printed))}});
+  Vec<uint32_t> run = kItem.instantiate(tree, {{"item", Fill::tokens(std::move(printed))}});
   if (run.empty()) {
     return locate(Error::at(SpanId::call_site(), "expected one of: `unsafe`, `pub`, `trait`, `impl`"),
                   call_site);

@@ -11,8 +11,8 @@ class ItemScanner {
   ItemScanner(const Tree& tree, uint32_t begin, uint32_t end)
       : t_(tree), begin_(begin), end_(end) {}
 
-  std::vector<TokenRange> scan() {
-    std::vector<TokenRange> found;
+  Vec<TokenRange> scan() {
+    Vec<TokenRange> found;
     uint32_t k = begin_;
     while (k < end_) {
       uint32_t skip_to = opaque_group_end(k);
@@ -137,7 +137,7 @@ class ItemScanner {
 
 }  // namespace
 
-std::vector<TokenRange> find_trait_and_impl_items(const Tree& tree, uint32_t begin, uint32_t end) {
+Vec<TokenRange> find_trait_and_impl_items(const Tree& tree, uint32_t begin, uint32_t end) {
   return ItemScanner(tree, begin, end).scan();
 }
 

@@ -1,9 +1,9 @@
 // Finding trait definitions and impl blocks in a lexed file without parsing it.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -23,6 +23,6 @@ struct TokenRange {
 // start of the range or of a `{}` group, or after `;`, `}` or an inner
 // attribute). Macro arguments, macro definitions and attributes are not
 // looked into: their tokens are not Rust syntax yet.
-std::vector<TokenRange> find_trait_and_impl_items(const Tree& tree, uint32_t begin, uint32_t end);
+Vec<TokenRange> find_trait_and_impl_items(const Tree& tree, uint32_t begin, uint32_t end);
 
 }  // namespace tamblet

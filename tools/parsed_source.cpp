@@ -31,8 +31,8 @@ ParseOutcome lex_and_parse(std::string_view text) {
   return o;
 }
 
-std::vector<uint32_t> print_file(ParsedSource& src) {
-  std::vector<uint32_t> out;
+Vec<uint32_t> print_file(ParsedSource& src) {
+  Vec<uint32_t> out;
   out.reserve(src.token_count);
   if (src.file.valid()) print_node(src.tree, src.file, out);
   return out;

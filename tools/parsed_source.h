@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/error.h"
+#include "syntax/vec.h"
 #include "text/source_map.h"
 #include "syntax/tree.h"
 
@@ -33,7 +33,7 @@ struct ParseOutcome {
 ParseOutcome lex_and_parse(std::string_view text);
 
 // The printed tokens of the parsed file, as token indices.
-std::vector<uint32_t> print_file(ParsedSource& src);
+Vec<uint32_t> print_file(ParsedSource& src);
 
 // Where an error stands: the start of its span, or the end of the text for a
 // span the map does not know (call-site).

@@ -62,7 +62,7 @@ std::string line_col(const ParsedSource& src, uint32_t token) {
 
 }  // namespace
 
-Mismatch check_prints_back(const std::vector<uint32_t>& printed, uint32_t begin, uint32_t end) {
+Mismatch check_prints_back(const Vec<uint32_t>& printed, uint32_t begin, uint32_t end) {
   uint32_t expected = begin;
   for (size_t k = 0; k < printed.size(); ++k, ++expected) {
     uint32_t got = printed[k];
@@ -81,7 +81,7 @@ Mismatch check_prints_back(const std::vector<uint32_t>& printed, uint32_t begin,
   return {};
 }
 
-Mismatch check_relexes(const Tree& tree, const std::vector<uint32_t>& printed,
+Mismatch check_relexes(const Tree& tree, const Vec<uint32_t>& printed,
                        std::string_view text) {
   Tree again;
   SourceMap map;
@@ -112,7 +112,7 @@ Mismatch check_token_text_round_trip(std::string_view text) {
   Tree tree;
   SourceMap map;
   if (!lex(text, tree, map).ok()) return {};
-  std::vector<uint32_t> all(tree.tokens.size());
+  Vec<uint32_t> all(tree.tokens.size());
   for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
   return check_relexes(tree, all, to_source_text(tree, all));
 }
@@ -138,7 +138,7 @@ FileRoundTrip check_file_round_trip(std::string_view text) {
     return r;
   }
 
-  std::vector<uint32_t> printed = print_file(src);
+  Vec<uint32_t> printed = print_file(src);
   Mismatch m = check_prints_back(printed, 0, src.token_count);
   r.stage = FileRoundTrip::Stage::Print;
   if (!m.found) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -19,11 +19,11 @@ struct Mismatch {
 // `printed` must be exactly the token indices begin, begin + 1, …, end - 1: the
 // same tokens, in order, none added, lost or copied (which also keeps their
 // text, spacing and spans).
-Mismatch check_prints_back(const std::vector<uint32_t>& printed, uint32_t begin, uint32_t end);
+Mismatch check_prints_back(const Vec<uint32_t>& printed, uint32_t begin, uint32_t end);
 
 // `text` must lex to tokens equal to `printed` in kind, delimiter, text, raw
 // flag and (for punctuation) spacing.
-Mismatch check_relexes(const Tree& tree, const std::vector<uint32_t>& printed,
+Mismatch check_relexes(const Tree& tree, const Vec<uint32_t>& printed,
                        std::string_view text);
 
 // Lexes `text` (when it lexes at all) and checks that the source text written

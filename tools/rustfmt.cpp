@@ -1,3 +1,4 @@
+#include "syntax/vec.h"
 #include "tools/rustfmt.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 extern char** environ;
 
@@ -154,7 +154,7 @@ Formatted format_with_rustfmt(std::string_view source, std::string_view edition)
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::string program = "rustfmt", edition_flag = "--edition", edition_value(edition);
-  std::vector<char*> argv = {program.data(), edition_flag.data(), edition_value.data(), nullptr};
+  Vec<char*> argv = {program.data(), edition_flag.data(), edition_value.data(), nullptr};
 
   SigpipeHeld hold;
   pid_t pid = -1;

@@ -36,7 +36,7 @@ bool is_spaced_keyword(std::string_view w) {
 
 class SourceWriter {
  public:
-  SourceWriter(const Tree& tree, const std::vector<uint32_t>& tokens) : tree_(tree) {
+  SourceWriter(const Tree& tree, const Vec<uint32_t>& tokens) : tree_(tree) {
     // Invisible delimiters have no text; leaving them out keeps the
     // neighbour rules below about tokens that really touch.
     visible_.reserve(tokens.size());
@@ -80,7 +80,7 @@ class SourceWriter {
       size_t open;
       size_t nearest_brace;  // SIZE_MAX: none
     };
-    std::vector<Frame> stack;
+    Vec<Frame> stack;
     constexpr size_t kNone = static_cast<size_t>(-1);
     auto mark_nearest = [&]() {
       if (!stack.empty() && stack.back().nearest_brace != kNone) block_[stack.back().nearest_brace] = 1;
@@ -427,10 +427,10 @@ class SourceWriter {
   }
 
   const Tree& tree_;
-  std::vector<uint32_t> visible_;
+  Vec<uint32_t> visible_;
   std::string out_;
-  std::vector<OpenGroup> open_;
-  std::vector<uint8_t> block_;  // per token: a `{` laid out over lines wherever it stands
+  Vec<OpenGroup> open_;
+  Vec<uint8_t> block_;  // per token: a `{` laid out over lines wherever it stands
   int broken_depth_ = 0;         // brace groups laid out over lines that are open
   bool in_where_ = false;        // in a where clause of the innermost group
   size_t item_start_ = 0;        // first token of the current line at depth 0
@@ -444,7 +444,7 @@ class SourceWriter {
 
 }  // namespace
 
-std::string to_source_text(const Tree& tree, const std::vector<uint32_t>& tokens) {
+std::string to_source_text(const Tree& tree, const Vec<uint32_t>& tokens) {
   return SourceWriter(tree, tokens).write();
 }
 

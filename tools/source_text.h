@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -21,6 +21,6 @@ namespace tamblet {
 //
 // Invisible groups have no text: their contents are written, their boundary
 // is lost.
-std::string to_source_text(const Tree& tree, const std::vector<uint32_t>& tokens);
+std::string to_source_text(const Tree& tree, const Vec<uint32_t>& tokens);
 
 }  // namespace tamblet

@@ -119,7 +119,7 @@ TEST(DeepInput, InvisibleGroupsAsDeepAsTheHostSendsThem) {
         punct('!');
       }
       uint32_t call = item.new_open(Delim::Paren, s);
-      std::vector<uint32_t> opens;
+      Vec<uint32_t> opens;
       for (int i = 0; i < depth; ++i) opens.push_back(item.new_open(Delim::None, s));
       ident("self");
       for (int i = depth; i-- > 0;) item.new_close(Delim::None, s, opens[static_cast<size_t>(i)]);

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "fuzz/attribute_property.h"
 #include "fuzz/big_stack.h"
 #include "fuzz/round_trip_property.h"
+#include "syntax/vec.h"
 #include "tools/source_file.h"
 
 namespace tamblet::fuzz {
@@ -20,8 +20,8 @@ namespace {
 const std::filesystem::path kFuzzDir = TAMBLET_FUZZ_DIR;
 
 // The inputs saved for a target, in a stable order (a README is not one).
-std::vector<std::filesystem::path> saved_inputs(const std::string& kind, const std::string& target) {
-  std::vector<std::filesystem::path> files;
+Vec<std::filesystem::path> saved_inputs(const std::string& kind, const std::string& target) {
+  Vec<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(kFuzzDir / kind / target, ec)) {
     if (e.is_regular_file() && e.path().filename() != "README.md") files.push_back(e.path());
@@ -65,7 +65,7 @@ TEST(FuzzReplay, RoundTripHoldsOnEverySavedInput) {
 // The structure-aware target starts from items the attribute expands: a seed
 // that came back as an error would only test the error path.
 TEST(FuzzReplay, ItemSeedsAreExpandedWithBothArgumentForms) {
-  std::vector<std::filesystem::path> seeds = saved_inputs("seeds", "items");
+  Vec<std::filesystem::path> seeds = saved_inputs("seeds", "items");
   ASSERT_GE(seeds.size(), 10u);
   for (const auto& file : seeds) {
     EXPECT_EQ(attribute_on(read(file)).expansions, 2) << file;

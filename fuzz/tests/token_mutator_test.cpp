@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "text/source_map.h"
 
@@ -35,7 +36,7 @@ int nesting(const Tree& tree) {
 Counts mutate_many(std::string_view input, size_t max_size, int runs) {
   Counts c;
   for (int seed = 0; seed < runs; ++seed) {
-    std::vector<uint8_t> buf(max_size);
+    Vec<uint8_t> buf(max_size);
     std::memcpy(buf.data(), input.data(), input.size());
     size_t n = mutate_tokens(buf.data(), input.size(), max_size, static_cast<unsigned>(seed));
     ++c.runs;
@@ -82,7 +83,7 @@ TEST(TokenMutator, CrossOverSplicesATreeOfTheOther) {
   const std::string a = "trait A { fn a(); }", b = "impl B for C { async fn zebra(&self) {} }";
   int spliced = 0;
   for (unsigned seed = 0; seed < 200; ++seed) {
-    std::vector<uint8_t> out(4096);
+    Vec<uint8_t> out(4096);
     size_t n = cross_over_tokens(reinterpret_cast<const uint8_t*>(a.data()), a.size(),
                                  reinterpret_cast<const uint8_t*>(b.data()), b.size(), out.data(), out.size(), seed);
     ASSERT_LE(n, out.size());

@@ -15,7 +15,7 @@ struct Accepted {
   std::string_view input;
   Item::Kind kind;
   // Tokens that must be direct children of the item node.
-  std::vector<std::string_view> keywords;
+  Vec<std::string_view> keywords;
 };
 
 TEST(AnnotatedItem, AcceptsTraitsAndTraitImpls) {
@@ -45,7 +45,7 @@ TEST(AnnotatedItem, AcceptsTraitsAndTraitImpls) {
     }
     // Printing gives back every input token in order, attributes (outer and
     // inner) included.
-    std::vector<uint32_t> out;
+    Vec<uint32_t> out;
     print_item(src.tree, *item, out);
     EXPECT_EQ(out, token_range(0, src.size())) << c.input << "\n" << render(src.tree, out);
   }
@@ -65,7 +65,7 @@ TEST(AnnotatedItem, VisibilityFragmentsOfMacros) {
     ASSERT_TRUE(item.ok()) << c << ": " << src.describe(item.error());
     EXPECT_EQ(item->kind, Item::Kind::Trait);
     EXPECT_TRUE(src.tree.find(item->node, NodeKind::Vis).valid()) << c;
-    std::vector<uint32_t> out;
+    Vec<uint32_t> out;
     print_item(src.tree, *item, out);
     EXPECT_EQ(out, token_range(0, static_cast<uint32_t>(src.tree.tokens.size()))) << c;
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "syntax/owned.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 namespace {
@@ -20,7 +20,7 @@ TEST(Arena, AllocationsAreAlignedDisjointAndKeepTheirBytes) {
     unsigned char* at;
     size_t size;
   };
-  std::vector<Piece> pieces;
+  Vec<Piece> pieces;
   const size_t aligns[] = {1, 2, 4, 8, 16};
   for (int i = 0; i < 200; ++i) {
     size_t align = aligns[i % 5];
@@ -44,25 +44,24 @@ TEST(Arena, AllocationsAreAlignedDisjointAndKeepTheirBytes) {
 TEST(ArenaDeathTest, RefusesARequestNoBlockCouldHold) {
   Arena arena(64);
   EXPECT_DEATH(arena.allocate(size_t(-1) - 8, 8), "");
-  ArenaAllocator<uint64_t> alloc(&arena);
-  EXPECT_DEATH(alloc.allocate(size_t(-1) / 4), "");
+  Vec<uint64_t> v(&arena);
+  EXPECT_DEATH(v.reserve(size_t(-1) / 4), "");
 }
 
-using ArenaVector = std::vector<std::string, ArenaAllocator<std::string>>;
+using ArenaVector = Vec<std::string>;
 
-TEST(ArenaAllocator, ContainerGrowsInTheArenaAndCopiesGoToTheHeap) {
+TEST(ArenaVec, GrowsInTheArenaAndCopiesGoToTheHeap) {
   Arena arena(128);
   ArenaVector v(&arena);
   for (int i = 0; i < 100; ++i) v.push_back("element number " + std::to_string(i));
-  EXPECT_EQ(v.get_allocator().arena(), &arena);
+  EXPECT_EQ(v.arena(), &arena);
   EXPECT_EQ(v[57], "element number 57");
 
-  // Like the standard polymorphic allocator: a copy does not share the arena,
-  // so it may outlive it.
+  // A copy does not share the arena, so it may outlive it.
   ArenaVector copy(v);
-  EXPECT_EQ(copy.get_allocator().arena(), nullptr);
+  EXPECT_EQ(copy.arena(), nullptr);
   ArenaVector moved(std::move(v));
-  EXPECT_EQ(moved.get_allocator().arena(), &arena);
+  EXPECT_EQ(moved.arena(), &arena);
   ASSERT_EQ(copy.size(), 100u);
   EXPECT_EQ(copy[99], "element number 99");
   EXPECT_EQ(moved[0], "element number 0");
@@ -71,7 +70,7 @@ TEST(ArenaAllocator, ContainerGrowsInTheArenaAndCopiesGoToTheHeap) {
   Arena other(128);
   ArenaVector there(&other);
   there = std::move(moved);
-  EXPECT_EQ(there.get_allocator().arena(), &other);
+  EXPECT_EQ(there.arena(), &other);
   EXPECT_EQ(there[42], "element number 42");
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/parsed_source.h"
 
 namespace tamblet {
@@ -20,7 +20,7 @@ TEST(InferredBound, TextInDeclarationOrder) {
 TEST(InferredBound, PrintsTheMarkerPathAtCallSite) {
   for (InferredBound b : {InferredBound::Send, InferredBound::Sync}) {
     Tree tree;
-    std::vector<uint32_t> out{tree.new_ident("before", SpanId::call_site())};
+    Vec<uint32_t> out{tree.new_ident("before", SpanId::call_site())};
     print_inferred_bound(tree, b, out);
     ASSERT_EQ(out.size(), 10u);  // appended after what was there
     EXPECT_TRUE(testing::same_tokens(tree, out, std::string("before ::core::marker::") + std::string(as_str(b))));

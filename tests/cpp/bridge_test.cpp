@@ -26,7 +26,7 @@ struct Loaded {
   }
   // The input token whose span is the n-th occurrence of `text`.
   uint32_t at(std::string_view text, int n = 0) const { return src.token(text, n); }
-  EncodedOutput encode(const std::vector<uint32_t>& printed) const {
+  EncodedOutput encode(const Vec<uint32_t>& printed) const {
     EncodedOutput out;
     Status st = encode_output(tree, printed, flat.view(), out);
     EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().message);
@@ -93,7 +93,7 @@ TEST(Bridge, UnchangedTopLevelTreesComeBackAsOneReuseEach) {
 
 TEST(Bridge, OneChangedTokenRebuildsOnlyTheGroupsAroundIt) {
   Loaded in("f ( a [ b ] { c } z )");
-  std::vector<uint32_t> printed = token_range(in.range.begin, in.range.end);
+  Vec<uint32_t> printed = token_range(in.range.begin, in.range.end);
   uint32_t z = in.at("z");
   uint32_t renamed = in.tree.new_ident("y", SpanId::call_site());
   for (uint32_t& i : printed) {
@@ -113,36 +113,36 @@ TEST(Bridge, OneChangedTokenRebuildsOnlyTheGroupsAroundIt) {
 TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
   struct Case {
     const char* name;
-    std::function<std::vector<uint32_t>(Loaded&)> print;
+    std::function<Vec<uint32_t>(Loaded&)> print;
     const char* expected;
   };
   // Input: `( a b ) ( )`: Open 0, a 1, b 2, Close 3, Open 4, Close 5.
   const Case cases[] = {
-      {"empty group", [](Loaded&) { return std::vector<uint32_t>{4, 5}; }, "reuse 4\n"},
-      {"reordered", [](Loaded&) { return std::vector<uint32_t>{0, 2, 1, 3}; },
+      {"empty group", [](Loaded&) { return Vec<uint32_t>{4, 5}; }, "reuse 4\n"},
+      {"reordered", [](Loaded&) { return Vec<uint32_t>{0, 2, 1, 3}; },
        "open (\nreuse 2\nreuse 1\nclose )\n"},
-      {"token dropped", [](Loaded&) { return std::vector<uint32_t>{0, 1, 3}; },
+      {"token dropped", [](Loaded&) { return Vec<uint32_t>{0, 1, 3}; },
        "open (\nreuse 1\nclose )\n"},
-      {"token repeated", [](Loaded&) { return std::vector<uint32_t>{0, 1, 1, 2, 3}; },
+      {"token repeated", [](Loaded&) { return Vec<uint32_t>{0, 1, 1, 2, 3}; },
        "open (\nreuse 1\nreuse 1\nreuse 2\nclose )\n"},
       {"contents of another group",
-       [](Loaded&) { return std::vector<uint32_t>{4, 1, 2, 5}; }, "open (\nreuse 1\nreuse 2\nclose )\n"},
-      {"contents moved out", [](Loaded&) { return std::vector<uint32_t>{1, 2, 4, 5}; },
+       [](Loaded&) { return Vec<uint32_t>{4, 1, 2, 5}; }, "open (\nreuse 1\nreuse 2\nclose )\n"},
+      {"contents moved out", [](Loaded&) { return Vec<uint32_t>{1, 2, 4, 5}; },
        "reuse 1\nreuse 2\nreuse 4\n"},
       {"token copied with a new span",
        [](Loaded& in) {
          uint32_t copy = in.tree.copy_token(1);
          in.tree.tokens[copy].span = SpanId::mixed_site();
-         return std::vector<uint32_t>{0, copy, 2, 3};
+         return Vec<uint32_t>{0, copy, 2, 3};
        },
        "open (\nident a\nreuse 2\nclose )\n"},
       {"unchanged copy",
-       [](Loaded& in) { return std::vector<uint32_t>{0, in.tree.copy_token(1), 2, 3}; }, "reuse 0\n"},
+       [](Loaded& in) { return Vec<uint32_t>{0, in.tree.copy_token(1), 2, 3}; }, "reuse 0\n"},
       {"token given another input token's text",
        [](Loaded& in) {
          uint32_t copy = in.tree.copy_token(1);
          in.tree.tokens[copy].text_off = in.tree.tok(2).text_off;
-         return std::vector<uint32_t>{0, copy, 2, 3};
+         return Vec<uint32_t>{0, copy, 2, 3};
        },
        "open (\nident b\nreuse 2\nclose )\n"},
       {"token's text equal but stored elsewhere",
@@ -150,12 +150,12 @@ TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
          uint32_t copy = in.tree.copy_token(1);
          in.tree.tokens[copy].text_off = static_cast<uint32_t>(in.tree.text.size());
          in.tree.text += "a";
-         return std::vector<uint32_t>{0, copy, 2, 3};
+         return Vec<uint32_t>{0, copy, 2, 3};
        },
        "reuse 0\n"},
       {"group copied whole",
        [](Loaded& in) {
-         std::vector<uint32_t> copy;
+         Vec<uint32_t> copy;
          for (uint32_t i = 0; i < 4; ++i) copy.push_back(in.tree.copy_token(i));
          in.tree.tokens[copy[0]].match = copy[3];
          in.tree.tokens[copy[3]].match = copy[0];
@@ -166,7 +166,7 @@ TEST(Bridge, GroupsCollapseOnlyWhenTheirContentsAreExactlyTheInputs) {
        [](Loaded& in) {
          uint32_t o = in.tree.new_open(Delim::Paren, SpanId::call_site());
          uint32_t c = in.tree.new_close(Delim::Paren, SpanId::call_site(), o);
-         return std::vector<uint32_t>{o, 1, 2, c};
+         return Vec<uint32_t>{o, 1, 2, c};
        },
        "open (\nreuse 1\nreuse 2\nclose )\n"},
   };
@@ -185,7 +185,7 @@ TEST(Bridge, DeepNestingIsHandledWithoutRecursion) {
   Tree tree;
   Result<TokenRange> range = load_stream(tree, flat.view(), true);
   ASSERT_TRUE(range.ok());
-  std::vector<uint32_t> printed = token_range(range->begin, range->end);
+  Vec<uint32_t> printed = token_range(range->begin, range->end);
   EncodedOutput out;
   ASSERT_TRUE(encode_output(tree, printed, flat.view(), out).ok());
   EXPECT_EQ(describe(out), "reuse 0\n");
@@ -219,7 +219,7 @@ TEST(Bridge, InvisibleGroupsAndRawIdentifiersRoundTrip) {
   EXPECT_EQ(describe(out), "reuse 0\nreuse 5\nreuse 6\nreuse 7\n");
 
   // Rebuilt, they keep their delimiter, rawness and spacing.
-  std::vector<uint32_t> printed{tree.new_open(Delim::None, SpanId::call_site()), 1, 2, 3};
+  Vec<uint32_t> printed{tree.new_open(Delim::None, SpanId::call_site()), 1, 2, 3};
   printed.push_back(tree.new_close(Delim::None, SpanId::call_site(), printed[0]));
   printed.push_back(tree.new_ident("type", SpanId::call_site(), /*raw=*/true));
   printed.push_back(tree.new_punct('\'', Spacing::Joint, SpanId::call_site()));
@@ -233,7 +233,7 @@ TEST(Bridge, NewLiteralsAndDerivedSpans) {
   Tree& t = in.tree;
   SpanId loc = t.resolved_at(SpanId::input(0), SpanId::mixed_site());
   SpanId twice = t.resolved_at(loc, SpanId::call_site());
-  std::vector<uint32_t> printed{
+  Vec<uint32_t> printed{
       t.new_string_literal("say \"hi\"\\\nbye", loc),
       t.new_literal("\"tab\\t\"", twice),
       t.new_literal("1u8", SpanId::call_site()),
@@ -255,7 +255,7 @@ TEST(Bridge, EqualNewTokensShareOneShapeAndOneTextSlice) {
   Tree& t = in.tree;
   const SpanId cs = SpanId::call_site();
   const SpanId x = SpanId::input(0);
-  std::vector<uint32_t> printed{
+  Vec<uint32_t> printed{
       t.new_ident("core", cs),                  // 0: shape 0
       t.new_punct(':', Spacing::Joint, cs),     // 1: shape 1
       t.new_punct(':', Spacing::Alone, cs),     // 2: shape 2 (spacing differs)
@@ -284,7 +284,7 @@ TEST(Bridge, EqualNewTokensShareOneShapeAndOneTextSlice) {
 TEST(Bridge, ShapesStayDistinctPastTheTableGrowing) {
   Loaded in("x");
   Tree& t = in.tree;
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 500; ++i) printed.push_back(t.new_ident("n" + std::to_string(i), SpanId::call_site()));
   }
@@ -297,7 +297,7 @@ TEST(Bridge, ShapesStayDistinctPastTheTableGrowing) {
 }
 
 // `[ a ( b ) ]` as new tokens: a bracket group holding `a` and a paren group.
-std::vector<uint32_t> new_nested(Tree& t, SpanId span, std::string_view inner) {
+Vec<uint32_t> new_nested(Tree& t, SpanId span, std::string_view inner) {
   uint32_t ob = t.new_open(Delim::Bracket, span);
   uint32_t a = t.new_ident("a", span);
   uint32_t op = t.new_open(Delim::Paren, span);
@@ -311,10 +311,10 @@ TEST(Bridge, AGroupEqualToAnEarlierOneIsOneRepeat) {
   Loaded in("x ( y )");
   Tree& t = in.tree;
   const SpanId cs = SpanId::call_site();
-  std::vector<uint32_t> printed = new_nested(t, cs, "b");  // records 0-5
+  Vec<uint32_t> printed = new_nested(t, cs, "b");  // records 0-5
   for (uint32_t i : new_nested(t, cs, "b")) printed.push_back(i);  // equal: one repeat of 0
   // The inner group alone, equal to the one at record 2.
-  std::vector<uint32_t> inner = new_nested(t, cs, "b");
+  Vec<uint32_t> inner = new_nested(t, cs, "b");
   printed.insert(printed.end(), inner.begin() + 2, inner.begin() + 5);
   for (uint32_t i : new_nested(t, cs, "c")) printed.push_back(i);  // inner text differs
   for (uint32_t i : new_nested(t, SpanId::input(0), "b")) printed.push_back(i);  // spans differ
@@ -365,14 +365,14 @@ TEST(Bridge, RepeatsCountReusedInputAndDelimiters) {
   Loaded in("( y ) z");
   Tree& t = in.tree;
   const SpanId cs = SpanId::call_site();
-  auto group = [&](Delim d, std::vector<uint32_t> inside) {
+  auto group = [&](Delim d, Vec<uint32_t> inside) {
     uint32_t o = t.new_open(d, cs);
-    std::vector<uint32_t> seq{o};
+    Vec<uint32_t> seq{o};
     seq.insert(seq.end(), inside.begin(), inside.end());
     seq.push_back(t.new_close(d, cs, o));
     return seq;
   };
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   for (auto seq : {group(Delim::Brace, {3, 0, 1, 2}), group(Delim::Brace, {3, 0, 1, 2}),
                    group(Delim::Paren, {3, 0, 1, 2}), group(Delim::Brace, {3})}) {
     printed.insert(printed.end(), seq.begin(), seq.end());
@@ -392,14 +392,14 @@ TEST(Bridge, AStretchOfCallSiteTokensThatComesAgainIsOneRun) {
   const SpanId cs = SpanId::call_site();
   // `: : x + y` at the call site, the first `:` joint.
   auto stretch = [&](std::string_view last) {
-    return std::vector<uint32_t>{t.new_punct(':', Spacing::Joint, cs), t.new_punct(':', Spacing::Alone, cs),
+    return Vec<uint32_t>{t.new_punct(':', Spacing::Joint, cs), t.new_punct(':', Spacing::Alone, cs),
                                  t.new_ident("x", cs), t.new_punct('+', Spacing::Alone, cs),
                                  t.new_ident(last, cs)};
   };
-  auto add = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& seq) {
+  auto add = [](Vec<uint32_t>& to, const Vec<uint32_t>& seq) {
     to.insert(to.end(), seq.begin(), seq.end());
   };
-  std::vector<uint32_t> printed{0};
+  Vec<uint32_t> printed{0};
   add(printed, stretch("y"));  // first: kept as run 0
   printed.push_back(1);        // the input group ( b ), whole, between the stretches
   printed.push_back(2);
@@ -434,11 +434,11 @@ TEST(Bridge, ARunNeverStartsAfterNorEndsWithAJointPunctuation) {
   const SpanId cs = SpanId::call_site();
   // `x y z w v '` with the last `'` joint, after the reused joint `'`.
   auto stretch = [&] {
-    return std::vector<uint32_t>{t.new_ident("x", cs), t.new_ident("y", cs), t.new_ident("z", cs),
+    return Vec<uint32_t>{t.new_ident("x", cs), t.new_ident("y", cs), t.new_ident("z", cs),
                                  t.new_ident("w", cs), t.new_ident("v", cs),
                                  t.new_punct('\'', Spacing::Joint, cs)};
   };
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   for (int round = 0; round < 2; ++round) {
     printed.push_back(0);
     for (uint32_t i : stretch()) printed.push_back(i);
@@ -460,13 +460,13 @@ TEST(Bridge, ARepeatedGroupBelongsToTheRunAroundIt) {
   // its first copy is part of the first run, with a run of its own inside.
   auto method = [&] {
     uint32_t o = t.new_open(Delim::Bracket, cs);
-    std::vector<uint32_t> seq{t.new_ident("x", cs), t.new_ident("y", cs), o};
+    Vec<uint32_t> seq{t.new_ident("x", cs), t.new_ident("y", cs), o};
     for (const char* name : {"a", "b", "c", "d"}) seq.push_back(t.new_ident(name, cs));
     seq.push_back(t.new_close(Delim::Bracket, cs, o));
     seq.push_back(t.new_ident("z", cs));
     return seq;
   };
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   for (int round = 0; round < 2; ++round) {
     for (uint32_t i : method()) printed.push_back(i);
     printed.push_back(0);  // the input `q` between the two
@@ -535,22 +535,22 @@ TEST(Bridge, MalformedInputIsAnInternalError) {
 TEST(Bridge, OutputTheHostCannotRebuildIsAnInternalError) {
   struct Case {
     const char* name;
-    std::function<std::vector<uint32_t>(Tree&)> print;
+    std::function<Vec<uint32_t>(Tree&)> print;
   };
   const Case cases[] = {
-      {"close without open", [](Tree&) { return std::vector<uint32_t>{1}; }},
-      {"open without close", [](Tree&) { return std::vector<uint32_t>{0}; }},
-      {"token index out of range", [](Tree&) { return std::vector<uint32_t>{99}; }},
+      {"close without open", [](Tree&) { return Vec<uint32_t>{1}; }},
+      {"open without close", [](Tree&) { return Vec<uint32_t>{0}; }},
+      {"token index out of range", [](Tree&) { return Vec<uint32_t>{99}; }},
       {"input span out of range",
-       [](Tree& t) { return std::vector<uint32_t>{t.new_ident("x", SpanId::input(1000))}; }},
+       [](Tree& t) { return Vec<uint32_t>{t.new_ident("x", SpanId::input(1000))}; }},
       {"derived span out of range",
-       [](Tree& t) { return std::vector<uint32_t>{t.new_ident("x", SpanId::derived(0))}; }},
+       [](Tree& t) { return Vec<uint32_t>{t.new_ident("x", SpanId::derived(0))}; }},
       {"mismatched delimiters",
        [](Tree& t) {
          uint32_t o = t.new_open(Delim::Brace, SpanId::call_site());
-         return std::vector<uint32_t>{o, 1};
+         return Vec<uint32_t>{o, 1};
        }},
-      {"empty identifier", [](Tree& t) { return std::vector<uint32_t>{t.new_ident("", SpanId::call_site())}; }},
+      {"empty identifier", [](Tree& t) { return Vec<uint32_t>{t.new_ident("", SpanId::call_site())}; }},
   };
   for (const Case& c : cases) {
     Loaded in("( )");

@@ -68,7 +68,7 @@ TEST(Build, EachBuilderMakesItsLayout) {
     Tree tree;
     NodeId n = b.make(tree);
     EXPECT_EQ(verify(tree, n), "") << b.what;
-    std::vector<uint32_t> printed;
+    Vec<uint32_t> printed;
     print_node(tree, n, printed);
     EXPECT_EQ(render(tree, printed), b.prints) << b.what;
     for (uint32_t i : printed) EXPECT_EQ(tree.tok(i).span, kAt) << b.what;

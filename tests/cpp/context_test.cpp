@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "src/lifetime.h"
+#include "syntax/vec.h"
 #include "tests/cpp/parsed_source.h"
 #include "syntax/views.h"
 
@@ -18,13 +18,13 @@ using testing::ParsedSource;
 // given the item text and the method's signature text in one source.
 struct LifetimesCase {
   const char* item;    // a trait or impl; its first member is the method
-  std::vector<std::string> yielded;
+  Vec<std::string> yielded;
 };
 void PrintTo(const LifetimesCase& c, std::ostream* os) { *os << c.item; }
 
 // The explicit lifetimes of the first method's arguments, as the signature
 // rewriting gathers them.
-std::vector<NodeId> explicit_lifetimes(Tree& tree, NodeId fn) {
+Vec<NodeId> explicit_lifetimes(Tree& tree, NodeId fn) {
   NodeId sig = tree.find(fn, NodeKind::Signature);
   CollectLifetimes collector(tree);
   for (const Child& c : tree.node(sig).children) {
@@ -55,8 +55,8 @@ TEST_P(LifetimesTest, YieldsUsedParametersInDeclarationOrder) {
   ASSERT_TRUE(fn.valid());
   IdentSet set;
   Context context = context_of(src.tree, item, &set);
-  std::vector<NodeId> used = explicit_lifetimes(src.tree, fn);
-  std::vector<std::string> got;
+  Vec<NodeId> used = explicit_lifetimes(src.tree, fn);
+  Vec<std::string> got;
   for (NodeId param : lifetimes(src.tree, context, used)) {
     ASSERT_EQ(src.tree.kind(param), NodeKind::LifetimeParam);
     got.emplace_back(LifetimeView(src.tree, src.tree.find(param, NodeKind::Lifetime)).name());
@@ -115,7 +115,7 @@ TEST(Context, CopiesReferToTheSameHeaderAndSet) {
   EXPECT_EQ(copy.impl.associated_type_impl_traits->count(std::string_view("Fut")), 1u);
   EXPECT_EQ(copy.impl.associated_type_impl_traits->count(std::string_view("Other")), 0u);
   NodeId fn = src.tree.find(item, NodeKind::Fn);
-  std::vector<NodeId> used = explicit_lifetimes(src.tree, fn);
+  Vec<NodeId> used = explicit_lifetimes(src.tree, fn);
   EXPECT_EQ(lifetimes(src.tree, copy, used), lifetimes(src.tree, context, used));
   EXPECT_EQ(lifetimes(src.tree, copy, used).size(), 1u);
 }

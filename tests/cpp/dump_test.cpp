@@ -5,15 +5,15 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
 namespace {
 
-std::vector<std::string> lines(const std::string& s) {
-  std::vector<std::string> out;
+Vec<std::string> lines(const std::string& s) {
+  Vec<std::string> out;
   std::istringstream in(s);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
@@ -31,7 +31,7 @@ TEST(DumpTree, DeepTreesStayLinearWithTheirDepthWritten) {
   // Each parenthesis is one ExprParen level.
   const int depth = kDumpIndentLimit + 20;
   std::string text = std::string(depth, '(') + "x" + std::string(depth, ')');
-  std::vector<std::string> got = lines(dump_of(text, [](Parser& p) { return p.parse_expr(); }));
+  Vec<std::string> got = lines(dump_of(text, [](Parser& p) { return p.parse_expr(); }));
   ASSERT_EQ(got.size(), static_cast<size_t>(depth + 3));  // the parentheses, ExprPath, Path, PathSegment
   const std::string deepest_indent(static_cast<size_t>(kDumpIndentLimit) * 2, ' ');
   EXPECT_EQ(got[kDumpIndentLimit], deepest_indent + "ExprParen `(` `)`");

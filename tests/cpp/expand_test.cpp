@@ -54,10 +54,10 @@ TEST(Expand, StoreImplFromStartToEnd) {
 TEST(Expand, UserAttributesComeFirst) {
   Rewrite r("trait T { #[doc(hidden)] async fn f(&self) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> m = r.method_tokens(0);
+  Vec<uint32_t> m = r.method_tokens(0);
   std::string want = cat({"#[doc(hidden)]", "#[must_use]", kWithBody});
   // Everything before `fn`.
-  std::vector<uint32_t> head;
+  Vec<uint32_t> head;
   for (uint32_t t : m) {
     if (r.tree().text_of(t) == "fn" && r.tree().tok(t).kind == TokKind::Ident) break;
     head.push_back(t);
@@ -69,7 +69,7 @@ TEST(Expand, AttributesAreCallSite) {
   Rewrite r("trait T { async fn f(&self) {} async fn g(&self); }");
   ASSERT_TRUE(r.ok()) << r.error();
   for (int m = 0; m < 2; ++m) {
-    std::vector<uint32_t> toks = r.method_tokens(m);
+    Vec<uint32_t> toks = r.method_tokens(m);
     for (uint32_t t : toks) {
       if (r.tree().text_of(t) == "fn" && r.tree().tok(t).kind == TokKind::Ident) break;
       EXPECT_EQ(r.span(t), SpanId::call_site()) << render(r.tree(), toks);
@@ -134,7 +134,7 @@ TEST(Expand, OnlyAliasesOfImplTraitTypesCount) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_TRUE(same_tokens(r.tree(), r.body_tokens(0), "{ Box::pin(async move { let __self = self; { g() } }) }"));
   for (int m = 1; m <= 2; ++m) {
-    std::vector<uint32_t> body = r.body_tokens(m);
+    Vec<uint32_t> body = r.body_tokens(m);
     // `{ Box :: pin ( async move { if`: the typed form.
     ASSERT_GT(body.size(), 9u);
     EXPECT_EQ(r.tree().text_of(body[9]), "if") << render(r.tree(), body);
@@ -178,7 +178,7 @@ TEST(Expand, UnsafeAsyncTraitMethod) {
 TEST(Expand, NoMustUseInImpls) {
   Rewrite r("impl T for S { async fn f(&self) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> m = r.method_tokens(0);
+  Vec<uint32_t> m = r.method_tokens(0);
   for (uint32_t t : m) EXPECT_NE(r.tree().text_of(t), "must_use");
 }
 
@@ -188,9 +188,9 @@ TEST(LintSuppress, ListsInOrder) {
   Result<NodeId> with = lint_suppress_with_body(tree, memo);
   Result<NodeId> without = lint_suppress_without_body(tree, memo);
   ASSERT_TRUE(with.ok() && without.ok());
-  std::vector<uint32_t> a;
+  Vec<uint32_t> a;
   print_node(tree, *with, a);
-  std::vector<uint32_t> b;
+  Vec<uint32_t> b;
   print_node(tree, *without, b);
   EXPECT_TRUE(same_tokens(tree, a, kWithBody));
   EXPECT_TRUE(same_tokens(tree, b, kWithoutBody));
@@ -244,7 +244,7 @@ TEST(Handler, DeepArgumentPatternsGetOneErrorNeverAnInternalOne) {
   const int bound = rewrite_nesting_bound("patterns");
   for (int depth : {bound - 10, bound + 10, kMaxNestingDepth - 12, kMaxNestingDepth}) {
     Handler h("impl T for S { async fn f(&self, " + nested(depth, "a, b") + ": u8) {} }");
-    std::vector<std::string> texts = token_texts(h.src.tree, h.run());
+    Vec<std::string> texts = token_texts(h.src.tree, h.run());
     ASSERT_FALSE(texts.empty());
     if (texts[0] != ":") continue;  // expanded
     ++refused;

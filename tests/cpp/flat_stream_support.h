@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 #include "tamblet_abi.h"
 
 namespace tamblet::testing {
 
 struct FlatStream {
-  std::vector<tb_record> records;
+  Vec<tb_record> records;
   std::string text;
   uint32_t span_count = 0;
 
@@ -35,7 +35,7 @@ struct FlatStream {
  private:
   uint32_t push(tb_record r, std::string_view text);
   uint32_t new_span() { return span_count++; }
-  std::vector<uint32_t> open_;
+  Vec<uint32_t> open_;
 };
 
 }  // namespace tamblet::testing

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "examine/dump.h"
 #include "examine/verify.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "syntax/vec.h"
 #include "tests/cpp/test_support.h"
 
 namespace tamblet::testing {
@@ -32,9 +32,9 @@ inline Production item_production() {
 // delimiters of an invisible group, as the compiler hands over a macro
 // fragment (`$t:ty`, `$p:path`). Other tokens keep their order and spans.
 inline void make_invisible_groups(Tree& tree) {
-  std::vector<Token> out;
-  std::vector<uint32_t> new_index(tree.tokens.size());
-  std::vector<uint32_t> open_stack;
+  Vec<Token> out;
+  Vec<uint32_t> new_index(tree.tokens.size());
+  Vec<uint32_t> open_stack;
   for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
     Token t = tree.tokens[i];
     std::string_view text = tree.text_of(i);
@@ -80,7 +80,7 @@ inline void expect_round_trip(std::string_view text, const Production& step) {
   Result<NodeId> r = parse_source(src, step);
   ASSERT_TRUE(r.ok()) << text << "\n  error: " << src.describe(r.error());
   EXPECT_EQ(verify(src.tree, *r), "") << text;
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
   print_node(src.tree, *r, out);
   EXPECT_EQ(out, token_range(0, src.size()))
       << text << "\n  printed: " << render(src.tree, out) << "\n" << dump_tree(src.tree, *r);

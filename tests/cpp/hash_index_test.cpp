@@ -1,10 +1,10 @@
 #include "syntax/hash_index.h"
+#include "syntax/vec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tamblet {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Keys kept by the test, as a caller keeps them; `hash_of` may make every
 // key collide, which leaves the equality test alone to tell them apart.
 struct Keys {
-  std::vector<std::string> text;
+  Vec<std::string> text;
   HashIndex index;
   uint64_t (*hash_of)(const std::string&);
 

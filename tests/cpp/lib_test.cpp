@@ -20,7 +20,7 @@ TEST(RenderError, EightTreesWithStartAndEndSpans) {
   Tree tree;
   const SpanId start = SpanId::input(3);
   const SpanId end = SpanId::input(8);
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
   render_error(tree, Error{"expected `;`", start, end}, out);
   EXPECT_EQ(render(tree, out), ":: core :: compile_error ! { \"expected `;`\" }");
 
@@ -61,7 +61,7 @@ TEST(RenderError, EightTreesWithStartAndEndSpans) {
 
 TEST(RenderError, MessageTextIsTheLiteralsValue) {
   Tree tree;
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
   render_error(tree, Error::at(SpanId::call_site(), "a \"quoted\" \\ path"), out);
   EXPECT_EQ(tree.text_of(out[8]), "\"a \\\"quoted\\\" \\\\ path\"");
   // Across the bridge the host gets the value and escapes it itself.
@@ -91,7 +91,7 @@ struct Invocation {
 TEST(Handler, ArgumentErrorIsTheWholeOutput) {
   for (const char* bad : {"?Sync", "Send", "?Send,"}) {
     Invocation inv(bad, "trait T {}");
-    std::vector<uint32_t> out = tamblet(inv.tree, inv.args_range, inv.item_range);
+    Vec<uint32_t> out = tamblet(inv.tree, inv.args_range, inv.item_range);
     EXPECT_EQ(render(inv.tree, out), ":: core :: compile_error ! { \"expected #[tamblet] or #[tamblet(?Send)]\" }")
         << bad;
     for (uint32_t i : out) {
@@ -104,8 +104,8 @@ TEST(Handler, ArgumentErrorIsTheWholeOutput) {
 TEST(Handler, ItemWithoutAsyncFnComesBackTokenForToken) {
   for (const char* args : {"", "?Send", "? Send"}) {
     Invocation inv(args, "pub trait Store: Sync { fn get(&self, k: &str) -> u8; }");
-    std::vector<uint32_t> out = tamblet(inv.tree, inv.args_range, inv.item_range);
-    std::vector<uint32_t> origins;
+    Vec<uint32_t> out = tamblet(inv.tree, inv.args_range, inv.item_range);
+    Vec<uint32_t> origins;
     for (uint32_t i : out) origins.push_back(inv.tree.tok(i).origin);
     EXPECT_EQ(origins, token_range(0, inv.item.size())) << args;
   }

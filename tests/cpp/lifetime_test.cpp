@@ -4,8 +4,8 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/parsed_source.h"
 #include "syntax/views.h"
 
@@ -30,8 +30,8 @@ void collect_args(CollectLifetimes& collector, Tree& tree, NodeId sig) {
   }
 }
 
-std::vector<std::string> names(const Tree& tree, const std::vector<NodeId>& lifetimes) {
-  std::vector<std::string> out;
+Vec<std::string> names(const Tree& tree, const Vec<NodeId>& lifetimes) {
+  Vec<std::string> out;
   for (NodeId lt : lifetimes) out.emplace_back(LifetimeView(tree, lt).name());
   return out;
 }
@@ -45,8 +45,8 @@ struct CollectCase {
   const char* sig;
   const char* expected;
   // For each created lifetime, in order, the input token whose span it carries.
-  std::vector<InputToken> elided_spans;
-  std::vector<std::string> explicit_names;
+  Vec<InputToken> elided_spans;
+  Vec<std::string> explicit_names;
 };
 void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.sig; }
 
@@ -57,7 +57,7 @@ TEST_P(CollectLifetimesTest, NamesElidedAndRecordsNamedLifetimes) {
   ParsedSource src(c.sig);
   NodeId sig = src.signature();
   ASSERT_TRUE(sig.valid());
-  std::vector<uint32_t> before = src.tokens(sig);
+  Vec<uint32_t> before = src.tokens(sig);
   CollectLifetimes collector(src.tree);
   collect_args(collector, src.tree, sig);
 
@@ -78,7 +78,7 @@ TEST_P(CollectLifetimesTest, NamesElidedAndRecordsNamedLifetimes) {
   }
   // The lifetimes placed in the tree carry the same spans as the listed ones:
   // find each `'lifeN` among the printed tokens.
-  std::vector<uint32_t> after = src.tokens(sig);
+  Vec<uint32_t> after = src.tokens(sig);
   size_t created = 0;
   for (size_t i = 0; i + 1 < after.size(); ++i) {
     if (src.is_input(after[i + 1]) || src.tree.text_of(after[i]) != "'") continue;
@@ -180,8 +180,8 @@ TEST(CollectLifetimes, EachCollectorStartsAtZero) {
   ASSERT_TRUE(sig2.valid());
   CollectLifetimes second(other.tree);
   collect_args(second, other.tree, sig2);
-  EXPECT_EQ(names(src.tree, first.elided), (std::vector<std::string>{"life0", "life1"}));
-  EXPECT_EQ(names(other.tree, second.elided), (std::vector<std::string>{"life0"}));
+  EXPECT_EQ(names(src.tree, first.elided), (Vec<std::string>{"life0", "life1"}));
+  EXPECT_EQ(names(other.tree, second.elided), (Vec<std::string>{"life0"}));
 }
 
 TEST(CollectLifetimes, ListedLifetimesAreCopiesNotTheTreeNodes) {
@@ -204,7 +204,7 @@ struct ImplTraitCase {
   const char* type;
   const char* expected;
   // Parentheses added, in order: the input token whose span they carry.
-  std::vector<InputToken> paren_spans;
+  Vec<InputToken> paren_spans;
 };
 void PrintTo(const ImplTraitCase& c, std::ostream* os) { *os << c.type; }
 
@@ -219,12 +219,12 @@ TEST_P(AddLifetimeToImplTraitTest, BoundsEveryReachedImplTrait) {
   // the type under a parent the way an argument does.
   NodeId arg = src.tree.new_node(NodeKind::FnArg);
   src.tree.node(arg).children.push_back(Child::node(ty));
-  std::vector<uint32_t> before = src.tokens(arg);
+  Vec<uint32_t> before = src.tokens(arg);
   AddLifetimeToImplTrait walk(src.tree);
   walk.visit(arg);
   EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(arg), c.expected));
 
-  std::vector<uint32_t> after = src.tokens(arg);
+  Vec<uint32_t> after = src.tokens(arg);
   // Every `'tamblet` and the `+` after it carry the span of the n-th `impl`,
   // in order; new parentheses carry the listed spans.
   int impl_seen = 0;

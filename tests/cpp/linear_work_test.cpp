@@ -34,7 +34,7 @@ Cost expand_cost(const std::string& text) {
   const FlatStream flat = FlatStream::from_tree(src.tree, static_cast<uint32_t>(src.map.size()));
   const size_t tokens = src.tree.tokens.size(), nodes = src.tree.nodes.size(), bytes = src.tree.text.size();
   src.tree.work = 0;  // lexing is the test's, not the core's
-  const std::vector<uint32_t>& out = h.run();
+  const Vec<uint32_t>& out = h.run();
   EncodedOutput enc;
   EXPECT_TRUE(encode_output(src.tree, out, flat.view(), enc).ok());
   cost.work = src.tree.work;

@@ -60,7 +60,7 @@ bool parse_print_walk(const Nesting& pos, int depth, std::string* error) {
     *error = r.error().message;
     return false;
   }
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
   print_node(src.tree, *r, out);
   VisitMut walk(src.tree);
   walk.visit(*r);
@@ -168,7 +168,7 @@ bool chain_round_trip(const std::string& text, bool type) {
   CountIdents walk(src.tree);
   walk.visit(*r);
   NodeId copy = src.tree.clone(*r);
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
   print_node(src.tree, copy, out);
   return walk.seen == idents && out == token_range(0, src.size());
 }

@@ -6,10 +6,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "syntax/vec.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
@@ -33,12 +33,12 @@ std::string shape(Tree& t, NodeId n) {
   std::string_view name = node_kind_name(k);
   if (name.substr(0, 4) == "Expr") name.remove_prefix(4);
   std::string s = "(" + std::string(name);
-  std::vector<uint32_t> run;
+  Vec<uint32_t> run;
   auto flush = [&] {
     if (!run.empty()) s += " " + render(t, run);
     run.clear();
   };
-  const std::vector<Child> kids(t.node(n).children.begin(), t.node(n).children.end());
+  const Vec<Child> kids(t.node(n).children.begin(), t.node(n).children.end());
   for (const Child& c : kids) {
     const Token& tok = t.tok(c.index);
     if (c.is_token() && tok.kind != TokKind::Punct && tok.kind != TokKind::Ident &&
@@ -280,11 +280,11 @@ TEST(ExprGrammar, NestedItemsInBlocksAreItems) {
   ASSERT_TRUE(src.ok);
   Result<NodeId> r = parse_source(src, kBlock);
   ASSERT_TRUE(r.ok()) << src.describe(r.error());
-  std::vector<std::string> kinds;
+  Vec<std::string> kinds;
   for (const Child& c : src.tree.node(*r).children) {
     if (c.is_node()) kinds.emplace_back(node_kind_name(src.tree.kind(c.as_node())));
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Fn", "Struct", "Impl", "StmtLocal", "StmtExpr"}));
+  EXPECT_EQ(kinds, (Vec<std::string>{"Fn", "Struct", "Impl", "StmtLocal", "StmtExpr"}));
   NodeId fn = src.tree.node(*r).children[1].as_node();
   EXPECT_EQ(src.tree.kind(src.tree.node(fn).children[0].as_node()), NodeKind::Attr);
 }

@@ -5,10 +5,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "syntax/vec.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
@@ -388,9 +388,9 @@ TEST(FileGrammar, HoldsInnerAttributesThenItems) {
   ASSERT_TRUE(src.ok);
   Result<NodeId> r = parse_source(src, kFile);
   ASSERT_TRUE(r.ok()) << src.describe(r.error());
-  std::vector<std::string> kinds;
+  Vec<std::string> kinds;
   for (const Child& c : src.tree.node(*r).children) kinds.emplace_back(node_kind_name(src.tree.kind(c.as_node())));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Attr", "Attr", "Fn", "Struct"}));
+  EXPECT_EQ(kinds, (Vec<std::string>{"Attr", "Attr", "Fn", "Struct"}));
 }
 
 TEST(FileGrammar, ReportsTheFirstErrorOfAFile) {

@@ -6,11 +6,11 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
 #include "syntax/tree.h"
+#include "syntax/vec.h"
 #include "tests/cpp/test_support.h"
 
 namespace tamblet::testing {
@@ -30,8 +30,8 @@ class ParsedSource : public Source {
   // Whether token i is one of the input's tokens, not one made later.
   bool is_input(uint32_t i) const { return i < input_end_; }
 
-  std::vector<uint32_t> tokens(NodeId n) {
-    std::vector<uint32_t> out;
+  Vec<uint32_t> tokens(NodeId n) {
+    Vec<uint32_t> out;
     print_node(tree, n, out);
     return out;
   }

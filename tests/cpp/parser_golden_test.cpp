@@ -20,9 +20,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "examine/dump.h"
+#include "syntax/vec.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
@@ -37,8 +37,8 @@ bool updating() {
   return v != nullptr && std::string(v) == "1";
 }
 
-std::vector<std::string> golden_inputs() {
-  std::vector<std::string> names;
+Vec<std::string> golden_inputs() {
+  Vec<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(golden_dir(), ec)) {
     if (e.path().extension() == ".rs") names.push_back(e.path().stem().string());
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ParserGolden, ::testing::ValuesIn(golden_inputs
 // Every expected file belongs to an input, and there are inputs at all: a
 // renamed or removed input must not leave a dump that nothing checks.
 TEST(ParserGoldenFiles, EveryExpectedFileHasItsInput) {
-  std::vector<std::string> inputs = golden_inputs();
+  Vec<std::string> inputs = golden_inputs();
   EXPECT_FALSE(inputs.empty()) << "no inputs in " << golden_dir();
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(golden_dir(), ec)) {

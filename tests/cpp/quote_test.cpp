@@ -16,8 +16,8 @@ using testing::Source;
 
 // Checks that `out` is one contiguous run at the end of the tree whose groups
 // are balanced with `match` inside the run; returns a failure text or "".
-std::string check_run(const Tree& tree, const std::vector<uint32_t>& out) {
-  std::vector<uint32_t> open;
+std::string check_run(const Tree& tree, const Vec<uint32_t>& out) {
+  Vec<uint32_t> open;
   for (size_t k = 0; k < out.size(); ++k) {
     if (out[k] != out[0] + k) return "not contiguous at " + std::to_string(k);
     const Token& t = tree.tokens[out[k]];
@@ -37,7 +37,7 @@ std::string check_run(const Tree& tree, const std::vector<uint32_t>& out) {
 }
 
 // `p:` / `pj:` for alone / joint punctuation, as in the lexer tests.
-std::string spacing(const Tree& tree, const std::vector<uint32_t>& out) {
+std::string spacing(const Tree& tree, const Vec<uint32_t>& out) {
   std::string s;
   for (uint32_t i : out) {
     const Token& t = tree.tokens[i];
@@ -53,7 +53,7 @@ TEST(Quote, TemplateTokensTakeTheChosenSpan) {
   static const Template t("::core::pin::Pin<Box<dyn Fn() -> u8 + 'tamblet>>");
   ASSERT_TRUE(t.ok()) << t.to_string();
   Tree tree;
-  std::vector<uint32_t> out = t.instantiate(tree, {});
+  Vec<uint32_t> out = t.instantiate(tree, {});
   EXPECT_EQ(check_run(tree, out), "");
   EXPECT_EQ(render(tree, out), ":: core :: pin :: Pin < Box < dyn Fn ( ) -> u8 + 'tamblet >>");
   EXPECT_EQ(spacing(tree, out), "pj:: p:: pj:: p:: pj:: p:: p:< p:< pj:- p:> p:+ pj:' pj:> p:>");
@@ -62,7 +62,7 @@ TEST(Quote, TemplateTokensTakeTheChosenSpan) {
     EXPECT_EQ(tree.tok(i).origin, kNoOrigin);
   }
   const SpanId chosen = SpanId::input(7);
-  std::vector<uint32_t> again = t.instantiate(tree, chosen, {});
+  Vec<uint32_t> again = t.instantiate(tree, chosen, {});
   EXPECT_EQ(check_run(tree, again), "");
   for (uint32_t i : again) {
     EXPECT_EQ(tree.tok(i).span, chosen);
@@ -75,7 +75,7 @@ TEST(Quote, TemplateTokensTakeTheChosenSpan) {
 TEST(Quote, LifetimeIsJointQuoteAndIdentWithOneSpan) {
   static const Template t("'tamblet");
   Tree tree;
-  std::vector<uint32_t> out = t.instantiate(tree, SpanId::mixed_site(), {});
+  Vec<uint32_t> out = t.instantiate(tree, SpanId::mixed_site(), {});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(tree.tok(out[0]).kind, TokKind::Punct);
   EXPECT_EQ(tree.tok(out[0]).spacing, Spacing::Joint);
@@ -96,7 +96,7 @@ TEST(Quote, HolesKeepTheirTokensSpansAndOrigins) {
 
   static const Template t("fn $name($arg: $ty) -> Out<$ty> { $body }");
   uint32_t lifetime = src.token("'x");
-  std::vector<uint32_t> out = t.instantiate(
+  Vec<uint32_t> out = t.instantiate(
       src.tree, {{"name", Fill::ident(src.token("g"))},
                  {"arg", Fill::tokens(testing::token_range(lifetime, lifetime + 2))},
                  {"ty", Fill::node(ty)},
@@ -123,7 +123,7 @@ TEST(Quote, HolesKeepTheirTokensSpansAndOrigins) {
 TEST(Quote, PunctuationBeforeAHoleStandsAlone) {
   Source src("-x");
   static const Template t("<$t>=$t");
-  std::vector<uint32_t> out = t.instantiate(src.tree, {{"t", Fill::tokens({0, 1})}});
+  Vec<uint32_t> out = t.instantiate(src.tree, {{"t", Fill::tokens({0, 1})}});
   EXPECT_EQ(render(src.tree, out), "< - x >= - x");
   // `-` keeps its own spacing; `<` and `=` no longer join the `$` of the hole,
   // while `>=` stays the joint pair the template wrote.
@@ -135,7 +135,7 @@ TEST(Quote, PunctuationEndingAHoleStandsAlone) {
   // template's `=` it must not become `x ..=`.
   Source src("x..: u8");
   static const Template t("let $p = v;");
-  std::vector<uint32_t> out = t.instantiate(src.tree, {{"p", Fill::tokens({0, 1, 2})}});
+  Vec<uint32_t> out = t.instantiate(src.tree, {{"p", Fill::tokens({0, 1, 2})}});
   EXPECT_EQ(render(src.tree, out), "let x .. = v ;");
   EXPECT_EQ(spacing(src.tree, out), "pj:. p:. p:= p:;");
   // The user's own tokens keep their spacing.
@@ -145,14 +145,14 @@ TEST(Quote, PunctuationEndingAHoleStandsAlone) {
 TEST(Quote, RepetitionsPutSeparatorsBetweenItems) {
   Source src("a b c");
   static const Template t("where $items: 'tamblet");
-  std::vector<Fill> items;
+  Vec<Fill> items;
   for (uint32_t i = 0; i < 3; ++i) items.push_back(Fill::ident(i));
-  std::vector<uint32_t> out =
+  Vec<uint32_t> out =
       t.instantiate(src.tree, SpanId::mixed_site(), {{"items", Fill::repeat(std::move(items), "+")}});
   EXPECT_EQ(render(src.tree, out), "where a + b + c : 'tamblet");
   EXPECT_EQ(src.tree.tok(out[2]).span, SpanId::mixed_site());
 
-  std::vector<Fill> paths{Fill::ident(0), Fill::ident(1)};
+  Vec<Fill> paths{Fill::ident(0), Fill::ident(1)};
   static const Template p("$segs");
   out = p.instantiate(src.tree, {{"segs", Fill::repeat(std::move(paths), "::")}});
   EXPECT_EQ(spacing(src.tree, out), "pj:: p::");
@@ -165,11 +165,11 @@ TEST(Quote, NestedInstantiationsAreCopiedIntoOneRun) {
   Source src("T");
   static const Template bound("$t: 'tamblet");
   static const Template clause("where $preds {}");
-  std::vector<Fill> preds;
+  Vec<Fill> preds;
   for (int k = 0; k < 2; ++k) {
     preds.push_back(Fill::tokens(bound.instantiate(src.tree, {{"t", Fill::ident(0)}})));
   }
-  std::vector<uint32_t> out = clause.instantiate(src.tree, {{"preds", Fill::repeat(std::move(preds), ",")}});
+  Vec<uint32_t> out = clause.instantiate(src.tree, {{"preds", Fill::repeat(std::move(preds), ",")}});
   EXPECT_EQ(check_run(src.tree, out), "");
   EXPECT_EQ(render(src.tree, out), "where T : 'tamblet , T : 'tamblet { }");
 }
@@ -182,7 +182,7 @@ TEST(Quote, RunParsesBackInPlace) {
   ASSERT_TRUE(ret.ok()) << src.describe(ret.error());
   static const Template t(
       "::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + ::core::marker::Send + 'tamblet>>");
-  std::vector<uint32_t> out = t.instantiate(src.tree, {{"ret", Fill::node(*ret)}});
+  Vec<uint32_t> out = t.instantiate(src.tree, {{"ret", Fill::node(*ret)}});
   ASSERT_EQ(check_run(src.tree, out), "");
   auto ty = parse_whole(src.tree, out.front(), out.back() + 1, SpanId::call_site(),
                         [](Parser& p) { return p.parse_type(); });
@@ -199,7 +199,7 @@ TEST(Quote, RunParsesBackInPlace) {
 TEST(Quote, MissingFillStaysVisible) {
   static const Template t("Output = $ret");
   Tree tree;
-  std::vector<uint32_t> out = t.instantiate(tree, {});
+  Vec<uint32_t> out = t.instantiate(tree, {});
   EXPECT_EQ(render(tree, out), "Output = $ ret");
   EXPECT_NE(t.to_string().find("$ret"), std::string::npos);
 }
@@ -208,7 +208,7 @@ TEST(Quote, UnbalancedFillIsRepairedNotPropagated) {
   Source src("(a) b");
   static const Template t("{ $x }");
   // The Open of the group without its Close, then a stray Close.
-  std::vector<uint32_t> out = t.instantiate(src.tree, {{"x", Fill::tokens({0, 1})}});
+  Vec<uint32_t> out = t.instantiate(src.tree, {{"x", Fill::tokens({0, 1})}});
   EXPECT_EQ(check_run(src.tree, out), "");
   EXPECT_EQ(render(src.tree, out), "{ ( a ) }");
   out = t.instantiate(src.tree, {{"x", Fill::tokens({2, 3, 999999})}});
@@ -247,7 +247,7 @@ TEST(Quote, SharedTemplateIsReentrant) {
     for (int k = 0; k < 200; ++k) {
       Tree tree;
       uint32_t ret = tree.new_ident("u8", SpanId::call_site());
-      std::vector<uint32_t> out = t.instantiate(tree, {{"ret", Fill::ident(ret)}});
+      Vec<uint32_t> out = t.instantiate(tree, {{"ret", Fill::ident(ret)}});
       *result = render(tree, out);
     }
   };

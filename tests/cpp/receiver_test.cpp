@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/grammar_support.h"
 #include "tests/cpp/parsed_source.h"
 
@@ -27,7 +27,7 @@ TEST_P(HasSelfInSigTest, FindsReceiverOrSelf) {
   ParsedSource src(GetParam().text);
   NodeId sig = src.signature();
   ASSERT_TRUE(sig.valid());
-  std::vector<uint32_t> before = src.tokens(sig);
+  Vec<uint32_t> before = src.tokens(sig);
   EXPECT_EQ(has_self_in_sig(src.tree, sig), GetParam().found);
   EXPECT_EQ(src.tokens(sig), before);
 }
@@ -64,7 +64,7 @@ TEST_P(HasSelfInBlockTest, FindsSelfOutsideNestedItems) {
   ParsedSource src(GetParam().text);
   NodeId block = src.block();
   ASSERT_TRUE(block.valid());
-  std::vector<uint32_t> before = src.tokens(block);
+  Vec<uint32_t> before = src.tokens(block);
   EXPECT_EQ(has_self_in_block(src.tree, block), GetParam().found);
   EXPECT_EQ(src.tokens(block), before);
 }
@@ -145,7 +145,7 @@ TEST(MutPat, ReturnsTheLastMutBindingWithItsSpan) {
     ParsedSource src(c.pat);
     NodeId pat = src.pat();
     ASSERT_TRUE(pat.valid());
-    std::vector<uint32_t> before = src.tokens(pat);
+    Vec<uint32_t> before = src.tokens(pat);
     Optional<uint32_t> m = mut_pat(src.tree, pat);
     EXPECT_EQ(src.tokens(pat), before);
     if (c.nth_mut < 0) {
@@ -196,7 +196,7 @@ struct ReplaceCase {
   const char* body;
   const char* expected;
   // For each `__self` in the output, in order: which input `self` it replaces.
-  std::vector<int> replaced;
+  Vec<int> replaced;
 };
 void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.body; }
 
@@ -207,11 +207,11 @@ TEST_P(ReplaceSelfTest, RenamesTheReceiverWhereItCanStand) {
   ParsedSource src(c.body);
   NodeId block = src.block();
   ASSERT_TRUE(block.valid());
-  std::vector<uint32_t> before = src.tokens(block);
+  Vec<uint32_t> before = src.tokens(block);
   ReplaceSelf walk(src.tree);
   walk.visit(block);
   EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), c.expected));
-  std::vector<uint32_t> after = src.tokens(block);
+  Vec<uint32_t> after = src.tokens(block);
   if (c.replaced.empty()) {
     // Unchanged means the very same tokens, macro groups included.
     EXPECT_EQ(after, before);
@@ -288,10 +288,10 @@ TEST(ReplaceSelf, ItemMacrosEnteredOnlyForMacroRulesAndSelect) {
     ParsedSource src(c.item);
     NodeId item = src.item();
     ASSERT_TRUE(item.valid());
-    std::vector<uint32_t> before = src.tokens(item);
+    Vec<uint32_t> before = src.tokens(item);
     ReplaceSelf walk(src.tree);
     walk.visit(item);
-    std::vector<uint32_t> after = src.tokens(item);
+    Vec<uint32_t> after = src.tokens(item);
     if (!c.renamed) {
       EXPECT_EQ(after, before);
       continue;
@@ -375,8 +375,8 @@ TEST(ReplaceSelf, WholeBodyWithClosuresAsyncNestedItemsAndMacros) {
   // Occurrences of `self` in the text, in order: a0 b1 c2 helper(3 4) e5 f6,
   // the literal 7, g8 MSG9 my_macro(10 11 12) with_fn(13 14) local15 free16 j17
   // new18.
-  const std::vector<int> replaced = {0, 1, 2, 6, 8, 10, 11, 12, 15, 17, 18};
-  std::vector<uint32_t> after = src.tokens(block);
+  const Vec<int> replaced = {0, 1, 2, 6, 8, 10, 11, 12, 15, 17, 18};
+  Vec<uint32_t> after = src.tokens(block);
   size_t seen = 0;
   for (uint32_t t : after) {
     if (src.tree.tok(t).kind != TokKind::Ident || src.tree.text_of(t) != "__self") continue;
@@ -420,7 +420,7 @@ TEST(ReplaceSelf, RebuiltMacroGroupsKeepWholeGroupSpans) {
   walk.visit(block);
   EXPECT_TRUE(testing::same_tokens(src.tree, src.tokens(block), "{ m!(a, (__self), [b, {c}], (d, [__self])) }"));
 
-  std::vector<uint32_t> out = src.tokens(block);
+  Vec<uint32_t> out = src.tokens(block);
   // Locate the new tokens by position in the output: `{ m ! ( a , ( __self ) , [ b , { c } ] , ( d , [ __self ] ) ) }`.
   ASSERT_EQ(out.size(), 27u);
   uint32_t new_macro = out[3];

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tamblet_abi.h"
 #include "tests/cpp/flat_stream_support.h"
 #include "tests/cpp/test_support.h"
@@ -24,9 +24,9 @@ using testing::Source;
 // An output copied out of the core's buffers, comparable as plain data.
 struct Snapshot {
   int32_t status = -1;
-  std::vector<tb_record> records;
+  Vec<tb_record> records;
   std::string text;
-  std::vector<tb_derivation> derivations;
+  Vec<tb_derivation> derivations;
 
   // The text of the new tokens in output order (equal tokens share one slice
   // of `text`).
@@ -39,7 +39,7 @@ struct Snapshot {
   }
 };
 
-bool same_records(const std::vector<tb_record>& a, const std::vector<tb_record>& b) {
+bool same_records(const Vec<tb_record>& a, const Vec<tb_record>& b) {
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k) {
     const tb_record &x = a[k], &y = b[k];
@@ -120,7 +120,7 @@ const char* const kCases[][3] = {
 };
 
 TEST(Reentrancy, ConcurrentExpansionsMatchSequentialOnes) {
-  std::vector<std::unique_ptr<Case>> cases;
+  Vec<std::unique_ptr<Case>> cases;
   for (const auto& c : kCases) {
     cases.push_back(std::make_unique<Case>(c[0], c[1]));
     ASSERT_TRUE(cases.back()->args_src.ok && cases.back()->item_src.ok) << c[1];
@@ -128,9 +128,9 @@ TEST(Reentrancy, ConcurrentExpansionsMatchSequentialOnes) {
 
   constexpr int kThreads = 8;
   constexpr int kRounds = 40;
-  std::vector<std::vector<Snapshot>> seen(kThreads);
+  Vec<Vec<Snapshot>> seen(kThreads);
   std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
+  Vec<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       // Start together, so that first uses of shared tables overlap too.
@@ -147,7 +147,7 @@ TEST(Reentrancy, ConcurrentExpansionsMatchSequentialOnes) {
   }
   for (std::thread& th : threads) th.join();
 
-  std::vector<Snapshot> alone;
+  Vec<Snapshot> alone;
   for (const auto& c : cases) alone.push_back(c->expand());
   for (size_t c = 0; c < cases.size(); ++c) {
     EXPECT_EQ(alone[c].status, 0) << kCases[c][1];

@@ -19,12 +19,12 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "examine/verify.h"
 #include "src/expand.h"
 #include "src/lib.h"
 #include "src/parse.h"
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "syntax/print.h"
 #include "tests/cpp/test_support.h"
@@ -60,8 +60,8 @@ class Rewrite {
   const std::string& error() const { return error_; }
   const Item& item() const { return item_; }
 
-  std::vector<uint32_t> printed() {
-    std::vector<uint32_t> out;
+  Vec<uint32_t> printed() {
+    Vec<uint32_t> out;
     if (parsed_) print_item(src.tree, item_, out);
     return out;
   }
@@ -74,24 +74,24 @@ class Rewrite {
     ADD_FAILURE() << "no such method";
     return NodeId{};
   }
-  std::vector<uint32_t> tokens_of(NodeId n) {
-    std::vector<uint32_t> out;
+  Vec<uint32_t> tokens_of(NodeId n) {
+    Vec<uint32_t> out;
     if (n.valid()) print_node(tree(), n, out);
     return out;
   }
-  std::vector<uint32_t> method_tokens(int n) { return tokens_of(method(n)); }
-  std::vector<uint32_t> sig_tokens(int n) {
+  Vec<uint32_t> method_tokens(int n) { return tokens_of(method(n)); }
+  Vec<uint32_t> sig_tokens(int n) {
     NodeId m = method(n);
-    return m.valid() ? tokens_of(tree().find(m, NodeKind::Signature)) : std::vector<uint32_t>{};
+    return m.valid() ? tokens_of(tree().find(m, NodeKind::Signature)) : Vec<uint32_t>{};
   }
-  std::vector<uint32_t> body_tokens(int n) {
+  Vec<uint32_t> body_tokens(int n) {
     NodeId m = method(n);
-    return m.valid() ? tokens_of(tree().find(m, NodeKind::Block)) : std::vector<uint32_t>{};
+    return m.valid() ? tokens_of(tree().find(m, NodeKind::Block)) : Vec<uint32_t>{};
   }
 
   // The nth token of `tokens` whose text is `text` (delimiters as characters).
-  uint32_t find(const std::vector<uint32_t>& tokens, std::string_view text, int nth = 0) {
-    std::vector<std::string> texts = token_texts(tree(), tokens);
+  uint32_t find(const Vec<uint32_t>& tokens, std::string_view text, int nth = 0) {
+    Vec<std::string> texts = token_texts(tree(), tokens);
     for (size_t k = 0; k < tokens.size(); ++k) {
       if (texts[k] == text && nth-- == 0) return tokens[k];
     }
@@ -118,16 +118,16 @@ class Handler {
   explicit Handler(std::string_view item) : src(item) {}
 
   Source src;  // lexed on construction; run() adds to its tree
-  std::vector<uint32_t> out;
+  Vec<uint32_t> out;
 
-  const std::vector<uint32_t>& run() {
+  const Vec<uint32_t>& run() {
     out = tamblet(src.tree, TokenRange{0, 0}, TokenRange{0, src.size()});
     return out;
   }
   // The string literal of the `::core::compile_error! { "…" }` the handler
   // answers with, as written (quotes included); empty when it expanded.
   std::string error() const {
-    std::vector<std::string> texts = token_texts(src.tree, out);
+    Vec<std::string> texts = token_texts(src.tree, out);
     return texts.size() == 10 && texts[5] == "compile_error" ? texts[8] : "";
   }
   bool expanded() const { return error().empty(); }

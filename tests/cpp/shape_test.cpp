@@ -32,7 +32,7 @@ TEST(Shape, CopyPrintsTheSameTokensAtTheSpanAskedFor) {
   ASSERT_TRUE(second.ok());
 
   EXPECT_EQ(render_node(tree, first->node), "{ f ( x , [ y ] ) }");
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   print_node(tree, first->node, printed);
   for (uint32_t i : printed) {
     const Token& t = tree.tok(i);
@@ -92,7 +92,7 @@ TEST(Shape, AnInstanceOwnsTheWayToItsMarksAndSharesTheRest) {
   Kept c = kCall.copy_at(tree, *kept, SpanId::call_site());
   EXPECT_EQ(render_node(tree, c.node), "{ f ( x , [ y ] ) }");
   EXPECT_EQ(tree.kind(c.marks[0]), NodeKind::ExprArray);
-  std::vector<uint32_t> printed;
+  Vec<uint32_t> printed;
   print_node(tree, c.node, printed);
   for (uint32_t i : printed) {
     EXPECT_GE(i, tokens);

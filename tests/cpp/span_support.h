@@ -16,8 +16,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/rewrite_support.h"
 
 namespace tamblet::testing {
@@ -41,7 +41,7 @@ struct FoundSpan {
   SpanFrom from;
 };
 
-inline void expect_found_spans(Rewrite& r, const std::vector<uint32_t>& tokens,
+inline void expect_found_spans(Rewrite& r, const Vec<uint32_t>& tokens,
                                std::initializer_list<FoundSpan> rows) {
   for (const FoundSpan& row : rows) {
     SpanId want = span_from(r.src, row.from);
@@ -58,12 +58,12 @@ struct RunSpan {
 };
 
 // The tokens right after the first token whose text is `anchor`, in order.
-inline void expect_run_spans(Rewrite& r, const std::vector<uint32_t>& tokens, std::string_view anchor,
+inline void expect_run_spans(Rewrite& r, const Vec<uint32_t>& tokens, std::string_view anchor,
                              std::initializer_list<RunSpan> rows) {
   auto at = std::find(tokens.begin(), tokens.end(), r.find(tokens, anchor));
   ASSERT_NE(at, tokens.end()) << "no `" << anchor << "`";
   ASSERT_GE(tokens.end() - at - 1, static_cast<std::ptrdiff_t>(rows.size())) << render(r.tree(), tokens);
-  std::vector<std::string> texts = token_texts(r.tree(), std::vector<uint32_t>(at + 1, tokens.end()));
+  Vec<std::string> texts = token_texts(r.tree(), Vec<uint32_t>(at + 1, tokens.end()));
   size_t k = 0;
   for (const RunSpan& row : rows) {
     SpanId want = span_from(r.src, row.from);

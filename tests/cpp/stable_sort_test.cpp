@@ -1,10 +1,10 @@
 #include "syntax/stable_sort.h"
+#include "syntax/vec.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace tamblet {
 namespace {
@@ -27,12 +27,12 @@ TEST(StableSort, OrdersLikeTheStandardStableSort) {
                         {4099, 3}, {5000, 100000}};
   uint32_t seed = 12345;
   for (const Case& c : cases) {
-    std::vector<Item> items;
+    Vec<Item> items;
     for (uint32_t i = 0; i < c.length; ++i) {
       seed = seed * 1103515245u + 12345u;
       items.push_back(Item{(seed >> 8) % c.key_range, i});
     }
-    std::vector<Item> expected = items;
+    Vec<Item> expected = items;
     auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
     std::stable_sort(expected.begin(), expected.end(), less);
     stable_sort(items.data(), items.size(), less);
@@ -42,12 +42,12 @@ TEST(StableSort, OrdersLikeTheStandardStableSort) {
 
 TEST(StableSort, SortsInputAlreadyInOrderOrReversed) {
   for (size_t length : {40u, 1025u}) {
-    std::vector<uint32_t> up, down;
+    Vec<uint32_t> up, down;
     for (uint32_t i = 0; i < length; ++i) {
       up.push_back(i);
       down.push_back(static_cast<uint32_t>(length) - 1 - i);
     }
-    const std::vector<uint32_t> expected = up;
+    const Vec<uint32_t> expected = up;
     auto less = [](uint32_t a, uint32_t b) { return a < b; };
     stable_sort(up.data(), up.size(), less);
     stable_sort(down.data(), down.size(), less);

@@ -1,3 +1,4 @@
+#include "syntax/vec.h"
 #include "tests/cpp/stack_support.h"
 
 #include <pthread.h>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace tamblet::testing {
 
@@ -41,7 +41,7 @@ size_t stack_used(size_t size, const std::function<void()>& body) {
   }
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
-  std::vector<unsigned char> resident(size / page);
+  Vec<unsigned char> resident(size / page);
   size_t used = SIZE_MAX;
   if (mincore(stack, size, resident.data()) == 0) {
     size_t untouched = 0;

@@ -56,29 +56,29 @@ std::string Source::describe(const Error& e) const {
   return out;
 }
 
-std::vector<uint32_t> token_range(uint32_t begin, uint32_t end) {
-  std::vector<uint32_t> out;
+Vec<uint32_t> token_range(uint32_t begin, uint32_t end) {
+  Vec<uint32_t> out;
   for (uint32_t i = begin; i < end; ++i) out.push_back(i);
   return out;
 }
 
-std::vector<std::string> token_texts(const Tree& tree, const std::vector<uint32_t>& tokens) {
-  std::vector<std::string> out;
+Vec<std::string> token_texts(const Tree& tree, const Vec<uint32_t>& tokens) {
+  Vec<std::string> out;
   out.reserve(tokens.size());
   for (uint32_t i : tokens) append_token_text(tree, i, out.emplace_back());
   return out;
 }
 
-std::vector<std::string> token_texts(std::string_view text) {
+Vec<std::string> token_texts(std::string_view text) {
   Source src(text);
   return token_texts(src.tree, token_range(0, src.size()));
 }
 
-::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
+::testing::AssertionResult same_tokens(const Tree& tree, const Vec<uint32_t>& tokens,
                                        std::string_view expected) {
   Source want(expected);
-  std::vector<std::string> a = token_texts(tree, tokens);
-  std::vector<std::string> b = token_texts(want.tree, token_range(0, want.size()));
+  Vec<std::string> a = token_texts(tree, tokens);
+  Vec<std::string> b = token_texts(want.tree, token_range(0, want.size()));
   if (a == b) return ::testing::AssertionSuccess();
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
@@ -88,7 +88,7 @@ std::vector<std::string> token_texts(std::string_view text) {
          << "\nexpected: " << want.render();
 }
 
-std::string dump_tokens(const Tree& tree, const SourceMap& map, const std::vector<uint32_t>& tokens) {
+std::string dump_tokens(const Tree& tree, const SourceMap& map, const Vec<uint32_t>& tokens) {
   static constexpr const char* kKinds[] = {"Ident", "Punct", "Literal", "Open", "Close"};
   std::string out;
   for (uint32_t i : tokens) {

@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/error.h"
+#include "syntax/vec.h"
 #include "text/source_map.h"
 #include "syntax/tree.h"
 
@@ -49,21 +49,21 @@ class Source {
 };
 
 // Token indices [begin, end) as a vector, for render() and friends.
-std::vector<uint32_t> token_range(uint32_t begin, uint32_t end);
+Vec<uint32_t> token_range(uint32_t begin, uint32_t end);
 
 // Each token as written: a delimiter as its character, a raw identifier
 // with its `r#`, any other token as its text.
-std::vector<std::string> token_texts(const Tree& tree, const std::vector<uint32_t>& tokens);
+Vec<std::string> token_texts(const Tree& tree, const Vec<uint32_t>& tokens);
 // The tokens of Rust text, as above; a lex error fails the test.
-std::vector<std::string> token_texts(std::string_view text);
+Vec<std::string> token_texts(std::string_view text);
 
 // Whether `tokens` are the tokens of the Rust text `expected`: the same texts
 // and delimiters in the same order. Spacing and spans are not compared, so
 // the expected output is written as ordinary Rust.
-::testing::AssertionResult same_tokens(const Tree& tree, const std::vector<uint32_t>& tokens,
+::testing::AssertionResult same_tokens(const Tree& tree, const Vec<uint32_t>& tokens,
                                        std::string_view expected);
 
 // One token per line, "Kind `text` spacing/raw span": for failure messages.
-std::string dump_tokens(const Tree& tree, const SourceMap& map, const std::vector<uint32_t>& tokens);
+std::string dump_tokens(const Tree& tree, const SourceMap& map, const Vec<uint32_t>& tokens);
 
 }  // namespace tamblet::testing

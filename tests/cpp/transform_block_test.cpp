@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransformBlock, WrapperCarriesTheAsyncSpanAndBracesStay) {
   Rewrite r("impl T for S { async fn f(&self) -> u8 { 1 } }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> body = r.body_tokens(0);
+  Vec<uint32_t> body = r.body_tokens(0);
   ASSERT_GE(body.size(), 10u);
   const SpanId async_span = r.src.span_of("async");
   const SpanId braces = r.src.span_of("{ 1 }");
@@ -141,7 +141,7 @@ TEST(TransformBlock, WrapperCarriesTheAsyncSpanAndBracesStay) {
 TEST(TransformBlock, RebindingSpans) {
   Rewrite r("impl T for S { async fn f(&mut self, mut y: u8, (a, b): (u8, u8)) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> body = r.body_tokens(0);
+  Vec<uint32_t> body = r.body_tokens(0);
   expect_found_spans(r, body, {
       // `let mut __self = self;`: `mut` and `self` are the written tokens,
       // `let`, `=` and `;` call-site (`__self` below).
@@ -161,14 +161,14 @@ TEST(TransformBlock, RebindingSpans) {
   const SpanId arg = r.span(r.find(body, "__arg2"));
   EXPECT_EQ(r.location_if_mixed(arg), r.src.span_of("(a, b)"));
   // The signature names the argument with an identical identifier.
-  std::vector<uint32_t> sig = r.sig_tokens(0);
+  Vec<uint32_t> sig = r.sig_tokens(0);
   EXPECT_EQ(r.span(r.find(sig, "__arg2")), arg);
 }
 
 TEST(TransformBlock, InferredOutputCarriesTheImplSpan) {
   Rewrite r("impl T for S { async fn f() -> Vec<impl Display> { v() } }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> body = r.body_tokens(0);
+  Vec<uint32_t> body = r.body_tokens(0);
   expect_found_spans(r, body, {{"_", 0, {"impl", 1}}, {"_", 1, {"impl", 1}}});
   // The signature keeps the written return type.
   EXPECT_TRUE(same_tokens(r.tree(), r.sig_tokens(0),
@@ -181,7 +181,7 @@ TEST(TransformBlock, ReplaceImplTraitWithInferLeavesOtherTypes) {
   ASSERT_TRUE(r.ok()) << r.error();
   NodeId ret = r.tree().find(r.tree().find(r.method(0), NodeKind::Signature), NodeKind::ReturnType);
   NodeId type = r.tree().node(ret).children.back().as_node();
-  std::vector<uint32_t> before = r.tokens_of(type);
+  Vec<uint32_t> before = r.tokens_of(type);
   replace_impl_trait_with_infer(r.tree(), type);
   EXPECT_EQ(r.tokens_of(type), before);
 }

@@ -26,7 +26,7 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
   const SpanId amp1 = s.span_of("&", 1);
   const SpanId args = s.span_of("(&self, x: &str)");
   const SpanId name = s.span_of("f", 1);
-  std::vector<ExpectedToken> want = {
+  Vec<ExpectedToken> want = {
       {"fn", s.span_of("async"), '-'}, {"f", name, '-'}, {"<", name, 'A'},
       {"'", amp0, 'J'}, {"life0", amp0, '-'}, {",", kCall, 'A'},
       {"'", amp1, 'J'}, {"life1", amp1, '-'}, {",", kCall, 'A'},
@@ -53,8 +53,8 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
       {",", kCall, 'A'},
       {"Self", kCall, '-'}, {":", kCall, 'A'}, {"'", kCall, 'J'}, {"tamblet", kCall, '-'},
   };
-  std::vector<uint32_t> got = r.sig_tokens(0);
-  std::vector<std::string> texts = token_texts(r.tree(), got);
+  Vec<uint32_t> got = r.sig_tokens(0);
+  Vec<std::string> texts = token_texts(r.tree(), got);
   ASSERT_EQ(got.size(), want.size()) << render(r.tree(), got);
   for (size_t i = 0; i < want.size(); ++i) {
     const Token& t = r.tree().tok(got[i]);
@@ -283,7 +283,7 @@ TEST(TransformSig, OuterLifetimePredicateUsesTheHeaderSpan) {
 TEST(TransformSig, PositionalNamesResolveAtMixedSiteWithThePatternLocation) {
   Rewrite r("trait Tr { async fn f(&self, (mut a, b): (u8, u8), _: u8); }");
   ASSERT_TRUE(r.ok()) << r.error();
-  std::vector<uint32_t> sig = r.sig_tokens(0);
+  Vec<uint32_t> sig = r.sig_tokens(0);
   uint32_t arg1 = r.find(sig, "__arg1");
   EXPECT_EQ(r.location_if_mixed(r.span(arg1)), r.src.span_of("(mut a, b)"));
   EXPECT_EQ(r.span(r.find(sig, "mut")), r.src.span_of("mut"));
@@ -323,7 +323,7 @@ TEST(WhereClauseOrDefault, CreatesAnEmptyCallSiteClauseOnce) {
   NodeId sig = r.tree().find(r.method(0), NodeKind::Signature);
   NodeId clause = where_clause_or_default(r.tree(), sig);
   EXPECT_EQ(where_clause_or_default(r.tree(), sig), clause);
-  std::vector<uint32_t> toks = r.tokens_of(clause);
+  Vec<uint32_t> toks = r.tokens_of(clause);
   ASSERT_EQ(toks.size(), 1u);
   EXPECT_EQ(r.span(toks[0]), kCall);
 }

@@ -11,7 +11,7 @@ TEST(Tree, ResolvedAtGivesOneHandlePerPair) {
   Tree t;
   // Pairs that differ in either span only, and enough of them to grow the
   // index several times.
-  std::vector<SpanId> handles;
+  Vec<SpanId> handles;
   for (uint32_t location = 0; location < 60; ++location) {
     for (uint32_t resolution = 0; resolution < 60; ++resolution) {
       handles.push_back(t.resolved_at(SpanId::input(location), SpanId::input(resolution)));

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/parsed_source.h"
 
 namespace tamblet::testing {
@@ -17,7 +17,7 @@ namespace {
 class Recorder : public VisitMut {
  public:
   using VisitMut::VisitMut;
-  std::vector<std::string> calls;
+  Vec<std::string> calls;
 
 #define NODE(Name)                      \
   void visit_##Name(NodeId n) override { \
@@ -33,7 +33,7 @@ class Recorder : public VisitMut {
   }
 };
 
-std::string joined(const std::vector<std::string>& v) {
+std::string joined(const Vec<std::string>& v) {
   std::string s;
   for (const std::string& x : v) s += x + "\n";
   return s;
@@ -47,7 +47,7 @@ TEST(WalkOrder, HooksRunInSourceOrderDepthFirst) {
   r.visit(fn);
   // Identifiers are visited where they stand among a node's children; the
   // macro's arguments (`z`) are raw tokens and never visited.
-  const std::vector<std::string> want = {
+  const Vec<std::string> want = {
       "Fn",
       "Signature", "'fn", "'f",
       "Generics",

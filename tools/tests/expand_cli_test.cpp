@@ -9,8 +9,8 @@
 #include <numeric>
 #include <regex>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
 #include "tools/round_trip.h"
@@ -37,7 +37,7 @@ class ExpandCli : public ::testing::Test {
 
 TEST_F(ExpandCli, UsageErrorsExitTwoWithTheUsageLine) {
   std::string f = write("a.rs", "");
-  const std::vector<std::vector<std::string>> cases = {
+  const Vec<Vec<std::string>> cases = {
       {},
       {"--reprint"},
       {"--all", "--reprint", f},
@@ -82,7 +82,7 @@ TEST_F(ExpandCli, ReprintWritesTextThatLexesToTheSameTokens) {
   Tree in;
   SourceMap map;
   ASSERT_TRUE(lex(source, in, map).ok());
-  std::vector<uint32_t> all(in.tokens.size());
+  Vec<uint32_t> all(in.tokens.size());
   std::iota(all.begin(), all.end(), 0u);
   Mismatch m = check_relexes(in, all, r.out);
   EXPECT_FALSE(m.found) << m.message << "\n" << r.out;
@@ -165,7 +165,7 @@ TEST_F(ExpandCli, RefusedInputsExitOneAndNeverCrash) {
     std::string name;
     std::string bytes;
   };
-  const std::vector<Case> cases = {
+  const Vec<Case> cases = {
       {"binary.rs", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 13)},
       {"utf8.rs", "fn f() { let s = \"\xc3\x28\"; }"},
       {"nul.rs", std::string("fn\0f", 4)},

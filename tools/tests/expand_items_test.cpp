@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/test_support.h"
 #include "text/lexer.h"
 #include "tools/source_text.h"
@@ -47,8 +47,8 @@ const char* const kWithoutBody =
     "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]";
 
 // Whether the printed file holds these tokens in a row.
-bool has_tokens(const Expanded& e, const std::vector<std::string>& part) {
-  std::vector<std::string> all = token_texts(e.text);
+bool has_tokens(const Expanded& e, const Vec<std::string>& part) {
+  Vec<std::string> all = token_texts(e.text);
   return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
 }
 // Whether the printed file holds `snippet` (balanced Rust tokens).

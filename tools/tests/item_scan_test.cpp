@@ -12,22 +12,22 @@ namespace tamblet {
 namespace {
 
 // The found items, each rendered on one line.
-std::vector<std::string> found(std::string_view text) {
+Vec<std::string> found(std::string_view text) {
   Tree tree;
   SourceMap map;
   Status st = lex(text, tree, map);
   EXPECT_TRUE(st.ok()) << text;
-  std::vector<std::string> out;
+  Vec<std::string> out;
   uint32_t n = static_cast<uint32_t>(tree.tokens.size());
   for (TokenRange r : find_trait_and_impl_items(tree, 0, n)) {
-    std::vector<uint32_t> toks(r.end - r.begin);
+    Vec<uint32_t> toks(r.end - r.begin);
     std::iota(toks.begin(), toks.end(), r.begin);
     out.push_back(render(tree, toks));
   }
   return out;
 }
 
-using Items = std::vector<std::string>;
+using Items = Vec<std::string>;
 
 TEST(ItemScan, FindsTraitsAndImplsWithTheirAttributesAndQualifiers) {
   EXPECT_EQ(found("#[a] pub(crate) unsafe trait T: Send { fn f(); } struct S;"

@@ -14,7 +14,7 @@ TEST(CheckPrintsBack, AcceptsExactlyTheRangeInOrder) {
   EXPECT_FALSE(check_prints_back({3, 4, 5}, 3, 6).found);
   EXPECT_FALSE(check_prints_back({}, 2, 2).found);
   struct Case {
-    std::vector<uint32_t> printed;
+    Vec<uint32_t> printed;
     uint32_t at;  // the input token the mismatch names
   } cases[] = {
       {{3, 4}, 5},        // last token lost
@@ -34,7 +34,7 @@ TEST(CheckRelexes, ComparesKindsTextsAndSpacing) {
   Tree t;
   SourceMap map;
   ASSERT_TRUE(lex("a < -b 'x r#y", t, map).ok());
-  std::vector<uint32_t> all(t.tokens.size());
+  Vec<uint32_t> all(t.tokens.size());
   std::iota(all.begin(), all.end(), 0u);
   EXPECT_FALSE(check_relexes(t, all, "a< -b\n'x r#y").found);
   EXPECT_TRUE(check_relexes(t, all, "a <-b 'x r#y").found);    // `<` became joint
@@ -59,7 +59,7 @@ TEST(FileRoundTrip, ReportsTheStageAndPosition) {
 }
 
 TEST(TraitAndImplItems, EachFormGoesThroughAGrammarAndFailuresAreLocated) {
-  std::vector<std::string> problems;
+  Vec<std::string> problems;
   ItemCheckCounts c = check_trait_and_impl_items(
       "trait A { fn f(&self); }\n"
       "impl A for S { fn f(&self) {} }\n"

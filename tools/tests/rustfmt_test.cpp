@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
-#include <vector>
 
+#include "syntax/vec.h"
 #include "tests/cpp/test_support.h"
 #include "text/lexer.h"
 #include "tools/tests/tool_run_support.h"
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 
 // The tokens of `text`, spacing and commas aside: what formatting must not
 // change (it adds trailing commas).
-std::vector<std::string> tokens_but_commas(std::string_view text) {
-  std::vector<std::string> out = testing::token_texts(text);
-  std::erase(out, ",");
+Vec<std::string> tokens_but_commas(std::string_view text) {
+  Vec<std::string> out = testing::token_texts(text);
+  out.erase(std::remove(out.begin(), out.end(), std::string(",")), out.end());
   return out;
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct Lexed {
   Tree tree;
   SourceMap map;
-  std::vector<uint32_t> all;  // every token, in order
+  Vec<uint32_t> all;  // every token, in order
   explicit Lexed(std::string_view text) {
     Status st = lex(text, tree, map);
     EXPECT_TRUE(st.ok()) << text << ": " << (st.ok() ? "" : st.error().message);

@@ -14,9 +14,9 @@ std::string slurp(std::FILE* f) {
   return s;
 }
 
-ToolRun run_tool(std::vector<std::string> args, std::FILE* out_file) {
+ToolRun run_tool(Vec<std::string> args, std::FILE* out_file) {
   args.insert(args.begin(), "tamblet-expand");
-  std::vector<const char*> argv;
+  Vec<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   std::FILE* out = out_file ? out_file : std::tmpfile();

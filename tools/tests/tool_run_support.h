@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "syntax/vec.h"
+
 
 namespace tamblet {
 
@@ -14,7 +16,7 @@ struct ToolRun {
 
 // `args` without the program name. With `out_file`, standard output goes there
 // and ToolRun::out stays empty.
-ToolRun run_tool(std::vector<std::string> args, std::FILE* out_file = nullptr);
+ToolRun run_tool(Vec<std::string> args, std::FILE* out_file = nullptr);
 
 // Everything written to `f` so far.
 std::string slurp(std::FILE* f);
