@@ -2,6 +2,13 @@
 
 namespace tamblet {
 
+bool same_chars(const char* a, const char* b, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 bool is_reserved_word(std::string_view w) {
   // By length: most identifiers are ruled out by it, or after a few compares.
   switch (w.size()) {

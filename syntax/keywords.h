@@ -7,17 +7,15 @@
 
 namespace tamblet {
 
+// Whether the n characters at a and b are the same (n > 0).
+bool same_chars(const char* a, const char* b, size_t n);
+
 // Whether `w` is exactly the word `lit`. The length is compared first, in
 // line: most words differ from the one asked for by it, and `w == "…"` is a
 // call of its own at the shipped level.
 template <size_t N>
 TAMBLET_ALWAYS_INLINE bool is_word(std::string_view w, const char (&lit)[N]) {
-  if (w.size() != N - 1) return false;
-  const char* p = w.data();
-  for (size_t k = 0; k + 1 < N; ++k) {
-    if (p[k] != lit[k]) return false;
-  }
-  return true;
+  return w.size() == N - 1 && same_chars(w.data(), lit, N - 1);
 }
 
 // Keywords and reserved words of every edition, except the path-segment
