@@ -202,7 +202,15 @@ bool Tree::child_is(const Child& c, std::string_view t) const {
   const Token& tk = tokens[c.index];
   if (tk.kind == TokKind::Open || tk.kind == TokKind::Close) return false;
   if (tk.kind == TokKind::Ident && tk.raw) return false;
-  return tk.text_len == t.size() && text_of(c.index) == t;
+  // The length first: most tokens asked about differ from `t` by it.
+  if (tk.text_len != t.size() || tk.text_off > text.size() || t.size() > text.size() - tk.text_off) {
+    return false;
+  }
+  const char* p = text.data() + tk.text_off;
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (p[k] != t[k]) return false;
+  }
+  return true;
 }
 
 uint32_t Tree::first_token(NodeId n) const {
