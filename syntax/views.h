@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "syntax/always_inline.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -27,9 +26,8 @@ class NodeView {
   const Tree& tree() const { return *tree_; }
   NodeId id() const { return node_; }
   NodeKind kind() const { return tree_->kind(node_); }
-  // Read by every accessor below: in line, or each accessor would be two calls.
-  TAMBLET_ALWAYS_INLINE const Children& children() const { return tree_->node(node_).children; }
-  TAMBLET_ALWAYS_INLINE size_t size() const { return children().size(); }
+  const Children& children() const { return tree_->node(node_).children; }
+  size_t size() const { return children().size(); }
 
   // Child i when it is a node (of kind k), else invalid.
   NodeId node_at(size_t i) const {
