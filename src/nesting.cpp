@@ -1,7 +1,6 @@
 #include "src/nesting.h"
 #include "syntax/vec.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -80,8 +79,18 @@ constexpr int kStructUpdates = 946;        // `S { ..… }`
 constexpr int kArrays = 1031;              // `[…]`
 constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
 
-const std::array<Share, kConstructs> kShares = [] {
-  std::array<Share, kConstructs> s{};
+// A table per construct, as a struct so that the lambdas below can return one.
+template <class T>
+struct PerConstruct {
+  T at[kConstructs];
+  const T& operator[](size_t c) const { return at[c]; }
+  T& operator[](size_t c) { return at[c]; }
+  const T* begin() const { return at; }
+  const T* end() const { return at + kConstructs; }
+};
+
+const PerConstruct<Share> kShares = [] {
+  PerConstruct<Share> s{};
   auto set = [&](Construct c, const char* what, const char* one, int64_t cost) {
     s[static_cast<size_t>(c)] = Share{what, one, cost};
   };
@@ -118,8 +127,8 @@ int64_t cost_of(Construct c) { return kShares[static_cast<size_t>(c)].cost; }
 
 // The levels of each construct that the stack holds alone, worked out once:
 // the check looks them up for every node of every rewritten method.
-const std::array<int64_t, kConstructs> kBounds = [] {
-  std::array<int64_t, kConstructs> b{};
+const PerConstruct<int64_t> kBounds = [] {
+  PerConstruct<int64_t> b{};
   b[static_cast<size_t>(Construct::Free)] = INT64_MAX;  // costs nothing
   for (size_t c = 1; c < kConstructs; ++c) b[c] = kAllowed / kShares[c].cost;
   return b;
@@ -332,7 +341,7 @@ class PathCount {
   }
 
  private:
-  std::array<int64_t, kConstructs> count_{};
+  PerConstruct<int64_t> count_{};
 };
 
 constexpr std::string_view kWhere = " in an `async fn` that the attribute rewrites";

@@ -258,10 +258,10 @@ Failure Parser::nesting_error() const {
       {"`use` group", "`use` groups"},
   };
   // The most numerous first: the construct the user nested, then what it sits in.
-  std::array<int, kNestKinds> order{};
+  int order[kNestKinds] = {};
   for (int k = 0; k < kNestKinds; ++k) order[k] = k;
   const auto& open = shared_->open;
-  stable_sort(order.data(), order.size(), [&](int a, int b) { return open[a] > open[b]; });
+  stable_sort(order, kNestKinds, [&](int a, int b) { return open[a] > open[b]; });
   std::string counts;
   for (int k : order) {
     if (open[k] <= 0) continue;

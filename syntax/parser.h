@@ -11,7 +11,6 @@
 // traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
 // extern crates and blocks, statics, files).
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -45,7 +44,7 @@ inline constexpr int kNestKinds = 8;
 struct ParseShared {
   Tree* tree = nullptr;
   int depth = 0;
-  std::array<int, kNestKinds> open{};  // depth, by kind of level
+  int open[kNestKinds] = {};  // depth, by kind of level
   // The first token left unread in a group whose contents a sub-parser
   // finished early: reported by the whole-stream parse if nothing else fails.
   bool has_unread = false;
