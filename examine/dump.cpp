@@ -1,5 +1,7 @@
 #include "examine/dump.h"
 
+#include "text/std_text.h"
+
 #include <cstddef>
 #include <vector>
 

@@ -4,6 +4,8 @@
 // layout), then the child nodes in turn, without recursion.
 #include "examine/verify.h"
 
+#include "text/std_text.h"
+
 #include <array>
 #include <cctype>
 #include <memory>

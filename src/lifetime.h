@@ -2,9 +2,9 @@
 // `impl Trait` argument types by the future's lifetime.
 #pragma once
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
+#include "syntax/str.h"
 #include "syntax/walk.h"
 
 namespace tamblet {

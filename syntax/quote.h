@@ -22,12 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "syntax/owned.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 
 namespace tamblet {
@@ -47,13 +46,13 @@ class Fill {
   static Fill ident(uint32_t token);
   // The items one after another, `separator` (punctuation such as "," or "+",
   // with the template's span) between each two.
-  static Fill repeat(std::vector<Fill> items, std::string_view separator);
+  static Fill repeat(std::vector<Fill> items, Str separator);
 
   Kind kind() const { return kind_; }
   uint32_t index() const { return index_; }  // Node: the node; Ident: the token
   const std::vector<uint32_t>& seq() const { return seq_; }
   const std::vector<Fill>& items() const { return items_; }
-  std::string_view separator() const { return separator_; }
+  Str separator() const { return separator_; }
 
  private:
   explicit Fill(Kind k) : kind_(k) {}
@@ -62,17 +61,17 @@ class Fill {
   uint32_t index_ = 0;               // node or token
   std::vector<uint32_t> seq_;        // Tokens
   std::vector<Fill> items_;          // Repeat
-  std::string separator_;            // Repeat
+  String separator_;            // Repeat
 };
 
 struct Arg {
-  std::string_view name;
+  Str name;
   Fill fill;
 };
 
 class Template {
  public:
-  explicit Template(std::string_view text);
+  explicit Template(Str text);
   ~Template();
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
@@ -90,11 +89,11 @@ class Template {
   std::vector<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
 
   // The template's text and hole names, for test failure messages.
-  std::string to_string() const;
+  String to_string() const;
 
  private:
   struct Lexed;
-  static Owned<const Lexed> lex(std::string_view text);
+  static Owned<const Lexed> lex(Str text);
   Owned<const Lexed> lexed_;
 };
 
