@@ -64,15 +64,7 @@ class String {
   int compare(Str s) const { return Str(*this).compare(s); }
 
   // The text becomes `text` (which may be a part of this one).
-  String& assign(Str text) {
-    if (text.size() > cap_) {
-      String copy(text);
-      return *this = std::move(copy);
-    }
-    __builtin_memmove(data_, text.data(), text.size());
-    set_size(text.size());
-    return *this;
-  }
+  String& assign(Str text);
   // `text` (which may be a part of this one) appended.
   String& append(Str text) {
     const size_t n = text.size();
@@ -107,17 +99,9 @@ class String {
     data_[n] = '\0';
   }
   // Room for at least `need` bytes; `tail` (read before the old buffer
-  // goes, so it may lie in it) is copied after the current text.
-  void grow(size_t need, Str tail) {
-    size_t cap = cap_ * 2;
-    if (cap < need) cap = need;
-    char* fresh = new char[cap + 1];
-    __builtin_memcpy(fresh, data_, size_);
-    if (!tail.empty()) __builtin_memcpy(fresh + size_, tail.data(), tail.size());
-    if (on_heap()) delete[] data_;
-    data_ = fresh;
-    cap_ = cap;
-  }
+  // goes, so it may lie in it) is copied after the current text. Out of
+  // line, as the rare path: every unit that appends would compile it again.
+  void grow(size_t need, Str tail);
   void release() {
     if (on_heap()) delete[] data_;
     data_ = inline_;
@@ -146,6 +130,9 @@ class String {
   char inline_[kInline + 1] = {};
 };
 
+// a then b, as a new String: what every operator+ below does.
+String concat(Str a, Str b);
+
 // The core's own text: String, Str and C strings (a literal, a char array).
 template <class T>
 concept CoreText = std::is_same_v<T, String> || std::is_same_v<T, Str> ||
@@ -159,13 +146,7 @@ template <class A, class B>
            (std::is_same_v<A, String> || std::is_same_v<A, Str> || std::is_same_v<B, String> ||
             std::is_same_v<B, Str>))
 String operator+(const A& a, const B& b) {
-  const Str left(a);
-  const Str right(b);
-  String out;
-  out.reserve(left.size() + right.size());
-  out.append(left);
-  out.append(right);
-  return out;
+  return concat(Str(a), Str(b));
 }
 // A temporary on the left grows in place.
 template <class B>
@@ -175,25 +156,19 @@ String operator+(String&& a, const B& b) {
   return std::move(a);
 }
 
+// The decimal digits of `magnitude`, after a '-' when `negative`.
+String decimal_digits(unsigned long long magnitude, bool negative);
+
 // The decimal digits of n, with a '-' when it is negative.
 template <class Int>
   requires std::is_integral_v<Int>
 String decimal(Int n) {
-  char digits[24];
-  size_t at = sizeof digits;
-  bool negative = false;
   unsigned long long m = static_cast<unsigned long long>(n);
   if constexpr (std::is_signed_v<Int>) {
     // Negated as unsigned, which also holds the magnitude of the most negative value.
-    negative = n < 0;
-    if (negative) m = 0ull - m;
+    if (n < 0) return decimal_digits(0ull - m, true);
   }
-  do {
-    digits[--at] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (negative) digits[--at] = '-';
-  return String(Str(digits + at, sizeof digits - at));
+  return decimal_digits(m, false);
 }
 
 }  // namespace tamblet
