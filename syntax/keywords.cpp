@@ -2,7 +2,7 @@
 
 namespace tamblet {
 
-bool is_reserved_word(std::string_view w) {
+bool is_reserved_word(Str w) {
   // By length: most identifiers are ruled out by it, or after a few compares.
   switch (w.size()) {
     case 2: return w == "as" || w == "do" || w == "fn" || w == "if" || w == "in";
@@ -24,7 +24,7 @@ bool is_reserved_word(std::string_view w) {
   }
 }
 
-bool is_path_segment_keyword(std::string_view w) {
+bool is_path_segment_keyword(Str w) {
   return w == "self" || w == "Self" || w == "super" || w == "crate";
 }
 

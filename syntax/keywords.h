@@ -1,6 +1,7 @@
 // Words the grammar treats as reserved when deciding what a token can start.
 #pragma once
-#include <string_view>
+
+#include "syntax/str.h"
 
 namespace tamblet {
 
@@ -9,9 +10,9 @@ namespace tamblet {
 // some editions (`async`, `await`, `dyn`, `try`, `gen`) or only in some
 // places (`union`, `auto`, `default`, `safe`, `raw`, `macro_rules`) are not
 // in it: the grammar recognises them by what follows.
-bool is_reserved_word(std::string_view word);
+bool is_reserved_word(Str word);
 
 // `self`, `Self`, `super`, `crate`: keywords that may stand in a path.
-bool is_path_segment_keyword(std::string_view word);
+bool is_path_segment_keyword(Str word);
 
 }  // namespace tamblet

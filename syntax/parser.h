@@ -12,9 +12,9 @@
 // extern crates and blocks, statics, files).
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/error.h"
+#include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -61,18 +61,18 @@ class Lookahead {
   explicit Lookahead(const Parser& p);
   // Each asks whether the next token is the given keyword / punctuation
   // sequence; a miss is recorded with its display form.
-  bool keyword(std::string_view kw);
-  bool punct(std::string_view p);
+  bool keyword(Str kw);
+  bool punct(Str p);
   // Records a miss with a free-form display text (e.g. "identifier").
   // Every text given must outlive the Lookahead (string literals do).
-  bool ask(bool hit, std::string_view display);
+  bool ask(bool hit, Str display);
   Failure error() const;
 
  private:
   // A miss is kept as a view and quoted only when the error is built: most
   // lookaheads end in a hit, and their misses are never shown.
   struct Miss {
-    std::string_view text;
+    Str text;
     bool quoted;  // a keyword or punctuation, shown in backticks
   };
   const Parser& p_;
@@ -107,7 +107,7 @@ class Parser {
   }
   // The next n-th token tree is an identifier with exactly this text (not raw),
   // a Punct with this character, a literal, an Open of this delimiter…
-  bool peek_keyword(std::string_view kw, int n = 0) const {
+  bool peek_keyword(Str kw, int n = 0) const {
     const Token* t = peek_tok(n);
     return t && t->kind == TokKind::Ident && !t->raw && text_is(*t, kw);
   }
@@ -118,7 +118,7 @@ class Parser {
   }
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
-  bool peek_puncts(std::string_view seq) const {
+  bool peek_puncts(Str seq) const {
     // Most asks fail at the first character, checked here.
     if (seq.empty()) return true;
     return peek_punct(seq[0]) && peek_puncts_from(seq);
@@ -142,7 +142,7 @@ class Parser {
   bool peek_block(int n = 0) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
 
   // The punctuation sequence starting at the n-th token tree ahead.
-  bool peek_puncts_at(int n, std::string_view seq) const;
+  bool peek_puncts_at(int n, Str seq) const;
   // A sub-parser over the contents of the group n token trees ahead, for
   // looking inside without consuming it. The group must be there.
   Parser peek_into_group(int n = 0) const;
@@ -161,8 +161,8 @@ class Parser {
   void bump_tree_into(NodeId owner);
   // Consume `kw` (or the punctuation sequence) into owner, or fail with
   // "expected `kw`".
-  Status expect_keyword(NodeId owner, std::string_view kw);
-  Status expect_puncts(NodeId owner, std::string_view seq);
+  Status expect_keyword(NodeId owner, Str kw);
+  Status expect_puncts(NodeId owner, Str seq);
   // Consume an identifier into owner (keywords allowed only when `any`), or
   // fail with "expected identifier".
   Status expect_ident(NodeId owner);
@@ -179,8 +179,8 @@ class Parser {
   // ---- errors ----
   // An error at the next token (a group at its opening delimiter), or
   // "unexpected end of input, <message>" at the scope span at the end.
-  Failure error_here(std::string_view message) const;
-  Failure error_at(uint32_t token, std::string_view message) const;
+  Failure error_here(Str message) const;
+  Failure error_at(uint32_t token, Str message) const;
   // Span used for an error at token i (opening delimiter for a group).
   SpanId error_span(uint32_t token) const;
 
@@ -295,11 +295,11 @@ class Parser {
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
-  bool peek_puncts_from(std::string_view seq) const;  // peek_puncts after its first check
+  bool peek_puncts_from(Str seq) const;  // peek_puncts after its first check
   // Whether a token's text is exactly s; the length first, as most tokens
   // differ from the word asked for by it. Peeks are most of a parse.
-  bool text_is(const Token& t, std::string_view s) const {
-    const std::string& text = tree().text;
+  bool text_is(const Token& t, Str s) const {
+    const String& text = tree().text;
     if (t.text_len != s.size() || s.size() > text.size() || t.text_off > text.size() - s.size()) return false;
     const char* p = text.data() + t.text_off;
     for (size_t k = 0; k < s.size(); ++k) {
