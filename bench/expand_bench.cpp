@@ -23,6 +23,7 @@
 #include "text/source_map.h"
 #include "syntax/tree.h"
 #include "tamblet_abi.h"
+#include "text/std_text.h"
 
 using namespace tamblet;
 
@@ -49,7 +50,7 @@ ItemStream flatten(const Tree& tree, uint32_t begin, uint32_t end, uint32_t span
     r.delim = static_cast<uint8_t>(t.delim);
     r.spacing = static_cast<uint8_t>(t.spacing);
     r.raw = t.raw ? 1 : 0;
-    std::string_view text = tree.text_of(k);
+    std::string_view text = std_view(tree.text_of(k));
     r.text_off = static_cast<uint32_t>(s.text.size());
     r.text_len = static_cast<uint32_t>(text.size());
     s.text += text;

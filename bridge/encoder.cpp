@@ -1,17 +1,17 @@
 #include "bridge/encoder.h"
 
-#include <string_view>
 
 #include "bridge/group_table.h"
 #include "bridge/limits.h"
 #include "bridge/run_marker.h"
+#include "syntax/str.h"
 
 namespace tamblet {
 
 namespace {
 
-Error bad_output(std::string_view what) {
-  return internal_error("cannot encode output: " + std::string(what));
+Error bad_output(Str what) {
+  return internal_error("cannot encode output: " + String(what));
 }
 
 // Where the item stream's text sits unchanged in the tree's text (load_stream
@@ -33,7 +33,7 @@ uint64_t input_text_base(const Tree& tree, const Vec<uint32_t>& printed,
     if (r.text_off > t.text_off) return kNoBase;
     const uint64_t base = t.text_off - r.text_off;
     if (base > tree.text.size() || item.text_len > tree.text.size() - base) return kNoBase;
-    if (std::char_traits<char>::compare(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
+    if (__builtin_memcmp(tree.text.data() + base, item.text, item.text_len) != 0) return kNoBase;
     return base;
   }
   return kNoBase;
@@ -49,7 +49,7 @@ bool same_text(const Tree& tree, const Token& t, const tb_stream& item, const tb
   if (r.text_len == 0) return true;
   const char* a = tree.text.data() + t.text_off;
   const char* b = item.text + r.text_off;
-  return a[0] == b[0] && std::char_traits<char>::compare(a + 1, b + 1, r.text_len - 1) == 0;
+  return a[0] == b[0] && __builtin_memcmp(a + 1, b + 1, r.text_len - 1) == 0;
 }
 
 // Whether printed token t is exactly input record `t.origin` of the item
@@ -85,7 +85,7 @@ bool valid_span(SpanId s, uint32_t span_count, size_t derived_count) {
 // with `\\`, `\"` and `\n` as its only escapes. Such a literal is sent as its
 // value so that the host builds it with the compiler's own escaping; returns
 // false for anything else (sent as source text).
-bool simple_string_value(std::string_view lit, std::string& value) {
+bool simple_string_value(Str lit, String& value) {
   if (lit.size() < 2 || lit.front() != '"' || lit.back() != '"') return false;
   value.clear();
   for (size_t k = 1; k + 1 < lit.size(); ++k) {
@@ -118,8 +118,8 @@ class ShapeTable {
   // shape (and its text slice) when one is equal, else a new number with
   // `text` appended to `out_text`. `made` holds the new records so far; `r`
   // goes at its end.
-  void assign(tb_record& r, std::string_view text, const tb_record* made, uint32_t made_count,
-              std::string& out_text) {
+  void assign(tb_record& r, Str text, const tb_record* made, uint32_t made_count,
+              String& out_text) {
     if (2 * (count_ + 1) > slots_.size()) grow(made, out_text);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash(r, text) & mask;; i = (i + 1) & mask) {
@@ -134,7 +134,7 @@ class ShapeTable {
       }
       const tb_record& e = made[at];
       if (e.kind == r.kind && e.raw == r.raw && e.spacing == r.spacing && e.span == r.span &&
-          std::string_view(out_text).substr(e.text_off, e.text_len) == text) {
+          Str(out_text).substr(e.text_off, e.text_len) == text) {
         r.text_off = e.text_off;
         r.text_len = e.text_len;
         r.aux = e.aux;
@@ -148,11 +148,11 @@ class ShapeTable {
 
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
-    std::char_traits<char>::copy(reinterpret_cast<char*>(&w), p, bytes);
+    __builtin_memcpy(&w, p, bytes);
     return w;
   }
 
-  static size_t hash(const tb_record& r, std::string_view text) {
+  static size_t hash(const tb_record& r, Str text) {
     // The text a word at a time, the last word overlapping the one before
     // (with the length, every byte counts): token texts are short. Shorter
     // than a word: two overlapping halves, or the first, middle and last
@@ -175,14 +175,14 @@ class ShapeTable {
     return static_cast<size_t>(h ^ (h >> 32));
   }
 
-  void grow(const tb_record* made, const std::string& out_text) {
+  void grow(const tb_record* made, const String& out_text) {
     Vec<uint32_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), kEmpty);
     const size_t mask = slots_.size() - 1;
     for (uint32_t at : old) {
       if (at == kEmpty) continue;
       const tb_record& e = made[at];
-      size_t i = hash(e, std::string_view(out_text).substr(e.text_off, e.text_len)) & mask;
+      size_t i = hash(e, Str(out_text).substr(e.text_off, e.text_len)) & mask;
       while (slots_[i] != kEmpty) i = (i + 1) & mask;
       slots_[i] = at;
     }
@@ -248,7 +248,7 @@ class Encoder {
   uint32_t made_count_ = 0;
   OwnedArray<uint32_t> made_for_;  // from the first new token on
   uint32_t made_for_size_ = 0;
-  std::string value_;  // a string literal's value
+  String value_;  // a string literal's value
 };
 
 }  // namespace
@@ -439,7 +439,7 @@ void Encoder::input_token(const Token& t) {
 
 Status Encoder::new_token(uint32_t i, const Token& t) {
   if (!stack_.empty()) stack_.back().pristine = false;
-  std::string_view text = tree_.text_of(i);
+  Str text = tree_.text_of(i);
   tb_record r{};
   r.kind = static_cast<uint8_t>(t.kind);
   r.span = t.span.raw;
@@ -471,8 +471,7 @@ Status Encoder::new_token(uint32_t i, const Token& t) {
     static_assert(kNoOrigin == 0xFFFFFFFFu);
     const auto token_count = static_cast<uint32_t>(tree_.tokens.size());
     made_for_ = OwnedArray<uint32_t>(token_count);
-    std::char_traits<char>::assign(reinterpret_cast<char*>(made_for_.get()), size_t{token_count} * sizeof(uint32_t),
-                                   static_cast<char>(0xFF));
+    __builtin_memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
     made_for_size_ = token_count;
   }
   made_for_[i] = made_count_;

@@ -6,9 +6,9 @@
 // stretches that come again are marked as runs (bridge/run_marker.h).
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "syntax/error.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 #include "tamblet_abi.h"
@@ -18,7 +18,7 @@ namespace tamblet {
 // The output records, their text and the derived-span table, owned by the core.
 struct EncodedOutput {
   Vec<tb_record> records;
-  std::string text;
+  String text;
   Vec<tb_derivation> derivations;
 };
 

@@ -1,7 +1,7 @@
 // Groups of the output numbered by content (see GroupTable).
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/owned.h"
 #include "syntax/vec.h"
@@ -108,13 +108,11 @@ class GroupTable {
 
   // Children compared and copied as bytes, which the compiler turns into
   // its block compare and copy (as <algorithm> does for such types).
-  using Bytes = std::char_traits<char>;
   static bool same(const uint64_t* a, const uint64_t* b, size_t n) {
-    return Bytes::compare(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
-                          n * sizeof(uint64_t)) == 0;
+    return n == 0 || __builtin_memcmp(a, b, n * sizeof(uint64_t)) == 0;
   }
   static void copy(const uint64_t* from, uint64_t* to, size_t n) {
-    Bytes::copy(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), n * sizeof(uint64_t));
+    if (n != 0) __builtin_memcpy(to, from, n * sizeof(uint64_t));
   }
 
   void grow() {

@@ -3,9 +3,10 @@
 // it would otherwise do in unoptimised Rust (records, text, span handles) is
 // done here.
 #include <new>
-#include <string>
 
+#include "syntax/string.h"
 #include "syntax/vec.h"
+
 #include "tamblet_abi.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr uint32_t kMaxTokens = 0x7FFFFFF0u / 3;
 struct tb_builder {
   struct Stream {
     tamblet::Vec<tb_record> records;
-    std::string text;
+    tamblet::String text;
     size_t pending = 0;  // where the text of the next ident or literal starts
   };
 
@@ -51,7 +52,7 @@ struct tb_builder {
     r.kind = kind;
     r.text_off = static_cast<uint32_t>(st.pending);
     r.text_len = static_cast<uint32_t>(st.text.size() - st.pending);
-    if (kind == TB_IDENT && r.text_len > 2 && st.text.compare(st.pending, 2, "r#") == 0) {
+    if (kind == TB_IDENT && r.text_len > 2 && st.text.substr(st.pending, 2) == "r#") {
       r.raw = 1;
       r.text_off += 2;
       r.text_len -= 2;

@@ -1,9 +1,8 @@
 #include "bridge/load.h"
 
-#include <string>
-#include <string_view>
 
 #include "bridge/limits.h"
+#include "syntax/string.h"
 #include "syntax/vec.h"
 
 namespace tamblet {
@@ -26,8 +25,8 @@ static_assert(TB_SPAN_MIXED_SITE == SpanId::kMixedSiteRaw);
 
 namespace {
 
-Error malformed(std::string_view what, uint32_t record) {
-  return internal_error("malformed input stream: " + std::string(what) + " at record " + std::to_string(record));
+Error malformed(Str what, uint32_t record) {
+  return internal_error("malformed input stream: " + String(what) + " at record " + decimal(record));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "examine/dump.h"
 #include "syntax/vec.h"
 
+#include "text/std_text.h"
+
 #include <cstddef>
 
 namespace tamblet {

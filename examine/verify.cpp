@@ -5,6 +5,8 @@
 #include "examine/verify.h"
 #include "syntax/vec.h"
 
+#include "text/std_text.h"
+
 #include <array>
 #include <cctype>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "text/lexer.h"
 #include "syntax/print.h"
 #include "text/source_map.h"
+#include "text/std_text.h"
 #include "tools/round_trip.h"
 
 namespace tamblet::fuzz {
@@ -40,7 +41,7 @@ FrontEnd read_item(const Tree& item) {
     f.accepted = true;
     f.kind = parsed->kind;
   } else {
-    f.error = parsed.error().message;
+    f.error = to_std(parsed.error().message);
   }
   return f;
 }
@@ -76,7 +77,7 @@ std::optional<std::string> compile_error_message(const Tree& t, const Vec<uint32
   if (toks.size() != 10) return std::nullopt;
   const Token& open = t.tok(toks[7]);
   const Token& close = t.tok(toks[9]);
-  std::string_view lit = t.text_of(toks[8]);
+  std::string_view lit = std_view(t.text_of(toks[8]));
   bool shape = is_punct(t, toks[0], ':', Spacing::Joint) && is_punct(t, toks[1], ':', Spacing::Alone) &&
                t.is_ident(toks[2], "core") && is_punct(t, toks[3], ':', Spacing::Joint) &&
                is_punct(t, toks[4], ':', Spacing::Alone) && t.is_ident(toks[5], "compile_error") &&
@@ -131,7 +132,7 @@ std::string check_expansion(Tree& out, const Vec<uint32_t>& toks, const FrontEnd
   const uint32_t n = static_cast<uint32_t>(toks.size());
   Result<Item> again = parse_annotated_item(out, 0, n);
   if (!again.ok()) {
-    return "the expansion does not parse back: " + again.error().message + "; expansion: " + render(out, toks);
+    return "the expansion does not parse back: " + to_std(again.error().message) + "; expansion: " + render(out, toks);
   }
   if (std::string fault = verify(out, again->node); !fault.empty()) {
     return "the expansion's parse breaks a layout: " + fault;
@@ -143,7 +144,7 @@ std::string check_expansion(Tree& out, const Vec<uint32_t>& toks, const FrontEnd
   print_item(out, *again, printed);
   Mismatch m = check_prints_back(printed, 0, n);
   if (m.found) return "the expansion does not print back: " + m.message;
-  if (has_async_member(out, again->node)) return "an `async fn` is left in the expansion: " + render(out, toks);
+  if (has_async_member(out, again->node)) return "an `async fn` is left in the expansion: " + to_std(render(out, toks));
   return "";
 }
 

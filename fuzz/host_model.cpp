@@ -4,6 +4,7 @@
 
 #include "text/lexer.h"
 #include "text/source_map.h"
+#include "text/std_text.h"
 #include "text/unicode.h"
 #include "tamblet_abi.h"
 
@@ -23,7 +24,7 @@ struct Input {
 void add_stream(tb_builder* b, const Tree& tree, Input& input) {
   for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
     const Token& t = tree.tok(i);
-    std::string_view text = tree.text_of(i);
+    std::string_view text = std_view(tree.text_of(i));
     Object object = Object::Token;
     switch (t.kind) {
       case TokKind::Ident: {

@@ -4,7 +4,7 @@
 
 namespace tamblet {
 
-std::string_view as_str(InferredBound bound) {
+Str as_str(InferredBound bound) {
   switch (bound) {
     case InferredBound::Send: return "Send";
     case InferredBound::Sync: return "Sync";
@@ -31,7 +31,7 @@ namespace {
 bool path_names_bound(const Tree& tree, NodeId path, InferredBound bound) {
   const PathView p(tree, path);
   Vec<NodeId> segments = p.segments();
-  const std::string_view name = as_str(bound);
+  const Str name = as_str(bound);
   // A bare identifier: no leading `::`, one segment, no generic arguments.
   if (segments.size() == 1 && !p.is_global() && PathSegmentView(tree, segments[0]).is_bare()) {
     return PathSegmentView(tree, segments[0]).is(name);

@@ -1,8 +1,8 @@
 // The marker bounds on `Self` that a rewritten trait method may require.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -13,7 +13,7 @@ namespace tamblet {
 enum class InferredBound : uint8_t { Send, Sync };
 
 // "Send" or "Sync".
-std::string_view as_str(InferredBound bound);
+Str as_str(InferredBound bound);
 
 // Appends `::core::marker::Send` (or `Sync`) to `out` as new call-site tokens:
 // `:` Joint, `:`, `core`, `:` Joint, `:`, `marker`, `:` Joint, `:`, the name.

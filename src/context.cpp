@@ -1,14 +1,14 @@
 #include "src/context.h"
 
-#include <string_view>
 #include <utility>
 
 #include "syntax/stable_sort.h"
+#include "syntax/str.h"
 #include "syntax/views.h"
 
 namespace tamblet {
 
-std::pair<uint32_t, bool> IdentSet::insert(std::string_view name) {
+std::pair<uint32_t, bool> IdentSet::insert(Str name) {
   const uint64_t hash = hash_text(name);
   if (uint32_t found = find(name, hash); found != HashIndex::kNone) return {found, false};
   const auto position = static_cast<uint32_t>(names_.size());
@@ -17,9 +17,9 @@ std::pair<uint32_t, bool> IdentSet::insert(std::string_view name) {
   return {position, true};
 }
 
-uint32_t IdentSet::find(std::string_view name) const { return find(name, hash_text(name)); }
+uint32_t IdentSet::find(Str name) const { return find(name, hash_text(name)); }
 
-uint32_t IdentSet::find(std::string_view name, uint64_t hash) const {
+uint32_t IdentSet::find(Str name, uint64_t hash) const {
   return index_.find(hash, [&](uint32_t position) { return names_[position] == name; });
 }
 
@@ -62,7 +62,7 @@ Vec<NodeId> lifetimes(const Tree& tree, Context context, const Vec<NodeId>& used
   IdentSet names;
   Vec<uint32_t> positions;
   for (NodeId lt : used) {
-    std::string_view name = LifetimeView(tree, lt).name();
+    Str name = LifetimeView(tree, lt).name();
     if (!names.insert(name).second) continue;
     const uint32_t found = facts.lifetime_names.find(name);
     if (found == HashIndex::kNone) continue;

@@ -3,13 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "src/bound.h"
 #include "src/memo.h"
 #include "syntax/hash_index.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -21,22 +20,22 @@ namespace tamblet {
 class IdentSet {
  public:
   IdentSet() = default;
-  IdentSet(std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) insert(name);
+  IdentSet(std::initializer_list<Str> names) {
+    for (Str name : names) insert(name);
   }
 
   // The name's position, and whether this call added it.
-  std::pair<uint32_t, bool> insert(std::string_view name);
-  std::pair<uint32_t, bool> emplace(std::string_view name) { return insert(name); }
+  std::pair<uint32_t, bool> insert(Str name);
+  std::pair<uint32_t, bool> emplace(Str name) { return insert(name); }
   // The name's position, or HashIndex::kNone.
-  uint32_t find(std::string_view name) const;
-  size_t count(std::string_view name) const { return find(name) != HashIndex::kNone ? 1 : 0; }
+  uint32_t find(Str name) const;
+  size_t count(Str name) const { return find(name) != HashIndex::kNone ? 1 : 0; }
   size_t size() const { return names_.size(); }
 
  private:
-  uint32_t find(std::string_view name, uint64_t hash) const;
+  uint32_t find(Str name, uint64_t hash) const;
 
-  Vec<std::string> names_;
+  Vec<String> names_;
   HashIndex index_;
 };
 

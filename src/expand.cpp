@@ -3,7 +3,6 @@
 // the signature, then the attributes the generated code needs.
 #include "src/expand.h"
 
-#include <string_view>
 
 #include "src/fragment.h"
 #include "src/nesting.h"
@@ -11,6 +10,7 @@
 #include "src/receiver.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
 
@@ -47,7 +47,7 @@ void append_attr(Tree& tree, NodeId item, NodeId attr) {
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
-Optional<std::string_view> impl_trait_alias_name(const Tree& tree, NodeId member) {
+Optional<Str> impl_trait_alias_name(const Tree& tree, NodeId member) {
   if (tree.kind(member) != NodeKind::TypeAlias) return {};
   const TypeAliasView alias(tree, member);
   uint32_t name = alias.name();

@@ -21,7 +21,7 @@ void each_node(const Tree& tree, NodeId root, F f) {
   }
 }
 
-bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, std::string_view name) {
+bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, Str name) {
   if (tree.kind(n) != kind) return false;
   const NodeView outer(tree, n);
   if (outer.size() != 1) return false;  // attributes or a qualified self
@@ -39,7 +39,7 @@ Result<NodeId> parse_fragment(Tree& tree, const Vec<uint32_t>& run, FragmentStep
   return r;
 }
 
-Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
+Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, Str name) {
   Vec<NodeId> out;
   each_node(tree, root, [&](NodeId n) {
     if (is_placeholder(tree, n, kind, name)) out.push_back(n);
@@ -48,7 +48,7 @@ Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::stri
   return out;
 }
 
-NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::string_view name) {
+NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, Str name) {
   Vec<NodeId> all = placeholders(tree, root, kind, name);
   return all.empty() ? NodeId{} : all.back();
 }

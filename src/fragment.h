@@ -7,10 +7,10 @@
 // call site so that it reaches the user as one compile error.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "syntax/error.h"
 #include "syntax/parser.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -31,16 +31,16 @@ Result<NodeId> parse_fragment(Tree& tree, const Vec<uint32_t>& run, FragmentStep
 // takes that node's place. The user's code is then not parsed a second time:
 // it keeps its nodes, costs nothing, and nests no deeper in the parser than
 // it did the first time.
-inline constexpr std::string_view kBodyPlaceholder = "__tamblet_body";
-inline constexpr std::string_view kTypePlaceholder = "__tamblet_type";
+inline constexpr Str kBodyPlaceholder = "__tamblet_body";
+inline constexpr Str kTypePlaceholder = "__tamblet_type";
 
 // The last node under `root` (in source order) of kind `kind` (ExprPath or
 // TypePath) whose path is just the identifier `name`; invalid when none.
 // Placeholders stand after any user tokens that a template copies, so the
 // last one is the template's own.
-NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
+NodeId last_placeholder(const Tree& tree, NodeId root, NodeKind kind, Str name);
 // Every such node, in source order.
-Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, std::string_view name);
+Vec<NodeId> placeholders(const Tree& tree, NodeId root, NodeKind kind, Str name);
 // The first node of kind `kind` under `root` (root included), or invalid.
 NodeId first_of_kind(const Tree& tree, NodeId root, NodeKind kind);
 

@@ -2,8 +2,8 @@
 // `impl Trait` argument types by the future's lifetime.
 #pragma once
 #include <cstddef>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/vec.h"
 #include "syntax/walk.h"
 

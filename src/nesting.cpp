@@ -1,10 +1,10 @@
 #include "src/nesting.h"
 #include "syntax/vec.h"
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <utility>
+
+#include "syntax/string.h"
 
 namespace tamblet {
 
@@ -80,8 +80,18 @@ constexpr int kStructUpdates = 946;        // `S { ..… }`
 constexpr int kArrays = 1031;              // `[…]`
 constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
 
-const std::array<Share, kConstructs> kShares = [] {
-  std::array<Share, kConstructs> s{};
+// A table per construct, as a struct so that the lambdas below can return one.
+template <class T>
+struct PerConstruct {
+  T at[kConstructs];
+  const T& operator[](size_t c) const { return at[c]; }
+  T& operator[](size_t c) { return at[c]; }
+  const T* begin() const { return at; }
+  const T* end() const { return at + kConstructs; }
+};
+
+const PerConstruct<Share> kShares = [] {
+  PerConstruct<Share> s{};
   auto set = [&](Construct c, const char* what, const char* one, int64_t cost) {
     s[static_cast<size_t>(c)] = Share{what, one, cost};
   };
@@ -118,8 +128,8 @@ int64_t cost_of(Construct c) { return kShares[static_cast<size_t>(c)].cost; }
 
 // The levels of each construct that the stack holds alone, worked out once:
 // the check looks them up for every node of every rewritten method.
-const std::array<int64_t, kConstructs> kBounds = [] {
-  std::array<int64_t, kConstructs> b{};
+const PerConstruct<int64_t> kBounds = [] {
+  PerConstruct<int64_t> b{};
   b[static_cast<size_t>(Construct::Free)] = INT64_MAX;  // costs nothing
   for (size_t c = 1; c < kConstructs; ++c) b[c] = kAllowed / kShares[c].cost;
   return b;
@@ -308,7 +318,7 @@ class PathCount {
   // "3 blocks, 2 parentheses and 1 closures": each construct on the path,
   // the one taking the most stack first, constructs taking as much in the
   // order of Construct.
-  std::string list() const {
+  String list() const {
     auto stack_of = [this](size_t c) { return count_[c] * kShares[c].cost; };
     // An insertion sort, which keeps that order of equals: there are at most
     // kConstructs.
@@ -320,11 +330,11 @@ class PathCount {
       for (; at > 0 && stack_of(present[at - 1]) < stack_of(c); --at) present[at] = present[at - 1];
       present[at] = c;
     }
-    std::string out;
+    String out;
     for (size_t i = 0; i < present.size(); ++i) {
       if (i > 0) out += i + 1 == present.size() ? " and " : ", ";
       const Share& share = kShares[present[i]];
-      out += std::to_string(count_[present[i]]);
+      out += decimal(count_[present[i]]);
       out += ' ';
       out += count_[present[i]] == 1 ? share.one : share.what;
     }
@@ -332,15 +342,15 @@ class PathCount {
   }
 
  private:
-  std::array<int64_t, kConstructs> count_{};
+  PerConstruct<int64_t> count_{};
 };
 
-constexpr std::string_view kWhere = " in an `async fn` that the attribute rewrites";
+constexpr Str kWhere = " in an `async fn` that the attribute rewrites";
 
-std::string past_bound_message(Construct c) {
-  std::string out(kShares[static_cast<size_t>(c)].what);
+String past_bound_message(Construct c) {
+  String out(kShares[static_cast<size_t>(c)].what);
   out += " nested more than ";
-  out += std::to_string(bound_of(c));
+  out += decimal(bound_of(c));
   out += " deep";
   out += kWhere;
   return out;
@@ -369,7 +379,7 @@ uint32_t group_at_depth(const Tree& tree, NodeId call, int64_t depth) {
 
 }  // namespace
 
-int rewrite_nesting_bound(std::string_view construct) {
+int rewrite_nesting_bound(Str construct) {
   for (size_t c = 1; c < kConstructs; ++c) {
     if (construct == kShares[c].what) return static_cast<int>(bound_of(static_cast<Construct>(c)));
   }
@@ -422,7 +432,7 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
     }
     // Several that together take more than the compiler's stack allows.
     if (cost > kMixedAllowed) {
-      std::string message = "nesting too deep";
+      String message = "nesting too deep";
       message += kWhere;
       message += ": ";
       message += count.list();

@@ -33,7 +33,7 @@ inline constexpr int kRewriteMixedStackShare = 97;
 // The deepest nesting of one construct alone that the rewriting takes on
 // ("blocks", "parentheses", …, as the error messages name them); 0 for a
 // name that is not one of them.
-int rewrite_nesting_bound(std::string_view construct);
+int rewrite_nesting_bound(Str construct);
 
 // Fails at the first token of the first node (in source order) whose path
 // from `method` takes more than the rewriting's share of the compiler's

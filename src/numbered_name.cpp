@@ -2,7 +2,7 @@
 
 namespace tamblet {
 
-NumberedName::NumberedName(std::string_view prefix, size_t number) {
+NumberedName::NumberedName(Str prefix, size_t number) {
   for (char c : prefix.substr(0, kMaxPrefix)) text_[size_++] = c;
   char digits[20];
   size_t count = 0;

@@ -3,7 +3,8 @@
 // one per positional argument and per elided lifetime.
 #pragma once
 #include <cstddef>
-#include <string_view>
+
+#include "syntax/str.h"
 
 namespace tamblet {
 
@@ -11,9 +12,9 @@ class NumberedName {
  public:
   // `prefix` (at most kMaxPrefix characters; a longer one is cut there)
   // followed by `number` in decimal.
-  NumberedName(std::string_view prefix, size_t number);
+  NumberedName(Str prefix, size_t number);
 
-  std::string_view view() const { return std::string_view(text_, size_); }
+  Str view() const { return Str(text_, size_); }
 
   static constexpr size_t kMaxPrefix = 16;
 

@@ -8,7 +8,7 @@ namespace tamblet {
 
 namespace {
 
-bool contains_ident(const Tree& tree, uint32_t begin, uint32_t end, std::string_view text) {
+bool contains_ident(const Tree& tree, uint32_t begin, uint32_t end, Str text) {
   // Groups are flat, so one scan covers every depth.
   for (uint32_t i = begin; i < end; ++i) {
     if (tree.is_ident(i, text)) return true;

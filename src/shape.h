@@ -12,11 +12,11 @@
 //
 //   static const Shape kWrapper([](Tree& t) -> Result<Kept> { … });
 #pragma once
-#include <string>
 
 #include "src/memo.h"
 #include "syntax/error.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -57,7 +57,7 @@ class Shape {
 
   Tree tree_;
   Kept kept_;
-  std::string error_;  // why the build failed; empty when it did not
+  String error_;  // why the build failed; empty when it did not
   // The nodes from the root to each mark (indices into tree_.nodes), and for
   // each node of tree_ its place in that list, or -1.
   Vec<uint32_t> spine_;

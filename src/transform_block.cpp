@@ -174,7 +174,7 @@ struct FormMarks {
 
 // A form of the future from its text: a block whose placeholders are
 // call-site identifiers, marked (the body, then the output types if `typed`).
-Result<Kept> build_form(Tree& t, std::string_view text, bool typed) {
+Result<Kept> build_form(Tree& t, Str text, bool typed) {
   const Template form(text);
   const SpanId cs = SpanId::call_site();
   auto body_mark = [&] { return Fill::ident(t.new_ident(kBodyPlaceholder, cs)); };

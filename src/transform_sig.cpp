@@ -1,6 +1,5 @@
 // Signature rewriting: an `async fn` signature becomes a plain `fn` returning
 // a pinned, boxed future that may borrow from every argument for `'tamblet`.
-#include <string_view>
 
 #include "src/bound.h"
 #include "src/expand.h"
@@ -13,6 +12,7 @@
 #include "syntax/build.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "syntax/str.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
 
@@ -20,7 +20,7 @@ namespace tamblet {
 
 namespace {
 
-constexpr std::string_view kFutureLifetime = "tamblet";
+constexpr Str kFutureLifetime = "tamblet";
 
 SpanId call_site() { return SpanId::call_site(); }
 
@@ -46,7 +46,7 @@ void erase_child(Tree& tree, NodeId parent, size_t at) {
 // ends in one. Returns the index just past the inserted element.
 size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char separator,
                         Child element) {
-  const std::string_view sep(&separator, 1);
+  const Str sep(&separator, 1);
   if (end > first && !NodeView(tree, list).token_is(end - 1, sep)) {
     insert_child(tree, list, end++, Child::token(tree.new_punct(separator, Spacing::Alone, call_site())));
   }

@@ -13,7 +13,7 @@ NodeId node_of(Tree& tree, NodeKind kind, std::initializer_list<Child> children)
 
 }  // namespace
 
-NodeId lifetime(Tree& tree, std::string_view name, SpanId span) {
+NodeId lifetime(Tree& tree, Str name, SpanId span) {
   NodeId lt = tree.new_node(NodeKind::Lifetime);
   uint32_t apostrophe = tree.new_punct('\'', Spacing::Joint, span);
   uint32_t ident = tree.new_ident(name, span);

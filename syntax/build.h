@@ -7,16 +7,16 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 
 #include "syntax/optional.h"
+#include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
 namespace tamblet::build {
 
 // Lifetime: `'` (Joint) ident, both new tokens at `span`.
-NodeId lifetime(Tree& tree, std::string_view name, SpanId span);
+NodeId lifetime(Tree& tree, Str name, SpanId span);
 
 // `kind`{ Path{ PathSegment{ name } } } with `kind` ExprPath or TypePath: a
 // one-word expression or type.

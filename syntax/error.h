@@ -1,23 +1,22 @@
 // Errors are values: a message and a span range.
 #pragma once
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/optional.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
 
 namespace tamblet {
 
 // An error for the user: one message at a span range. An error made for one
 // span has start == end.
 struct Error {
-  std::string message;
+  String message;
   SpanId start;
   SpanId end;
 
-  static Error at(SpanId span, std::string message) {
+  static Error at(SpanId span, String message) {
     return Error{std::move(message), span, span};
   }
 };
@@ -25,8 +24,8 @@ struct Error {
 // A fault of the core rather than of the user's code (a broken invariant, a
 // malformed stream from the host): one error at the call site, so that it
 // still reaches the user as one compile error.
-inline Error internal_error(std::string_view what) {
-  return Error::at(SpanId::call_site(), "internal error: " + std::string(what));
+inline Error internal_error(Str what) {
+  return Error::at(SpanId::call_site(), "internal error: " + String(what));
 }
 
 // The error of a failed Status or Result on its way to the caller's: it

@@ -9,10 +9,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/vec.h"
-
 
 namespace tamblet {
 
@@ -27,7 +26,7 @@ inline uint64_t mix_hash(uint64_t x) {
   return x;
 }
 
-inline uint64_t hash_text(std::string_view text) {
+inline uint64_t hash_text(Str text) {
   uint64_t h = 0xCBF29CE484222325u;
   for (char c : text) {
     h ^= static_cast<unsigned char>(c);

@@ -9,7 +9,7 @@ bool same_chars(const char* a, const char* b, size_t n) {
   return true;
 }
 
-bool is_reserved_word(std::string_view w) {
+bool is_reserved_word(Str w) {
   // By length: most identifiers are ruled out by it, or after a few compares.
   switch (w.size()) {
     case 2:
@@ -35,7 +35,7 @@ bool is_reserved_word(std::string_view w) {
   }
 }
 
-bool is_path_segment_keyword(std::string_view w) {
+bool is_path_segment_keyword(Str w) {
   return is_word(w, "self") || is_word(w, "Self") || is_word(w, "super") || is_word(w, "crate");
 }
 

@@ -1,9 +1,9 @@
 // Words the grammar treats as reserved when deciding what a token can start.
 #pragma once
 #include <cstddef>
-#include <string_view>
 
 #include "syntax/always_inline.h"
+#include "syntax/str.h"
 
 namespace tamblet {
 
@@ -14,7 +14,7 @@ bool same_chars(const char* a, const char* b, size_t n);
 // line: most words differ from the one asked for by it, and `w == "…"` is a
 // call of its own at the shipped level.
 template <size_t N>
-TAMBLET_ALWAYS_INLINE bool is_word(std::string_view w, const char (&lit)[N]) {
+TAMBLET_ALWAYS_INLINE bool is_word(Str w, const char (&lit)[N]) {
   return w.size() == N - 1 && same_chars(w.data(), lit, N - 1);
 }
 
@@ -23,9 +23,9 @@ TAMBLET_ALWAYS_INLINE bool is_word(std::string_view w, const char (&lit)[N]) {
 // some editions (`async`, `await`, `dyn`, `try`, `gen`) or only in some
 // places (`union`, `auto`, `default`, `safe`, `raw`, `macro_rules`) are not
 // in it: the grammar recognises them by what follows.
-bool is_reserved_word(std::string_view word);
+bool is_reserved_word(Str word);
 
 // `self`, `Self`, `super`, `crate`: keywords that may stand in a path.
-bool is_path_segment_keyword(std::string_view word);
+bool is_path_segment_keyword(Str word);
 
 }  // namespace tamblet

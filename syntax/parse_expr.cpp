@@ -5,12 +5,11 @@
 // Nested input recurses parse_assoc → parse_prefix → parse_operand → (the
 // operand) → parse_assoc; those frames are kept small (see
 // parse_expr_internal.h), and work that does not recurse lives in helpers.
-#include <string>
-#include <string_view>
 
 #include "syntax/keywords.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
+#include "syntax/string.h"
 #include "syntax/vec.h"
 
 namespace tamblet {
@@ -102,12 +101,12 @@ bool at_range_end(const Parser& p, ExprCtx ctx) {
 
 // Keywords that never begin an expression. (`dyn` and `await` are names in
 // edition 2015 code.)
-bool is_non_expr_keyword(std::string_view s) {
-  static constexpr std::string_view kWords[] = {
+bool is_non_expr_keyword(Str s) {
+  static constexpr Str kWords[] = {
       "as",       "else",  "enum",  "extern",   "fn",   "impl",   "in",      "mod",     "mut",
       "pub",      "ref",   "struct", "trait",   "type", "use",    "where",   "abstract", "final",
       "macro",    "override", "priv", "typeof", "unsized", "virtual", "_",   "box"};
-  for (std::string_view w : kWords) {
+  for (Str w : kWords) {
     if (s == w) return true;
   }
   return false;
@@ -447,7 +446,7 @@ Operand classify_operand(const Parser& p) {
       return p.peek_punct('<') || p.peek_puncts("::") ? Operand::Path : Operand::None;
     case TokKind::Ident: {
       if (tok->raw) return Operand::Path;
-      std::string_view word = p.tree().text_of(p.pos());
+      Str word = p.tree().text_of(p.pos());
       if (is_word(word, "true") || is_word(word, "false")) return Operand::Bool;
       if (is_word(word, "_")) return Operand::Infer;
       // `unsafe`, `const` and `do` begin expressions only as flow forms.
@@ -584,9 +583,9 @@ NodeId raw_expr(Parser& p, uint32_t start) {
 
 Result<NodeId> forward_error(Result<Parser>& failed) { return failed.take_failure(); }
 Result<NodeId> forward_error(Status& failed) { return failed.take_failure(); }
-Result<NodeId> fail(const Parser& p, std::string_view message) { return p.error_here(message); }
-Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, std::string_view unit) {
-  return p.error_here(std::string(what) + " longer than " + std::to_string(max) + " " + std::string(unit) +
+Result<NodeId> fail(const Parser& p, Str message) { return p.error_here(message); }
+Result<NodeId> chain_too_long(const Parser& p, Str what, int max, Str unit) {
+  return p.error_here(String(what) + " longer than " + decimal(max) + " " + String(unit) +
                       ", more than the compiler's stack holds");
 }
 Result<NodeId> too_deep(const Parser& p) { return p.nesting_error(); }

@@ -1,11 +1,11 @@
 // Expressions that start with a keyword, a label, `|` or `{`: blocks, `if`,
 // `match`, loops, closures, `break`/`continue`/`return`, `let` in conditions,
 // and unstable forms held as raw tokens.
-#include <string_view>
 
 #include "syntax/keywords.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
+#include "syntax/str.h"
 
 namespace tamblet {
 namespace expr_grammar {
@@ -201,7 +201,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
     NODE_OR_RETURN(NodeId binder, p.parse_for_binder());
     p.add_node(n, binder);
   }
-  for (std::string_view kw : {"const", "static", "async", "move"}) {
+  for (Str kw : {"const", "static", "async", "move"}) {
     if (p.peek_keyword(kw)) p.bump_into(n);
   }
   if (p.peek_puncts("||")) {
@@ -330,7 +330,7 @@ bool peek_closure_start(const Parser& p, int n) {
 }
 
 // What a keyword at the cursor starts.
-Flow classify_keyword(const Parser& p, ExprCtx ctx, std::string_view word) {
+Flow classify_keyword(const Parser& p, ExprCtx ctx, Str word) {
   if (is_word(word, "if")) return Flow::If;
   if (is_word(word, "match")) return Flow::Match;
   if (is_word(word, "loop") || is_word(word, "while")) return Flow::Loop;

@@ -3,9 +3,9 @@
 // parse_stmt.cpp (statements). Not part of the parser's public interface.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/parser.h"
+#include "syntax/str.h"
 
 namespace tamblet::expr_grammar {
 
@@ -107,11 +107,11 @@ class ChainLinks {
 Result<NodeId> forward_error(Result<Parser>& failed);
 Result<NodeId> forward_error(Status& failed);
 // p.error_here(message) as a failed Result<NodeId>.
-Result<NodeId> fail(const Parser& p, std::string_view message);
+Result<NodeId> fail(const Parser& p, Str message);
 Result<NodeId> too_deep(const Parser& p);
 // The error at a chain's link past its bound: "operator chain longer than
 // 5000 terms" and the like (`what` is "operator chain", `unit` "terms").
-Result<NodeId> chain_too_long(const Parser& p, std::string_view what, int max, std::string_view unit);
+Result<NodeId> chain_too_long(const Parser& p, Str what, int max, Str unit);
 
 }  // namespace tamblet::expr_grammar
 

@@ -26,7 +26,7 @@ bool at_fn_start(const Parser& p, int n = 0) {
 // `default` as the qualifier of an associated item or impl, not a path.
 bool at_default_qualifier(const Parser& p) {
   if (!p.peek_keyword("default")) return false;
-  for (std::string_view kw : {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"}) {
+  for (Str kw : {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"}) {
     if (p.peek_keyword(kw, 1)) return true;
   }
   return false;
@@ -425,7 +425,7 @@ bool Parser::peek_item_start() const {
     if (peek_group(Delim::Paren, 1)) n = 2;
   }
   if (at_fn_start(*this, n)) return true;
-  for (std::string_view kw : {"const", "static", "type", "trait", "impl", "mod", "use", "struct",
+  for (Str kw : {"const", "static", "type", "trait", "impl", "mod", "use", "struct",
                               "enum", "extern"}) {
     if (!peek_keyword(kw, n)) continue;
     // `const {}` blocks, `static ||` closures and `extern` blocks of
@@ -435,13 +435,13 @@ bool Parser::peek_item_start() const {
     return true;
   }
   if (peek_keyword("unsafe", n)) {
-    for (std::string_view kw : {"trait", "impl", "mod", "extern", "auto", "static"}) {
+    for (Str kw : {"trait", "impl", "mod", "extern", "auto", "static"}) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;
   }
   if (peek_keyword("default", n)) {
-    for (std::string_view kw : {"fn", "const", "async", "unsafe", "extern", "type", "impl"}) {
+    for (Str kw : {"fn", "const", "async", "unsafe", "extern", "type", "impl"}) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;

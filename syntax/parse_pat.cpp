@@ -205,7 +205,7 @@ Status parse_pat_list(Parser& in, Parser& outer, NodeId owner) {
               !p.peek_puncts_at(1, "..");
   if (lone) {
     uint32_t i = p.peek_index();
-    std::string_view text = t.text_of(i);
+    Str text = t.text_of(i);
     if (t.tok(i).raw || !is_path_segment_keyword(text) || text == "self") return parse_binding_pat(p);
   }
   ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Expr));

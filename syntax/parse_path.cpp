@@ -24,7 +24,7 @@ bool at_single_eq(const Parser& p, int n) {
 }  // namespace
 
 bool Parser::peek_type_keyword() const {
-  for (std::string_view kw : {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"}) {
+  for (Str kw : {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"}) {
     if (peek_keyword(kw)) return true;
   }
   return false;

@@ -1,9 +1,9 @@
 // Blocks and statements: `let`, expression statements, statement macros,
 // items inside blocks and empty `;`.
-#include <string_view>
 
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
+#include "syntax/str.h"
 
 namespace tamblet {
 namespace expr_grammar {

@@ -223,7 +223,7 @@ bool Parser::peek_path_start(int n) const {
   const Token& t = tree().tok(i);
   if (t.kind != TokKind::Ident) return false;
   if (t.raw) return true;
-  std::string_view text = tree().text_of(i);
+  Str text = tree().text_of(i);
   return text != "_" && !is_reserved_word(text);
 }
 
@@ -233,7 +233,7 @@ bool Parser::peek_type_start() const {
       peek_group(Delim::None)) {
     return true;
   }
-  for (std::string_view kw : {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"}) {
+  for (Str kw : {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"}) {
     if (peek_keyword(kw)) return true;
   }
   return false;

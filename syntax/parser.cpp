@@ -1,12 +1,12 @@
 #include "syntax/parser.h"
 
-#include <string>
 
 #include "syntax/stable_sort.h"
+#include "syntax/string.h"
 
 namespace tamblet {
 
-std::string unread_in_group_message(Delim d) {
+String unread_in_group_message(Delim d) {
   switch (d) {
     case Delim::Paren: return "unexpected token, expected `)`";
     case Delim::Brace: return "unexpected token, expected `}`";
@@ -41,19 +41,19 @@ uint32_t first_leftover_token(const Tree& tree, uint32_t begin, uint32_t end) {
 
 Lookahead::Lookahead(const Parser& p) : p_(p) {}
 
-bool Lookahead::keyword(std::string_view kw) {
+bool Lookahead::keyword(Str kw) {
   if (p_.peek_keyword(kw)) return true;
   expected_.push_back({kw, true});
   return false;
 }
 
-bool Lookahead::punct(std::string_view seq) {
+bool Lookahead::punct(Str seq) {
   if (p_.peek_puncts(seq)) return true;
   expected_.push_back({seq, true});
   return false;
 }
 
-bool Lookahead::ask(bool hit, std::string_view display) {
+bool Lookahead::ask(bool hit, Str display) {
   if (!hit) expected_.push_back({display, false});
   return hit;
 }
@@ -63,7 +63,7 @@ Failure Lookahead::error() const {
     if (p_.at_end()) return failure(Error::at(p_.scope(), "unexpected end of input"));
     return failure(Error::at(p_.error_span(p_.peek_index()), "unexpected token"));
   }
-  std::string text = expected_.size() <= 2 ? "expected " : "expected one of: ";
+  String text = expected_.size() <= 2 ? "expected " : "expected one of: ";
   for (size_t i = 0; i < expected_.size(); ++i) {
     if (i > 0) text += expected_.size() == 2 ? " or " : ", ";
     const Miss& m = expected_[i];
@@ -92,7 +92,7 @@ bool Parser::peek_ident(int n) const {
   return t && t->kind == TokKind::Ident;
 }
 
-bool Parser::peek_puncts_from(std::string_view seq) const {
+bool Parser::peek_puncts_from(Str seq) const {
   uint32_t i = pos_;
   tree().work += seq.size();
   for (size_t k = 0; k < seq.size(); ++k, ++i) {
@@ -143,7 +143,7 @@ bool Parser::peek_block_fragment(int n) const {
          brace.delim == Delim::Brace && brace.match + 1 == group.match;
 }
 
-bool Parser::peek_puncts_at(int n, std::string_view seq) const {
+bool Parser::peek_puncts_at(int n, Str seq) const {
   uint32_t i = peek_index(n);
   if (i == kNoOrigin) return false;
   Parser at(*this);
@@ -181,14 +181,14 @@ void Parser::bump_tree_into(NodeId owner) {
   tree().node(owner).children.push_back(Child::tree(i));
 }
 
-Status Parser::expect_keyword(NodeId owner, std::string_view kw) {
-  if (!peek_keyword(kw)) return error_here("expected `" + std::string(kw) + "`");
+Status Parser::expect_keyword(NodeId owner, Str kw) {
+  if (!peek_keyword(kw)) return error_here("expected `" + String(kw) + "`");
   bump_into(owner);
   return {};
 }
 
-Status Parser::expect_puncts(NodeId owner, std::string_view seq) {
-  if (!peek_puncts(seq)) return error_here("expected `" + std::string(seq) + "`");
+Status Parser::expect_puncts(NodeId owner, Str seq) {
+  if (!peek_puncts(seq)) return error_here("expected `" + String(seq) + "`");
   for (size_t k = 0; k < seq.size(); ++k) bump_into(owner);
   return {};
 }
@@ -201,7 +201,7 @@ Status Parser::expect_ident(NodeId owner) {
 
 Result<Parser> Parser::open_group(NodeId owner, Delim d) {
   if (!peek_group(d)) {
-    std::string want = d == Delim::None ? "invisible group" : std::string(delim_open_text(d));
+    String want = d == Delim::None ? "invisible group" : String(delim_open_text(d));
     return error_here("expected `" + want + "`");
   }
   uint32_t open = pos_;
@@ -229,13 +229,13 @@ SpanId Parser::error_span(uint32_t token) const {
   return t.kind == TokKind::Open ? t.delim_span : t.span;
 }
 
-Failure Parser::error_here(std::string_view message) const {
-  if (at_end()) return failure(Error::at(scope_, "unexpected end of input, " + std::string(message)));
-  return failure(Error::at(error_span(pos_), std::string(message)));
+Failure Parser::error_here(Str message) const {
+  if (at_end()) return failure(Error::at(scope_, "unexpected end of input, " + String(message)));
+  return failure(Error::at(error_span(pos_), String(message)));
 }
 
-Failure Parser::error_at(uint32_t token, std::string_view message) const {
-  return failure(Error::at(error_span(token), std::string(message)));
+Failure Parser::error_at(uint32_t token, Str message) const {
+  return failure(Error::at(error_span(token), String(message)));
 }
 
 // Deep input recurses through frames that each hold a guard.
@@ -253,7 +253,7 @@ Failure Parser::DepthGuard::error() const { return p_.nesting_error(); }
 
 Failure Parser::nesting_error() const {
   struct Name {
-    std::string_view one, many;
+    Str one, many;
   };
   static constexpr Name kNames[kNestKinds] = {
       {"expression", "expressions"},
@@ -266,17 +266,17 @@ Failure Parser::nesting_error() const {
       {"`use` group", "`use` groups"},
   };
   // The most numerous first: the construct the user nested, then what it sits in.
-  std::array<int, kNestKinds> order{};
+  int order[kNestKinds] = {};
   for (int k = 0; k < kNestKinds; ++k) order[k] = k;
   const auto& open = shared_->open;
-  stable_sort(order.data(), order.size(), [&](int a, int b) { return open[a] > open[b]; });
-  std::string counts;
+  stable_sort(order, kNestKinds, [&](int a, int b) { return open[a] > open[b]; });
+  String counts;
   for (int k : order) {
     if (open[k] <= 0) continue;
     if (!counts.empty()) counts += ", ";
-    counts += std::to_string(open[k]) + " " + std::string(open[k] == 1 ? kNames[k].one : kNames[k].many);
+    counts += decimal(open[k]) + " " + String(open[k] == 1 ? kNames[k].one : kNames[k].many);
   }
-  return error_here("nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
+  return error_here("nesting too deep: more than " + decimal(kMaxNestingDepth) +
                     " levels of syntax open here (" + counts + ")");
 }
 

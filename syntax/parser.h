@@ -11,12 +11,11 @@
 // traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
 // extern crates and blocks, statics, files).
 #pragma once
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/always_inline.h"
 #include "syntax/error.h"
+#include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -46,7 +45,7 @@ inline constexpr int kNestKinds = 8;
 struct ParseShared {
   Tree* tree = nullptr;
   int depth = 0;
-  std::array<int, kNestKinds> open{};  // depth, by kind of level
+  int open[kNestKinds] = {};  // depth, by kind of level
   // The first token left unread in a group whose contents a sub-parser
   // finished early: reported by the whole-stream parse if nothing else fails.
   bool has_unread = false;
@@ -63,18 +62,18 @@ class Lookahead {
   explicit Lookahead(const Parser& p);
   // Each asks whether the next token is the given keyword / punctuation
   // sequence; a miss is recorded with its display form.
-  bool keyword(std::string_view kw);
-  bool punct(std::string_view p);
+  bool keyword(Str kw);
+  bool punct(Str p);
   // Records a miss with a free-form display text (e.g. "identifier").
   // Every text given must outlive the Lookahead (string literals do).
-  bool ask(bool hit, std::string_view display);
+  bool ask(bool hit, Str display);
   Failure error() const;
 
  private:
   // A miss is kept as a view and quoted only when the error is built: most
   // lookaheads end in a hit, and their misses are never shown.
   struct Miss {
-    std::string_view text;
+    Str text;
     bool quoted;  // a keyword or punctuation, shown in backticks
   };
   const Parser& p_;
@@ -108,14 +107,14 @@ class Parser {
   // a Punct with this character, a literal, an Open of this delimiter…
   // Nearly every peek is at the next token: that one has its own overload,
   // one call without a loop.
-  bool peek_keyword(std::string_view kw) const { return is_keyword(next_tok(), kw); }
-  bool peek_keyword(std::string_view kw, int n) const { return is_keyword(peek_tok(n), kw); }
+  bool peek_keyword(Str kw) const { return is_keyword(next_tok(), kw); }
+  bool peek_keyword(Str kw, int n) const { return is_keyword(peek_tok(n), kw); }
   bool peek_ident(int n = 0) const;  // any identifier, keywords included
   bool peek_punct(char c) const { return is_punct(next_tok(), c); }
   bool peek_punct(char c, int n) const { return is_punct(peek_tok(n), c); }
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
-  bool peek_puncts(std::string_view seq) const {
+  bool peek_puncts(Str seq) const {
     // Most asks fail at the first character, checked here.
     if (seq.empty()) return true;
     return peek_punct(seq[0]) && peek_puncts_from(seq);
@@ -137,7 +136,7 @@ class Parser {
   bool peek_block(int n = 0) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
 
   // The punctuation sequence starting at the n-th token tree ahead.
-  bool peek_puncts_at(int n, std::string_view seq) const;
+  bool peek_puncts_at(int n, Str seq) const;
   // A sub-parser over the contents of the group n token trees ahead, for
   // looking inside without consuming it. The group must be there.
   Parser peek_into_group(int n = 0) const;
@@ -156,8 +155,8 @@ class Parser {
   void bump_tree_into(NodeId owner);
   // Consume `kw` (or the punctuation sequence) into owner, or fail with
   // "expected `kw`".
-  Status expect_keyword(NodeId owner, std::string_view kw);
-  Status expect_puncts(NodeId owner, std::string_view seq);
+  Status expect_keyword(NodeId owner, Str kw);
+  Status expect_puncts(NodeId owner, Str seq);
   // Consume an identifier into owner (keywords allowed only when `any`), or
   // fail with "expected identifier".
   Status expect_ident(NodeId owner);
@@ -174,8 +173,8 @@ class Parser {
   // ---- errors ----
   // An error at the next token (a group at its opening delimiter), or
   // "unexpected end of input, <message>" at the scope span at the end.
-  Failure error_here(std::string_view message) const;
-  Failure error_at(uint32_t token, std::string_view message) const;
+  Failure error_here(Str message) const;
+  Failure error_at(uint32_t token, Str message) const;
   // Span used for an error at token i (opening delimiter for a group).
   SpanId error_span(uint32_t token) const;
 
@@ -290,7 +289,7 @@ class Parser {
   Result<NodeId> parse_file();             // inner attributes and items to the end
 
  private:
-  bool peek_puncts_from(std::string_view seq) const;  // peek_puncts after its first check
+  bool peek_puncts_from(Str seq) const;  // peek_puncts after its first check
   uint32_t far_index(int n) const;  // peek_index for n > 0
   // peek_index(0) and peek_tok(0).
   TAMBLET_ALWAYS_INLINE uint32_t next_index() const {
@@ -301,7 +300,7 @@ class Parser {
     ++tree().work;
     return pos_ < end_ ? &tree().tok(pos_) : nullptr;
   }
-  TAMBLET_ALWAYS_INLINE bool is_keyword(const Token* t, std::string_view kw) const {
+  TAMBLET_ALWAYS_INLINE bool is_keyword(const Token* t, Str kw) const {
     return t && t->kind == TokKind::Ident && !t->raw && text_is(*t, kw);
   }
   TAMBLET_ALWAYS_INLINE bool is_punct(const Token* t, char c) const {
@@ -312,8 +311,8 @@ class Parser {
   }
   // Whether a token's text is exactly s; the length first, as most tokens
   // differ from the word asked for by it. Peeks are most of a parse.
-  TAMBLET_ALWAYS_INLINE bool text_is(const Token& t, std::string_view s) const {
-    const std::string& text = tree().text;
+  TAMBLET_ALWAYS_INLINE bool text_is(const Token& t, Str s) const {
+    const String& text = tree().text;
     if (t.text_len != s.size() || s.size() > text.size() || t.text_off > text.size() - s.size()) return false;
     const char* p = text.data() + t.text_off;
     for (size_t k = 0; k < s.size(); ++k) {

@@ -82,7 +82,7 @@ void print_node(const Tree& tree, NodeId n, Vec<uint32_t>& out) {
   print_child(tree, Child::node(n), out);
 }
 
-void append_token_text(const Tree& tree, uint32_t i, std::string& out) {
+void append_token_text(const Tree& tree, uint32_t i, String& out) {
   const Token& t = tree.tok(i);
   if (t.kind == TokKind::Open) {
     out += delim_open_text(t.delim);
@@ -94,8 +94,8 @@ void append_token_text(const Tree& tree, uint32_t i, std::string& out) {
   }
 }
 
-std::string render(const Tree& tree, const Vec<uint32_t>& tokens) {
-  std::string s;
+String render(const Tree& tree, const Vec<uint32_t>& tokens) {
+  String s;
   bool joint = false;
   for (uint32_t i : tokens) {
     const Token& t = tree.tok(i);
@@ -106,7 +106,7 @@ std::string render(const Tree& tree, const Vec<uint32_t>& tokens) {
   return s;
 }
 
-std::string render_node(const Tree& tree, NodeId n) {
+String render_node(const Tree& tree, NodeId n) {
   Vec<uint32_t> toks;
   print_node(tree, n, toks);
   return render(tree, toks);

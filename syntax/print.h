@@ -1,8 +1,8 @@
 // Printing nodes back to tokens.
 #pragma once
 #include <cstdint>
-#include <string>
 
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -17,11 +17,11 @@ void print_child(const Tree& tree, const Child& c, Vec<uint32_t>& out);
 
 // Appends token i as written: a delimiter's character, `r#` and the name of a
 // raw identifier, any other token's text.
-void append_token_text(const Tree& tree, uint32_t i, std::string& out);
+void append_token_text(const Tree& tree, uint32_t i, String& out);
 
 // Readable text of a token sequence: tokens separated by one space, except
 // after a Punct with Joint spacing. For tests and tools.
-std::string render(const Tree& tree, const Vec<uint32_t>& tokens);
-std::string render_node(const Tree& tree, NodeId n);
+String render(const Tree& tree, const Vec<uint32_t>& tokens);
+String render_node(const Tree& tree, NodeId n);
 
 }  // namespace tamblet

@@ -33,7 +33,7 @@ Fill Fill::ident(uint32_t token) {
   return f;
 }
 
-Fill Fill::repeat(Vec<Fill> items, std::string_view separator) {
+Fill Fill::repeat(Vec<Fill> items, Str separator) {
   Fill f(Kind::Repeat);
   f.items_ = std::move(items);
   f.separator_.assign(separator);
@@ -62,7 +62,7 @@ bool is_template_punct(char c) {
 // identifier or comment in a template is an error here, not a silent
 // mis-tokenisation. Spacing
 // follows the compiler: punctuation written right before punctuation is Joint.
-std::string tokenize_template(std::string_view text, Tree& tree) {
+String tokenize_template(Str text, Tree& tree) {
   const SpanId cs = SpanId::call_site();
   Vec<uint32_t> open;
   size_t i = 0;
@@ -75,14 +75,14 @@ std::string tokenize_template(std::string_view text, Tree& tree) {
       while (end < text.size() && is_ident_char(text[end])) ++end;
       // A prefix (`r#x`, `b"x"`, `'a'`): a raw identifier or a literal.
       if (end < text.size() && (text[end] == '#' || text[end] == '"' || text[end] == '\'')) {
-        return "a template has no raw identifiers or literals: byte " + std::to_string(end);
+        return "a template has no raw identifiers or literals: byte " + decimal(end);
       }
       tree.new_ident(text.substr(i, end - i), cs);
       i = end;
     } else if (is_template_punct(c)) {
       char next = i + 1 < text.size() ? text[i + 1] : ' ';
       if ((c == '\'' && !is_ident_start(next)) || (c == '/' && (next == '/' || next == '*'))) {
-        return "a template has no literals or comments: byte " + std::to_string(i);
+        return "a template has no literals or comments: byte " + decimal(i);
       }
       bool joint = i + 1 < text.size() && (is_template_punct(text[i + 1]) || (c == '\'' && is_ident_start(text[i + 1])));
       tree.new_punct(c, joint ? Spacing::Joint : Spacing::Alone, cs);
@@ -93,13 +93,13 @@ std::string tokenize_template(std::string_view text, Tree& tree) {
     } else if (c == ')' || c == ']' || c == '}') {
       Delim d = c == ')' ? Delim::Paren : c == ']' ? Delim::Bracket : Delim::Brace;
       if (open.empty() || tree.tokens[open.back()].delim != d) {
-        return "unexpected closing delimiter at byte " + std::to_string(i);
+        return "unexpected closing delimiter at byte " + decimal(i);
       }
       tree.new_close(d, cs, open.back());
       open.pop_back();
       ++i;
     } else {
-      return "a template has no tokens of this kind: byte " + std::to_string(i);
+      return "a template has no tokens of this kind: byte " + decimal(i);
     }
   }
   if (!open.empty()) return "unclosed delimiter at the end";
@@ -109,19 +109,19 @@ std::string tokenize_template(std::string_view text, Tree& tree) {
 }  // namespace
 
 struct Template::Lexed {
-  std::string text;
-  std::string error;
+  String text;
+  String error;
   Tree tree;
   // For the `$` token of each hole, the index of the hole's name; kNoHole for
   // every other token.
   Vec<int> hole_at;
-  Vec<std::string> names;
+  Vec<String> names;
 };
 
 // The body of Template's constructor, in a function of its own: the compiler
 // emits a constructor twice (for complete objects and for base subobjects),
 // and this way only a call is doubled.
-Owned<const Template::Lexed> Template::lex(std::string_view text) {
+Owned<const Template::Lexed> Template::lex(Str text) {
   auto lexed = Owned<Template::Lexed>::make();
   lexed->text.assign(text);
   lexed->error = tokenize_template(text, lexed->tree);
@@ -132,7 +132,7 @@ Owned<const Template::Lexed> Template::lex(std::string_view text) {
     const Token& next = t.tokens[i + 1];
     if (t.tokens[i].kind != TokKind::Punct || t.text_of(i) != "$") continue;
     if (next.kind != TokKind::Ident || next.raw) continue;
-    std::string name(t.text_of(i + 1));
+    String name(t.text_of(i + 1));
     int index = kNoHole;
     for (size_t k = 0; k < lexed->names.size(); ++k) {
       if (lexed->names[k] == name) index = static_cast<int>(k);
@@ -146,17 +146,17 @@ Owned<const Template::Lexed> Template::lex(std::string_view text) {
   return Owned<const Template::Lexed>(lexed.release());
 }
 
-Template::Template(std::string_view text) : lexed_(lex(text)) {}
+Template::Template(Str text) : lexed_(lex(text)) {}
 
 Template::~Template() = default;
 
 bool Template::ok() const { return lexed_->error.empty(); }
 
-std::string Template::to_string() const {
-  std::string out = "template `" + lexed_->text + "`";
+String Template::to_string() const {
+  String out = "template `" + lexed_->text + "`";
   if (!lexed_->names.empty()) {
     out += " holes:";
-    for (const std::string& n : lexed_->names) out += " $" + n;
+    for (const String& n : lexed_->names) out += " $" + n;
   }
   if (!ok()) out += " (does not lex: " + lexed_->error + ")";
   return out;
@@ -241,7 +241,7 @@ class Emitter {
     }
   }
 
-  void separator(std::string_view sep) {
+  void separator(Str sep) {
     for (size_t i = 0; i < sep.size(); ++i) {
       Spacing s = i + 1 < sep.size() ? Spacing::Joint : Spacing::Alone;
       out_.push_back(tree_.new_punct(sep[i], s, span_));

@@ -22,11 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 
 #include "syntax/owned.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -47,13 +46,13 @@ class Fill {
   static Fill ident(uint32_t token);
   // The items one after another, `separator` (punctuation such as "," or "+",
   // with the template's span) between each two.
-  static Fill repeat(Vec<Fill> items, std::string_view separator);
+  static Fill repeat(Vec<Fill> items, Str separator);
 
   Kind kind() const { return kind_; }
   uint32_t index() const { return index_; }  // Node: the node; Ident: the token
   const Vec<uint32_t>& seq() const { return seq_; }
   const Vec<Fill>& items() const { return items_; }
-  std::string_view separator() const { return separator_; }
+  Str separator() const { return separator_; }
 
  private:
   explicit Fill(Kind k) : kind_(k) {}
@@ -62,17 +61,17 @@ class Fill {
   uint32_t index_ = 0;               // node or token
   Vec<uint32_t> seq_;        // Tokens
   Vec<Fill> items_;          // Repeat
-  std::string separator_;            // Repeat
+  String separator_;            // Repeat
 };
 
 struct Arg {
-  std::string_view name;
+  Str name;
   Fill fill;
 };
 
 class Template {
  public:
-  explicit Template(std::string_view text);
+  explicit Template(Str text);
   ~Template();
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
@@ -90,11 +89,11 @@ class Template {
   Vec<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
 
   // The template's text and hole names, for test failure messages.
-  std::string to_string() const;
+  String to_string() const;
 
  private:
   struct Lexed;
-  static Owned<const Lexed> lex(std::string_view text);
+  static Owned<const Lexed> lex(Str text);
   Owned<const Lexed> lexed_;
 };
 

@@ -1,9 +1,9 @@
 // The flat token model shared by the lexer, the host bridge and the tree.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/span.h"
+#include "syntax/str.h"
 
 namespace tamblet {
 
@@ -40,7 +40,7 @@ struct Token {
 };
 
 // Opening and closing characters of a delimiter ("" for the invisible group).
-std::string_view delim_open_text(Delim d);
-std::string_view delim_close_text(Delim d);
+Str delim_open_text(Delim d);
+Str delim_close_text(Delim d);
 
 }  // namespace tamblet

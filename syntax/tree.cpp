@@ -2,7 +2,7 @@
 
 namespace tamblet {
 
-std::string_view delim_open_text(Delim d) {
+Str delim_open_text(Delim d) {
   switch (d) {
     case Delim::Paren: return "(";
     case Delim::Brace: return "{";
@@ -12,7 +12,7 @@ std::string_view delim_open_text(Delim d) {
   return "";
 }
 
-std::string_view delim_close_text(Delim d) {
+Str delim_close_text(Delim d) {
   switch (d) {
     case Delim::Paren: return ")";
     case Delim::Brace: return "}";
@@ -22,8 +22,8 @@ std::string_view delim_close_text(Delim d) {
   return "";
 }
 
-std::string_view node_kind_name(NodeKind k) {
-  static constexpr std::string_view kNames[] = {
+Str node_kind_name(NodeKind k) {
+  static constexpr Str kNames[] = {
 #define NODE(Name) #Name,
 #include "syntax/nodes.def"
 #undef NODE
@@ -61,7 +61,7 @@ bool is_item(NodeKind k) { return family(k) == Family::Item; }
 
 namespace {
 
-uint32_t push_token(Tree& t, Token tok, std::string_view text) {
+uint32_t push_token(Tree& t, Token tok, Str text) {
   tok.text_off = static_cast<uint32_t>(t.text.size());
   tok.text_len = static_cast<uint32_t>(text.size());
   t.text.append(text);
@@ -71,7 +71,7 @@ uint32_t push_token(Tree& t, Token tok, std::string_view text) {
 
 }  // namespace
 
-uint32_t Tree::new_ident(std::string_view name, SpanId span, bool raw) {
+uint32_t Tree::new_ident(Str name, SpanId span, bool raw) {
   Token t;
   t.kind = TokKind::Ident;
   t.raw = raw;
@@ -84,18 +84,18 @@ uint32_t Tree::new_punct(char c, Spacing spacing, SpanId span) {
   t.kind = TokKind::Punct;
   t.spacing = spacing;
   t.span = span;
-  return push_token(*this, t, std::string_view(&c, 1));
+  return push_token(*this, t, Str(&c, 1));
 }
 
-uint32_t Tree::new_literal(std::string_view lit, SpanId span) {
+uint32_t Tree::new_literal(Str lit, SpanId span) {
   Token t;
   t.kind = TokKind::Literal;
   t.span = span;
   return push_token(*this, t, lit);
 }
 
-uint32_t Tree::new_string_literal(std::string_view value, SpanId span) {
-  std::string lit = "\"";
+uint32_t Tree::new_string_literal(Str value, SpanId span) {
+  String lit = "\"";
   for (char c : value) {
     if (c == '"' || c == '\\') lit += '\\';
     if (c == '\n') {
@@ -188,7 +188,7 @@ NodeId Tree::find(NodeId parent, NodeKind k) const {
   return NodeId{};
 }
 
-int Tree::find_token(NodeId parent, std::string_view t) const {
+int Tree::find_token(NodeId parent, Str t) const {
   const auto& kids = node(parent).children;
   for (size_t i = 0; i < kids.size(); ++i) {
     ++work;
@@ -197,7 +197,7 @@ int Tree::find_token(NodeId parent, std::string_view t) const {
   return -1;
 }
 
-bool Tree::child_is(const Child& c, std::string_view t) const {
+bool Tree::child_is(const Child& c, Str t) const {
   if (!c.is_token()) return false;
   const Token& tk = tokens[c.index];
   if (tk.kind == TokKind::Open || tk.kind == TokKind::Close) return false;

@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 #include <new>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/arena.h"
 #include "syntax/hash_index.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
+#include "syntax/string.h"
 #include "syntax/token.h"
 #include "syntax/vec.h"
 
@@ -32,7 +31,7 @@ inline constexpr int kNodeKindCount = 0
 #undef NODE
     ;
 
-std::string_view node_kind_name(NodeKind k);
+Str node_kind_name(NodeKind k);
 
 // Families of node kinds (what the layouts in nodes.def call Type, Expr, Pat,
 // Item), as nodes.def declares them.
@@ -137,12 +136,12 @@ class Tree {
 
   // ---- tokens ----
   Vec<Token> tokens;
-  std::string text;  // text of every token, addressed by Token::text_off/text_len
+  String text;  // text of every token, addressed by Token::text_off/text_len
 
   const Token& tok(uint32_t i) const { return tokens[i]; }
-  std::string_view text_of(uint32_t i) const {
+  Str text_of(uint32_t i) const {
     const Token& t = tokens[i];
-    return std::string_view(text).substr(t.text_off, t.text_len);
+    return Str(text).substr(t.text_off, t.text_len);
   }
   // Index one past the token tree starting at i (i itself for a lone token).
   uint32_t tree_end(uint32_t i) const {
@@ -150,11 +149,11 @@ class Tree {
   }
 
   // New tokens, appended to the arena; they have no origin.
-  uint32_t new_ident(std::string_view name, SpanId span, bool raw = false);
+  uint32_t new_ident(Str name, SpanId span, bool raw = false);
   uint32_t new_punct(char c, Spacing spacing, SpanId span);
-  uint32_t new_literal(std::string_view text, SpanId span);
+  uint32_t new_literal(Str text, SpanId span);
   // A string literal whose value is `value` (quotes and backslashes escaped).
-  uint32_t new_string_literal(std::string_view value, SpanId span);
+  uint32_t new_string_literal(Str value, SpanId span);
   // An Open/Close pair with nothing between; returns the Open's index. Contents
   // are added by building children around the pair, not inside the arena.
   uint32_t new_open(Delim d, SpanId span);
@@ -199,11 +198,11 @@ class Tree {
   NodeId find(NodeId parent, NodeKind k) const;
   // Index in parent's children of the first token child whose text is `text`
   // (a keyword or punctuation; delimiters and raw identifiers never match), or -1.
-  int find_token(NodeId parent, std::string_view text) const;
+  int find_token(NodeId parent, Str text) const;
   // Whether child c is a token (not a raw tree) whose text is `text`.
-  bool child_is(const Child& c, std::string_view text) const;
+  bool child_is(const Child& c, Str text) const;
   // Whether token i is the identifier `text` (a raw identifier never is).
-  bool is_ident(uint32_t i, std::string_view text) const {
+  bool is_ident(uint32_t i, Str text) const {
     const Token& t = tokens[i];
     return t.kind == TokKind::Ident && !t.raw && text_of(i) == text;
   }

@@ -36,13 +36,13 @@ inline void release(void* p, Arena* arena) {
   if (arena == nullptr) ::operator delete(p);
 }
 
-// The capacity for at least `need` elements of `elem` bytes, growing by half
-// again; ends the process past any memory there is, like a failed allocation.
+// The capacity for at least `need` elements of `elem` bytes, doubling; ends
+// the process past any memory there is, like a failed allocation.
 inline size_t grown_capacity(size_t cap, size_t need, size_t elem) {
   const size_t max = (size_t(-1) / 4) / elem;
   if (need > max) std::abort();
-  size_t next = cap + cap / 2;
-  if (next < 4) next = 4;
+  size_t next = cap * 2;
+  if (next == 0) next = 1;
   if (next > max) next = max;
   return next < need ? need : next;
 }
@@ -160,14 +160,14 @@ class Vec {
   }
   void resize(size_t n) {
     if (n < size_) return truncate(n);
-    reserve(n);
+    grow_to(n);
     for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T();
   }
   void resize(size_t n, const T& value) {
     if (n < size_) return truncate(n);
     if (n > cap_) {
       const T copy = value;  // `value` may be an element
-      regrow(n);
+      grow_to(n);
       for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T(copy);
       return;
     }
@@ -254,6 +254,11 @@ class Vec {
       for (size_t i = 0; i < n; ++i, ++size_) ::new (static_cast<void*>(data_ + size_)) T(first[i]);
     }
   }
+  // Room for `n` elements, growing geometrically, so that a vector grown a
+  // little at a time (resize(size() + 1)) is still copied O(1) times per element.
+  void grow_to(size_t n) {
+    if (n > cap_) regrow(vec_detail::grown_capacity(cap_, n, sizeof(T)));
+  }
   void push_back_slow(T&& value) {
     regrow(vec_detail::grown_capacity(cap_, size_ + 1, sizeof(T)));
     ::new (static_cast<void*>(data_ + size_)) T(static_cast<T&&>(value));
@@ -261,7 +266,7 @@ class Vec {
   }
   // Moves the elements from `at` on by `n` places, leaving raw slots there.
   void open_gap(size_t at, size_t n) {
-    if (size_ + n > cap_) regrow(vec_detail::grown_capacity(cap_, size_ + n, sizeof(T)));
+    grow_to(size_ + n);
     if constexpr (kBytes) {
       __builtin_memmove(static_cast<void*>(data_ + at + n), data_ + at, (size_ - at) * sizeof(T));
     } else {

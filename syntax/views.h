@@ -11,8 +11,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
+#include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -42,13 +42,13 @@ class NodeView {
     return i < size() && children()[i].is_token() ? children()[i].index : kNoOrigin;
   }
   // Whether child i is a token with text `text` (Tree::child_is).
-  bool token_is(size_t i, std::string_view text) const {
+  bool token_is(size_t i, Str text) const {
     return i < size() && tree_->child_is(children()[i], text);
   }
   // The first child node of kind k, or invalid.
   NodeId first(NodeKind k) const { return tree_->find(node_, k); }
   // The index of the first token child with text `text`, or -1.
-  int token(std::string_view text) const { return tree_->find_token(node_, text); }
+  int token(Str text) const { return tree_->find_token(node_, text); }
   // The index of child node n, or -1.
   int index_of(NodeId n) const {
     for (size_t i = 0; i < size(); ++i) {
@@ -87,9 +87,9 @@ class LifetimeView : public NodeView {
  public:
   using NodeView::NodeView;
   // The name without the apostrophe (`a` for `'a`); "" when malformed.
-  std::string_view name() const {
+  Str name() const {
     uint32_t ident = token_at(apostrophe_index() + 1);
-    return ident == kNoOrigin ? std::string_view() : tree_->text_of(ident);
+    return ident == kNoOrigin ? Str() : tree_->text_of(ident);
   }
   uint32_t apostrophe() const { return token_at(apostrophe_index()); }
 
@@ -143,12 +143,12 @@ class PathSegmentView : public NodeView {
   using NodeView::NodeView;
   uint32_t ident() const { return token_at(0); }
   // Whether the identifier is `text` (not a raw identifier).
-  bool is(std::string_view text) const {
+  bool is(Str text) const {
     uint32_t i = ident();
     return i != kNoOrigin && tree_->is_ident(i, text);
   }
   // The identifier's text; "" for a raw identifier or none.
-  std::string_view name() const {
+  Str name() const {
     uint32_t i = ident();
     if (i == kNoOrigin || tree_->tok(i).kind != TokKind::Ident || tree_->tok(i).raw) return {};
     return tree_->text_of(i);
@@ -178,7 +178,7 @@ class PathView : public NodeView {
   // Starts with `::`.
   bool is_global() const { return size() > 0 && !children()[0].is_node(); }
   // One bare segment `name` without a leading `::`.
-  bool is_ident(std::string_view name) const {
+  bool is_ident(Str name) const {
     NodeId seg = node_at(0, NodeKind::PathSegment);
     if (size() != 1 || !seg.valid()) return false;
     PathSegmentView s(*tree_, seg);

@@ -2,6 +2,18 @@
 
 namespace tamblet {
 
+VisitMut::~VisitMut() = default;
+
+#define NODE(Name) \
+  void VisitMut::visit_##Name(NodeId n) { descend_later(n); }
+#include "syntax/nodes.def"
+#undef NODE
+
+void VisitMut::visit_ident(NodeId parent, size_t i) {
+  (void)parent;
+  (void)i;
+}
+
 bool VisitMut::hook(NodeId n) {
   ++tree_.work;
   later_ = NodeId{};

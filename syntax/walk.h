@@ -34,17 +34,20 @@ inline constexpr int kMaxWalkDepth = 20000;
 class VisitMut {
  public:
   explicit VisitMut(Tree& tree) : tree_(tree) {}
-  virtual ~VisitMut() = default;
+  virtual ~VisitMut();
 
   // Dispatches to visit_<Kind>.
   void visit(NodeId n);
 
-#define NODE(Name) virtual void visit_##Name(NodeId n) { descend_later(n); }
+  // The default hooks (descend) are defined in walk.cpp, and so is the
+  // table of virtual functions: a unit that defines a visitor does not
+  // compile the hundred-odd defaults again.
+#define NODE(Name) virtual void visit_##Name(NodeId n);
 #include "syntax/nodes.def"
 #undef NODE
 
   // An identifier token that is the i-th child of `parent`.
-  virtual void visit_ident(NodeId parent, size_t i) { (void)parent; (void)i; }
+  virtual void visit_ident(NodeId parent, size_t i);
 
   // Visits the children of n in source order, before returning.
   void walk_children(NodeId n);

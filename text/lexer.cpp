@@ -189,7 +189,7 @@ class Lexer {
   // ---- tokens ----
   Error error(size_t lo, size_t hi, std::string message) {
     return Error::at(map_.add(static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)),
-                     std::move(message));
+                     String(message));
   }
   SpanId span(size_t lo, size_t hi) {
     return map_.add(static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));

@@ -3,6 +3,7 @@
 #include "src/parse.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "text/std_text.h"
 #include "tools/item_scan.h"
 #include "tools/parsed_source.h"
 #include "tools/round_trip.h"

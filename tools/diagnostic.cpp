@@ -1,3 +1,5 @@
+
+#include "text/std_text.h"
 #include "tools/diagnostic.h"
 
 #include <cstdint>
@@ -104,7 +106,7 @@ std::string render_error(std::string_view path, const ParsedSource& src, const E
   if (caret_width == 0) caret_width = 1;
 
   std::string gutter(std::to_string(lc.line).size(), ' ');
-  std::string out = "error: " + e.message + "\n";
+  std::string out = "error: " + to_std(e.message) + "\n";
   out += gutter + "--> " + where + "\n";
   out += gutter + " |\n";
   out += std::to_string(lc.line) + " | " + shown + "\n";

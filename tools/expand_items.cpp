@@ -152,7 +152,7 @@ Status expand_one(Tree& tree, const Candidate& c) {
   if (!expanded.ok()) return locate(expanded.take_error(), call_site);
   // Tools check what they expand: a rewriting that breaks a layout is a fault.
   if (std::string fault = verify(tree, item->node); !fault.empty()) {
-    return locate(Error::at(SpanId::call_site(), "internal error: the rewriting breaks a node layout: " + fault),
+    return locate(Error::at(SpanId::call_site(), String("internal error: the rewriting breaks a node layout: " + fault)),
                   call_site);
   }
   tree.node(c.item) = tree.node(item->node);

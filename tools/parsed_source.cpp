@@ -3,6 +3,7 @@
 #include "text/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "text/std_text.h"
 
 namespace tamblet {
 

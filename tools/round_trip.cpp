@@ -2,6 +2,7 @@
 
 #include "examine/verify.h"
 #include "text/lexer.h"
+#include "text/std_text.h"
 #include "tools/parsed_source.h"
 #include "tools/source_text.h"
 
@@ -23,7 +24,7 @@ std::string shown(const Tree& tree, uint32_t i) {
   } else {
     if (t.raw) s += "r#";
     // Long literals are cut: the message is for a reader.
-    std::string_view text = tree.text_of(i);
+    std::string_view text = std_view(tree.text_of(i));
     s += text.substr(0, 40);
     if (text.size() > 40) s += "…";
   }
@@ -126,7 +127,7 @@ FileRoundTrip check_file_round_trip(std::string_view text) {
     r.stage = stage;
     LineCol lc = error_position(src, e);
     r.where = std::to_string(lc.line) + ":" + std::to_string(lc.col);
-    r.message = e.message;
+    r.message = to_std(e.message);
     return r;
   };
   if (!lexed.ok()) return fail(FileRoundTrip::Stage::Lex, lexed.error());

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "syntax/keywords.h"
+#include "text/std_text.h"
 
 namespace tamblet {
 
@@ -102,7 +103,7 @@ class SourceWriter {
   }
 
   const Token& tok(size_t k) const { return tree_.tok(visible_[k]); }
-  std::string_view text(size_t k) const { return tree_.text_of(visible_[k]); }
+  std::string_view text(size_t k) const { return std_view(tree_.text_of(visible_[k])); }
   bool is_punct(size_t k, char c) const {
     const Token& t = tok(k);
     return t.kind == TokKind::Punct && t.text_len == 1 && text(k)[0] == c;

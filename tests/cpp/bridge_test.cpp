@@ -527,7 +527,7 @@ TEST(Bridge, MalformedInputIsAnInternalError) {
     Tree tree;
     Result<TokenRange> r = load_stream(tree, view, true);
     ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_EQ(r.error().message.rfind("internal error: ", 0), 0u) << r.error().message;
+    EXPECT_TRUE(r.error().message.starts_with("internal error: ")) << r.error().message;
     EXPECT_EQ(r.error().start, SpanId::call_site()) << c.name;
   }
 }
@@ -557,7 +557,7 @@ TEST(Bridge, OutputTheHostCannotRebuildIsAnInternalError) {
     EncodedOutput out;
     Status st = encode_output(in.tree, c.print(in.tree), in.flat.view(), out);
     ASSERT_FALSE(st.ok()) << c.name;
-    EXPECT_EQ(st.error().message.rfind("internal error: ", 0), 0u) << st.error().message;
+    EXPECT_TRUE(st.error().message.starts_with("internal error: ")) << st.error().message;
   }
 }
 

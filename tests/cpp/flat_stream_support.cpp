@@ -1,5 +1,7 @@
 #include "tests/cpp/flat_stream_support.h"
 
+#include "text/std_text.h"
+
 namespace tamblet::testing {
 
 FlatStream FlatStream::from_tree(const Tree& tree, uint32_t span_count) {
@@ -15,7 +17,7 @@ FlatStream FlatStream::from_tree(const Tree& tree, uint32_t span_count) {
     r.span = t.span.raw;
     r.aux = t.delim_span.raw;
     r.match = t.match;
-    s.push(r, tree.text_of(i));
+    s.push(r, std_view(tree.text_of(i)));
   }
   return s;
 }

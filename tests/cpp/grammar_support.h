@@ -13,6 +13,7 @@
 #include "syntax/print.h"
 #include "syntax/vec.h"
 #include "tests/cpp/test_support.h"
+#include "text/std_text.h"
 
 namespace tamblet::testing {
 
@@ -37,7 +38,7 @@ inline void make_invisible_groups(Tree& tree) {
   Vec<uint32_t> open_stack;
   for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
     Token t = tree.tokens[i];
-    std::string_view text = tree.text_of(i);
+    std::string_view text = std_view(tree.text_of(i));
     auto at = static_cast<uint32_t>(out.size());
     new_index[i] = at;
     if (t.kind == TokKind::Ident && (text == "__open" || text == "__close")) {

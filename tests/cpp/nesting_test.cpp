@@ -57,7 +57,7 @@ bool parse_print_walk(const Nesting& pos, int depth, std::string* error) {
   if (!src.ok) return false;
   Result<NodeId> r = parse_source(src, pos.pattern ? pat_production() : type_production());
   if (!r.ok()) {
-    *error = r.error().message;
+    *error = to_std(r.error().message);
     return false;
   }
   Vec<uint32_t> out;

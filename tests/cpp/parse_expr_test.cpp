@@ -28,9 +28,9 @@ std::string shape(Tree& t, NodeId n) {
   if (((k == NodeKind::ExprPath || k == NodeKind::ExprLit) && !attributed) || is_type(k) || is_pat(k) ||
       k == NodeKind::Path || k == NodeKind::Lifetime || k == NodeKind::GenericArgs ||
       k == NodeKind::Attr || k == NodeKind::QSelf) {
-    return render_node(t, n);
+    return to_std(render_node(t, n));
   }
-  std::string_view name = node_kind_name(k);
+  std::string_view name = std_view(node_kind_name(k));
   if (name.substr(0, 4) == "Expr") name.remove_prefix(4);
   std::string s = "(" + std::string(name);
   Vec<uint32_t> run;

@@ -248,7 +248,7 @@ TEST(Quote, SharedTemplateIsReentrant) {
       Tree tree;
       uint32_t ret = tree.new_ident("u8", SpanId::call_site());
       Vec<uint32_t> out = t.instantiate(tree, {{"ret", Fill::ident(ret)}});
-      *result = render(tree, out);
+      *result = to_std(render(tree, out));
     }
   };
   std::string a, b;

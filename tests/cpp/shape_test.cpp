@@ -8,6 +8,7 @@
 #include "src/fragment.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
+#include "text/std_text.h"
 
 namespace tamblet {
 namespace {
@@ -111,7 +112,7 @@ TEST(Shape, AFailedBuildIsAnInternalError) {
   Tree tree;
   Result<Kept> copy = kBroken.copy_into(tree, SpanId::call_site());
   ASSERT_FALSE(copy.ok());
-  EXPECT_EQ(copy.error().message.rfind("internal error: ", 0), 0u) << copy.error().message;
+  EXPECT_TRUE(copy.error().message.starts_with("internal error: ")) << copy.error().message;
   EXPECT_TRUE(tree.tokens.empty());
 }
 

@@ -48,7 +48,7 @@ uint32_t Source::token(std::string_view text, int n) const {
   return kNoOrigin;
 }
 
-std::string Source::render() const { return tamblet::render(tree, token_range(0, size())); }
+std::string Source::render() const { return to_std(tamblet::render(tree, token_range(0, size()))); }
 
 std::string Source::describe(const Error& e) const {
   std::string out = e.message + " at " + map.describe(e.start);
@@ -65,7 +65,11 @@ Vec<uint32_t> token_range(uint32_t begin, uint32_t end) {
 Vec<std::string> token_texts(const Tree& tree, const Vec<uint32_t>& tokens) {
   Vec<std::string> out;
   out.reserve(tokens.size());
-  for (uint32_t i : tokens) append_token_text(tree, i, out.emplace_back());
+  for (uint32_t i : tokens) {
+    String text;
+    append_token_text(tree, i, text);
+    out.push_back(to_std(text));
+  }
   return out;
 }
 

@@ -24,6 +24,7 @@
 #include "syntax/error.h"
 #include "syntax/vec.h"
 #include "text/source_map.h"
+#include "text/std_text.h"
 #include "syntax/tree.h"
 
 namespace tamblet::testing {

@@ -205,7 +205,7 @@ TEST(TransformBlock, ABodyOfANonAsyncSignatureIsAnInternalError) {
   Status st = transform_block(r.tree(), Context::of_trait(NodeId{}, NodeId{}),
                               r.tree().find(m, NodeKind::Signature), r.tree().find(m, NodeKind::Block));
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().message.rfind("internal error:", 0), 0u) << st.error().message;
+  EXPECT_TRUE(st.error().message.starts_with("internal error:")) << st.error().message;
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST(TransformSig, ASignatureWithoutAsyncIsAnInternalError) {
   NodeId sig = r.tree().find(r.method(0), NodeKind::Signature);
   Status st = transform_sig(r.tree(), Context::of_trait(NodeId{}, NodeId{}), sig, true, false, false);
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().message.rfind("internal error:", 0), 0u) << st.error().message;
+  EXPECT_TRUE(st.error().message.starts_with("internal error:")) << st.error().message;
   EXPECT_EQ(st.error().start, kCall);
 }
 

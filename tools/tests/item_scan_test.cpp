@@ -7,6 +7,7 @@
 
 #include "text/lexer.h"
 #include "syntax/print.h"
+#include "text/std_text.h"
 
 namespace tamblet {
 namespace {
@@ -22,7 +23,7 @@ Vec<std::string> found(std::string_view text) {
   for (TokenRange r : find_trait_and_impl_items(tree, 0, n)) {
     Vec<uint32_t> toks(r.end - r.begin);
     std::iota(toks.begin(), toks.end(), r.begin);
-    out.push_back(render(tree, toks));
+    out.push_back(to_std(render(tree, toks)));
   }
   return out;
 }

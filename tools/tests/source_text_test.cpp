@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/lexer.h"
+#include "text/std_text.h"
 #include "tools/round_trip.h"
 
 namespace tamblet {
