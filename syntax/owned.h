@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "syntax/always_inline.h"
+
 namespace tamblet {
 
 // Deletes its object when it goes; moved-from or default-made, it holds none.
@@ -27,7 +29,11 @@ class Owned {
   }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  ~Owned() { delete p_; }
+  // In line, the test only: most Owneds are empty when they go (a Status or
+  // Result that holds no error), and the call was most of their cost.
+  TAMBLET_ALWAYS_INLINE ~Owned() {
+    if (p_ != nullptr) destroy();
+  }
 
   T* get() const { return p_; }
   T& operator*() const { return *p_; }
@@ -37,6 +43,8 @@ class Owned {
   T* release() { return std::exchange(p_, nullptr); }
 
  private:
+  void destroy() { delete p_; }
+
   T* p_ = nullptr;
 };
 
