@@ -117,7 +117,7 @@ class Parser {
   bool peek_puncts(Str seq) const {
     // Most asks fail at the first character, checked here.
     if (seq.empty()) return true;
-    return peek_punct(seq[0]) && peek_puncts_from(seq);
+    return is_punct(next_tok(), seq[0]) && peek_puncts_from(seq);
   }
   bool peek_literal(int n = 0) const;
   bool peek_group(Delim d) const { return is_group(next_tok(), d); }
