@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "syntax/always_inline.h"
+
 namespace tamblet {
 
 // Hands out memory from blocks that grow geometrically; frees nothing until
@@ -26,7 +28,9 @@ class Arena {
     }
   }
 
-  void* allocate(size_t bytes, size_t align) {
+  // In line where it is called: a tree's child lists come from here, one or
+  // more per node.
+  TAMBLET_ALWAYS_INLINE void* allocate(size_t bytes, size_t align) {
     // Only a request past any memory there is gets here: like a failed
     // allocation anywhere, it ends the process (the core is built without
     // exceptions; the compiler itself aborts when memory runs out).
@@ -48,7 +52,7 @@ class Arena {
   static constexpr size_t kMaxRequest = size_t(-1) / 4;
   static char* data(Block* b) { return reinterpret_cast<char*>(b + 1); }
 
-  void grow(size_t at_least) {
+  [[gnu::noinline]] void grow(size_t at_least) {
     size_t size = next_block_ > at_least ? next_block_ : at_least;
     void* raw = ::operator new(sizeof(Block) + size);
     blocks_ = new (raw) Block{blocks_};

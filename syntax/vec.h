@@ -21,18 +21,19 @@
 #include <new>
 #include <type_traits>
 
+#include "syntax/always_inline.h"
 #include "syntax/arena.h"
 
 namespace tamblet {
 
 namespace vec_detail {
 
-inline void* allocate(size_t bytes, size_t align, Arena* arena) {
+TAMBLET_ALWAYS_INLINE void* allocate(size_t bytes, size_t align, Arena* arena) {
   if (arena != nullptr) return arena->allocate(bytes, align);
   return ::operator new(bytes);
 }
 
-inline void release(void* p, Arena* arena) {
+TAMBLET_ALWAYS_INLINE void release(void* p, Arena* arena) {
   if (arena == nullptr) ::operator delete(p);
 }
 
