@@ -22,7 +22,9 @@ use std::time::Duration;
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
 /// The level is chosen per compiler; docs/performance.md gives the measurements behind
 /// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
-const GCC_OPT: &str = "-Og -finline-functions-called-once";
+/// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
+/// little compile time (called-once inlining saves compile time as well).
+const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
 const CLANG_OPT: &str = "-O1";
 const OTHER_OPT: &str = "-O1";
 

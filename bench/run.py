@@ -474,7 +474,7 @@ def bench_levels(runs, min_time, cores):
     items = os.path.join(WORK, "items_1000.rs")
     generate(items, "--members", "1000", "--no-macro", "--items-only")
     levels = []
-    for opt in LEVELS:
+    for opt in levels_measured():
         t = best([clean_build(ROOT, False, cores, {"TAMBLET_CXX_OPT": opt}) for _ in range(runs)])
         exe = build_core_bench(opt)
         core = run_core_bench(exe, [items], min_time, cores.split(",")[0])[0]["best"]
@@ -484,6 +484,14 @@ def bench_levels(runs, min_time, cores):
 
 
 LEVELS = ("-O0", "-Og", "-Og -finline-functions-called-once", "-O1", "-O2")
+
+
+def levels_measured():
+    """LEVELS, with the shipped level among them (after the -Og ones)."""
+    out = list(LEVELS)
+    if shipped_opt() not in out:
+        out.insert(3, shipped_opt())
+    return out
 
 
 def print_levels(builds, cores):

@@ -6,6 +6,15 @@
 #include <type_traits>
 #include <utility>
 
+// With scalar replacement of aggregates (-ftree-sra, on in build.rs's g++
+// level), g++ splits an Optional into its fields and then warns that the
+// value of an empty one may be copied uninitialised, though the copy only
+// reads it when full_ says it was made.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace tamblet {
 
 // Empty when default-made (`{}`), full when made from a T.
@@ -63,3 +72,7 @@ class Optional {
 };
 
 }  // namespace tamblet
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
