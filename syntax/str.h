@@ -87,7 +87,6 @@ class Str {
     return size_ < s.size_ ? -1 : size_ > s.size_ ? 1 : 0;
   }
 
-
  private:
   const char* data_ = "";
   size_t size_ = 0;
