@@ -1,4 +1,6 @@
-//! Builds the C++ core into a static library and links it with the C++ runtime.
+//! Builds the C++ core into a static library. The core uses no C++ library
+//! and no C++ runtime (no exceptions, no RTTI, its own allocation on top of
+//! malloc), so nothing but the C library, which Rust links anyway, is needed.
 //!
 //! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
 //! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
@@ -71,7 +73,6 @@ fn main() {
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=tamblet_core");
-    println!("cargo:rustc-link-lib={}", cxx_runtime(&flags));
 }
 
 /// The build machine's value of a tool variable: `HOST_<var>`, `<var>_<host>`,
@@ -134,9 +135,11 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
 
 fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
-    // tables and landing pads cost a tenth of the compile time.
+    // tables and landing pads cost a tenth of the compile time. No RTTI: the
+    // type information of the classes with virtual functions would refer to
+    // the C++ runtime's.
     let mut flags: Vec<OsString> = Vec::new();
-    push_flags(&mut flags, "-std=c++20 -fPIC -fno-exceptions");
+    push_flags(&mut flags, "-std=c++20 -fPIC -fno-exceptions -fno-rtti");
     match env::var_os("TAMBLET_CXX_OPT") {
         Some(opt) => push_flags(&mut flags, &opt.to_string_lossy()),
         None => push_flags(&mut flags, default_opt(cxx)),
@@ -574,22 +577,6 @@ mod jobserver {
         pub fn release(&mut self, byte: u8) {
             let _ = self.write.write_all(&[byte]);
         }
-    }
-}
-
-/// The C++ standard library to link: libc++ where it is the compiler's default
-/// (Apple and BSD clang) or asked for with `-stdlib=libc++`, else libstdc++.
-fn cxx_runtime(flags: &[OsString]) -> &'static str {
-    let mut asked_libcxx = false;
-    for flag in flags {
-        asked_libcxx |= flag == "-stdlib=libc++";
-    }
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
-    if asked_libcxx || libcxx_default {
-        "c++"
-    } else {
-        "stdc++"
     }
 }
 

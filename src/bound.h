@@ -1,6 +1,6 @@
 // The marker bounds on `Self` that a rewritten trait method may require.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/str.h"
 #include "syntax/tree.h"

@@ -7,6 +7,7 @@
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
+#include "syntax/lazy.h"
 #include "syntax/quote.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
@@ -74,7 +75,7 @@ Vec<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
 Fill cfg_attrs(const Tree& tree, NodeId arg) {
   Vec<Fill> attrs;
   for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(Fill::node(attr));
-  return Fill::repeat(std::move(attrs), "");
+  return Fill::repeat(tamblet::move(attrs), "");
 }
 
 // `$cfg let $mut $name = $value;`: copies of the argument's cfg attributes,
@@ -133,8 +134,8 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     return {};
   }
   // Destructure again from the positional name.
-  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
-  Vec<uint32_t> run = kRebindPattern.instantiate(
+  static const Lazy<Template> kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
+  Vec<uint32_t> run = kRebindPattern->instantiate(
       tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
   ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   const auto& stmts = tree.node(block).children;
@@ -147,7 +148,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
 // in an invocation; after that a whole copy at the method's span, or an
 // instance when the span is the kept copy's.
 Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future_block) {
-  static const Shape kWrapper([](Tree& t) -> Result<Kept> {
+  static const Lazy<Shape> kWrapper([](Tree& t) -> Result<Kept> {
     const Template text("{ Box::pin(async move {}) }");
     Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
@@ -156,12 +157,12 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
     CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
     return kept;
   });
-  ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
+  ASSIGN_OR_RETURN(Kept kept, kWrapper->kept_in(tree, memo, span));
   const auto& kids = tree.node(kept.node).children;
   CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
   Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
-                           ? kWrapper.instance(tree, kept)
-                           : kWrapper.copy_at(tree, kept, span);
+                           ? kWrapper->instance(tree, kept)
+                           : kWrapper->copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
   return wrapper.node;
 }
@@ -265,16 +266,16 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   if (!ret_type.valid()) {
     // (A) No return type: the body's value must be `()`.
     form = Form::Unit;
-    static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
-    form_shape_of = &kUnit;
+    static const Lazy<Shape> kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
+    form_shape_of = kUnit.operator->();
   } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     // The output type cannot be written down: the body's value is the output.
     if (args.empty()) {
       form = Form::Statements;  // (B): the statements go in as they are
     } else {
       form = Form::Block;  // (C)
-      static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
-      form_shape_of = &kThen;
+      static const Lazy<Shape> kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
+      form_shape_of = kThen.operator->();
     }
   } else {
     // (D) The unreachable `return` fixes the future's output type before any
@@ -283,7 +284,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     form = Form::Typed;
     cleaned = tree.clone(ret_type);
     replace_impl_trait_with_infer(tree, cleaned);
-    static const Shape kTyped([](Tree& t) {
+    static const Lazy<Shape> kTyped([](Tree& t) {
       return build_form(t,
                         "{ "
                         "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
@@ -294,7 +295,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
                         "}",
                         true);
     });
-    form_shape_of = &kTyped;
+    form_shape_of = kTyped.operator->();
   }
 
   // 4. The wrapper, resolved where the method stands.

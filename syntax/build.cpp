@@ -4,11 +4,16 @@ namespace tamblet::build {
 
 namespace {
 
-NodeId node_of(Tree& tree, NodeKind kind, std::initializer_list<Child> children) {
+NodeId node_of(Tree& tree, NodeKind kind, const Child* children, size_t count) {
   NodeId n = tree.new_node(kind);
   auto& kids = tree.node(n).children;
-  for (const Child& c : children) kids.push_back(c);
+  for (size_t i = 0; i < count; ++i) kids.push_back(children[i]);
   return n;
+}
+
+template <size_t N>
+NodeId node_of(Tree& tree, NodeKind kind, const Child (&children)[N]) {
+  return node_of(tree, kind, children, N);
 }
 
 }  // namespace
@@ -27,8 +32,8 @@ NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name) {
   return node_of(tree, kind, {Child::node(path)});
 }
 
-NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then) {
-  NodeId n = node_of(tree, NodeKind::Bounds, children);
+NodeId bounds(Tree& tree, const Child* children, size_t count, const Children* then) {
+  NodeId n = node_of(tree, NodeKind::Bounds, children, count);
   if (then != nullptr) {
     auto& kids = tree.node(n).children;
     kids.insert(kids.end(), then->begin(), then->end());

@@ -1,7 +1,6 @@
 // Types.
-#include "syntax/parser.h"
-
 #include "syntax/keywords.h"
+#include "syntax/parser.h"
 
 namespace tamblet {
 
@@ -233,7 +232,8 @@ bool Parser::peek_type_start() const {
       peek_group(Delim::None)) {
     return true;
   }
-  for (Str kw : {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"}) {
+  static constexpr Str kTypeStarts[] = {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"};
+  for (Str kw : kTypeStarts) {
     if (peek_keyword(kw)) return true;
   }
   return false;
