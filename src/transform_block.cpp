@@ -153,12 +153,13 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2,
+                        "the future's block is missing");
     return kept;
   });
   ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
   const auto& kids = tree.node(kept.node).children;
-  CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
+  RETURN_ERROR_UNLESS(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
   Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
@@ -184,10 +185,10 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
+  RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(types.size() == 2, "the output type placeholders are missing");
+    RETURN_ERROR_UNLESS(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -227,9 +228,9 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
   int async_at = view.async_at();
-  CHECK(async_at >= 0, "the body to rewrite is not `async`");
+  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
   const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
-  CHECK(BlockView(tree, block).has_braces(), "a body without braces");
+  RETURN_ERROR_UNLESS(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
   Children rebind;
@@ -318,7 +319,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     build::become_expr_block(tree, marks.body, user_block);
 
     const size_t rebind_at = form == Form::Typed ? 1 : 0;
-    CHECK(form_stmts.size() >= rebind_at, "the future's statements are missing");
+    RETURN_ERROR_UNLESS(form_stmts.size() >= rebind_at, "the future's statements are missing");
     future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
     future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
     future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());
