@@ -183,12 +183,13 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2,
+                        "the future's block is missing");
     return kept;
   });
   ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
   const uint32_t open = BlockView(tree, kept.node).open();
-  CHECK(open != kNoOrigin, "the wrapper's braces are missing");
+  RETURN_ERROR_UNLESS(open != kNoOrigin, "the wrapper's braces are missing");
   Kept wrapper = tree.tok(open).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
@@ -214,10 +215,10 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
+  RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(types.size() == 2, "the output type placeholders are missing");
+    RETURN_ERROR_UNLESS(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -338,7 +339,7 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
   build::become_expr_block(tree, marks.body, user_block);
   const ChildRange form_stmts = BlockView(tree, shape).stmts();
   const size_t skip = form.form == Form::Typed ? 1 : 0;
-  CHECK(form_stmts.size() >= skip, "the future's statements are missing");
+  RETURN_ERROR_UNLESS(form_stmts.size() >= skip, "the future's statements are missing");
   return with_rebinding(form_stmts, skip, rebind);
 }
 
@@ -365,7 +366,7 @@ void make_wrapper_the_body(Tree& tree, NodeId body, const Children& inner_attrs,
 // The span of the signature's `async`, which the wrapper takes.
 Result<SpanId> async_span_of(const Tree& tree, const SignatureView& sig) {
   int async_at = sig.async_at();
-  CHECK(async_at >= 0, "the body to rewrite is not `async`");
+  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
   return tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
 }
 
@@ -389,7 +390,7 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
   ASSIGN_OR_RETURN(const SpanId async_span, async_span_of(tree, view));
-  CHECK(BlockView(tree, block).has_braces(), "a body without braces");
+  RETURN_ERROR_UNLESS(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
   const Vec<NodeId> args = view.args();

@@ -141,7 +141,8 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const size_t attrs = p.attr_count();
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = p.name_at();
-  CHECK(name < p.size() && p.children()[name].is_node() == is_lifetime, "generic parameter without a name");
+  RETURN_ERROR_UNLESS(name < p.size() && p.children()[name].is_node() == is_lifetime,
+                      "generic parameter without a name");
   const Child name_child = p.children()[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
@@ -290,7 +291,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = a.index_of(pat);
-      CHECK(at >= 0, "argument pattern not found");
+      RETURN_ERROR_UNLESS(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -321,7 +322,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
@@ -344,8 +345,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
-        "the boxed future's arrow is missing");
+  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+                      "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -358,11 +359,11 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
 // Step 1: drops `async`; `fn` takes its span.
 Status drop_async(Tree& tree, const SignatureView& sig) {
   const int async_at = sig.async_at();
-  CHECK(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
+  RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
   const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig.id(), static_cast<size_t>(async_at));
   const int fn_at = sig.fn_at();
-  CHECK(fn_at >= 0 && sig.name_at() >= 0, "a signature without a name");
+  RETURN_ERROR_UNLESS(fn_at >= 0 && sig.name_at() >= 0, "a signature without a name");
   tree.node(sig.id()).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
   return {};
 }
@@ -425,7 +426,7 @@ void bound_header_lifetimes(Tree& tree, const Context& context, NodeId sig, cons
 Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig) {
   const int open_at = sig.args_open_at();
   const int name_at = sig.name_at();
-  CHECK(open_at >= 0 && name_at >= 0, "signature without arguments");
+  RETURN_ERROR_UNLESS(open_at >= 0 && name_at >= 0, "signature without arguments");
   const SpanId args_span = tree.tok(sig.token_at(static_cast<size_t>(open_at))).span;
   const SpanId name_span = tree.tok(sig.token_at(static_cast<size_t>(name_at))).span;
   NodeId generics = sig.generics();
@@ -469,12 +470,12 @@ Status return_boxed_future(Tree& tree, Memo& memo, const SignatureView& sig, con
   ASSIGN_OR_RETURN(NodeId boxed, boxed_future_return_type(tree, memo, written.arrow, written.type, is_local));
   if (written.node.valid()) {
     const int at = sig.index_of(written.node);
-    CHECK(at >= 0, "the return type is missing");
+    RETURN_ERROR_UNLESS(at >= 0, "the return type is missing");
     tree.node(sig.id()).children[static_cast<size_t>(at)] = Child::node(boxed);
     return {};
   }
   const int close = sig.args_close_at();
-  CHECK(close >= 0, "an argument list without `)`");
+  RETURN_ERROR_UNLESS(close >= 0, "an argument list without `)`");
   insert_child(tree, sig.id(), static_cast<size_t>(close) + 1, Child::node(boxed));
   return {};
 }
