@@ -141,7 +141,8 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const size_t attrs = p.attr_count();
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = p.name_at();
-  CHECK(name < p.size() && p.children()[name].is_node() == is_lifetime, "generic parameter without a name");
+  RETURN_ERROR_UNLESS(name < p.size() && p.children()[name].is_node() == is_lifetime,
+                      "generic parameter without a name");
   const Child name_child = p.children()[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
@@ -249,7 +250,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = a.index_of(pat);
-      CHECK(at >= 0, "argument pattern not found");
+      RETURN_ERROR_UNLESS(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -280,7 +281,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
@@ -303,8 +304,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, Vec<uint32_t> re
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
-        "the boxed future's arrow is missing");
+  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+                      "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
@@ -342,11 +343,12 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   // 1. Drop `async`; `fn` takes its span.
   int async_at = view.async_at();
   int fn_at = view.fn_at();
-  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
+  RETURN_ERROR_UNLESS(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
   SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig, static_cast<size_t>(async_at));
   fn_at = view.fn_at();
-  CHECK(fn_at >= 0 && view.token_at(static_cast<size_t>(fn_at) + 1) != kNoOrigin, "a signature without a name");
+  RETURN_ERROR_UNLESS(fn_at >= 0 && view.token_at(static_cast<size_t>(fn_at) + 1) != kNoOrigin,
+                      "a signature without a name");
   tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
 
   // 2. The return type as written: its arrow and its type, or a call-site
@@ -390,7 +392,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
 
   // 6. Angle brackets: `<` at the name, `>` at the argument list.
   int open_at = view.args_open_at();
-  CHECK(open_at >= 0, "signature without arguments");
+  RETURN_ERROR_UNLESS(open_at >= 0, "signature without arguments");
   SpanId args_span = tree.tok(view.token_at(static_cast<size_t>(open_at))).span;
   SpanId name_span = tree.tok(view.token_at(static_cast<size_t>(fn_at) + 1)).span;
   NodeId generics = view.generics();
@@ -432,7 +434,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
     uint32_t close = tree.tok(view.token_at(static_cast<size_t>(open))).match;
     size_t at = static_cast<size_t>(open) + 1;
     while (at < view.size() && view.token_at(at) != close) ++at;
-    CHECK(at < view.size(), "an argument list without `)`");
+    RETURN_ERROR_UNLESS(at < view.size(), "an argument list without `)`");
     insert_child(tree, sig, at + 1, Child::node(new_ret));
   }
   return {};

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/child_range.h"
 #include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -44,6 +45,12 @@ class NodeView {
   // Whether child i is a token with text `text` (Tree::child_is).
   bool token_is(size_t i, Str text) const {
     return i < size() && tree_->child_is(children()[i], text);
+  }
+  // Children [first, last), cut to the ones there are.
+  ChildRange range(size_t first, size_t last) const {
+    if (last > size()) last = size();
+    if (first > last) first = last;
+    return ChildRange(children().data() + first, children().data() + last);
   }
   // The first child node of kind k, or invalid.
   NodeId first(NodeKind k) const { return tree_->find(node_, k); }
@@ -393,6 +400,27 @@ class BlockView : public NodeView {
  public:
   using NodeView::NodeView;
   bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
+  // The braces' tokens; kNoOrigin without braces.
+  uint32_t open() const { return has_braces() ? token_at(0) : kNoOrigin; }
+  uint32_t close() const { return has_braces() ? token_at(close_at()) : kNoOrigin; }
+  // The child index of `}`, where a statement appended goes.
+  size_t close_at() const { return has_braces() ? size() - 1 : size(); }
+  // The inner attributes, which stand right after `{`.
+  ChildRange inner_attrs() const { return range(has_braces() ? 1 : 0, stmts_at()); }
+  // The statements: the children between the inner attributes and `}`.
+  ChildRange stmts() const { return range(stmts_at(), close_at()); }
+
+ private:
+  size_t stmts_at() const {
+    if (!has_braces()) return size();
+    size_t i = 1;
+    while (i < close_at() && is_inner_attr(i)) ++i;
+    return i;
+  }
+  bool is_inner_attr(size_t i) const {
+    NodeId attr = node_at(i, NodeKind::Attr);
+    return attr.valid() && AttrView(*tree_, attr).is_inner();
+  }
 };
 
 // ---- items ------------------------------------------------------------------
