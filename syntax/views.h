@@ -382,6 +382,21 @@ class SignatureView : public NodeView {
     }
     return -1;
   }
+  // The Close token of the argument group, as a child index, or -1.
+  int args_close_at() const {
+    const int open = args_open_at();
+    if (open < 0) return -1;
+    const uint32_t close = tree_->tok(token_at(static_cast<size_t>(open))).match;
+    for (size_t i = static_cast<size_t>(open) + 1; i < size(); ++i) {
+      if (token_at(i) == close) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The method's name after `fn`, as a child index, or -1.
+  int name_at() const {
+    const int fn = fn_at();
+    return fn >= 0 && token_at(static_cast<size_t>(fn) + 1) != kNoOrigin ? fn + 1 : -1;
+  }
   // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
   Vec<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
   bool has_receiver() const {
