@@ -264,6 +264,13 @@ class TypeRefView : public NodeView {
   size_t referent_at() const { return size() - 1; }
 };
 
+// `(` Type `)`, and the same in an invisible group (TypeParen, TypeGroup)
+class TypeParenView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId inner() const { return node_at(1); }
+};
+
 // `-` `>` Type
 class ReturnTypeView : public NodeView {
  public:
