@@ -23,7 +23,8 @@ Shape::Shape(Build build) {
     spine_.push_back(n.raw);
   };
   on_spine(kept_.node);
-  Vec<Pair<NodeId, size_t>> way{Pair<NodeId, size_t>(kept_.node, 0)};
+  Vec<Pair<NodeId, size_t>> way;
+  way.emplace_back(kept_.node, 0);
   while (!way.empty()) {
     auto& [n, next] = way.back();
     const Children& kids = tree_.node(n).children;

@@ -275,8 +275,8 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template unit_type("()");
   Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
                      : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
-  Vec<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
-                              t.new_punct('>', Spacing::Alone, call_site())};
+  Vec<uint32_t> arrow =
+      Vec<uint32_t>::of(t.new_punct('-', Spacing::Joint, call_site()), t.new_punct('>', Spacing::Alone, call_site()));
   Vec<uint32_t> run =
       future.instantiate(t, {{"arrow", Fill::tokens(tamblet::move(arrow))}, {"ret", tamblet::move(output)}});
   Kept kept;

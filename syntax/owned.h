@@ -5,7 +5,10 @@
 #include <stddef.h>
 
 #include "syntax/always_inline.h"
+#include "syntax/c_library.h"
+#include "syntax/heap.h"
 #include "syntax/moves.h"
+#include "syntax/traits.h"
 
 namespace tamblet {
 

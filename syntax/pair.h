@@ -11,6 +11,16 @@ struct Pair {
 
   constexpr Pair() = default;
   constexpr Pair(A a, B b) : first(static_cast<A&&>(a)), second(static_cast<B&&>(b)) {}
+
+  // Equal to any pair of the same values (another Pair, or a test's std::pair).
+  template <class P>
+    requires requires(const P& p) {
+      p.first == p.first;
+      p.second == p.second;
+    }
+  friend constexpr bool operator==(const Pair& a, const P& b) {
+    return a.first == b.first && a.second == b.second;
+  }
 };
 
 }  // namespace tamblet

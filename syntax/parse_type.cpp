@@ -108,8 +108,7 @@ bool at_fn_pointer(const Parser& p) {
         t.node(first).children.size() == 1) {
       // The parenthesized path becomes a parenthesized trait bound.
       NodeId bound = t.new_node(NodeKind::TraitBound);
-      t.node(bound).children = {t.node(n).children[0], t.node(first).children[0],
-                                t.node(n).children[2]};
+      t.node(bound).children.assign_items(t.node(n).children[0], t.node(first).children[0], t.node(n).children[2]);
       return finish_bare_trait_object(p, bound, true);
     }
     return n;

@@ -218,7 +218,8 @@ bool Tree::child_is(const Child& c, Str t) const {
 uint32_t Tree::first_token(NodeId n) const {
   // Descend through first children; a node without children prints nothing
   // itself, so move on to its next sibling's subtree.
-  Vec<Pair<NodeId, size_t>> stack{Pair<NodeId, size_t>(n, 0)};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, 0);
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
@@ -235,7 +236,8 @@ uint32_t Tree::first_token(NodeId n) const {
 }
 
 uint32_t Tree::last_token(NodeId n) const {
-  Vec<Pair<NodeId, size_t>> stack{Pair<NodeId, size_t>(n, node(n).children.size())};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, node(n).children.size());
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();

@@ -68,17 +68,27 @@ class Vec {
   Vec() = default;
   // Implicit, so a vector is made in an arena as `Children(&arena)`.
   Vec(Arena* arena) : arena_(arena) {}  // NOLINT: implicit by design
-  // `Vec<T>{a, b, c}`: the elements, as a list would give them (the core has
-  // no <initializer_list>). For this reason there is no constructor from a
-  // count: `Vec<uint32_t>{n}` is the one element n. (Elements that are
-  // themselves braced lists are pushed one by one.)
-  template <class... Items>
-    requires(sizeof...(Items) > 0 && (is_convertible_v<Items, T> && ...))
-  Vec(Items&&... items) {  // NOLINT: implicit, as a list's
-    reserve(sizeof...(Items));
-    (emplace_back(tamblet::forward<Items>(items)), ...);
+#if defined(TAMBLET_STD_INITIALIZER_LIST)
+  // Only in the tests' and tools' build (CMakeLists.txt defines the macro
+  // and includes <initializer_list> for every unit of it, the core's too):
+  // their tables are braced lists. The shipped core has no C++ library.
+  Vec(std::initializer_list<T> items) { append(items.begin(), items.end()); }
+  Vec& operator=(std::initializer_list<T> items) {
+    assign(items.begin(), items.end());
+    return *this;
   }
+#else
+  // Without a list constructor, `Vec<uint32_t>{a, b}` would silently mean
+  // a copies of b: every call that no other constructor matches exactly
+  // (a braced list of elements, a count of another integer type) stops the
+  // build instead. The core adds elements one by one, or calls assign().
+  template <class First, class... Rest>
+    requires(!is_same_v<remove_cvref_t<First>, Vec>)
+  Vec(First&&, Rest&&...) = delete;
+#endif
   Vec(const T* first, const T* last) { append(first, last); }
+  explicit Vec(size_t n) { resize(n); }
+  Vec(size_t n, const T& value) { assign(n, value); }
   Vec(const Vec& other) { append(other.begin(), other.end()); }
   Vec(const Vec& other, Arena* arena) : arena_(arena) { append(other.begin(), other.end()); }
   Vec(Vec&& other) noexcept
@@ -180,6 +190,20 @@ class Vec {
     const T copy = value;
     clear();
     resize(n, copy);
+  }
+  // The shipped core's braced lists: `Vec<NodeId>::of(a, b)` and
+  // `v.assign_items(a, b)` (the items may be elements of v itself).
+  template <class... Items>
+  static Vec of(const Items&... items) {
+    Vec out;
+    out.reserve(sizeof...(Items));
+    (out.push_back(T(items)), ...);
+    return out;
+  }
+  template <class... Items>
+  void assign_items(const Items&... items) {
+    const T copies[] = {T(items)...};
+    assign(copies, copies + sizeof...(Items));
   }
   void assign(const T* first, const T* last) {
     if (first >= data_ && first < data_ + size_) {  // a part of this vector

@@ -21,6 +21,7 @@
 // walk_children after replacing.
 #pragma once
 #include <stddef.h>
+#include <vector>
 
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -34,6 +35,10 @@ inline constexpr int kMaxWalkDepth = 20000;
 class VisitMut {
  public:
   explicit VisitMut(Tree& tree) : tree_(tree) {}
+  // Not virtual: a visitor is never deleted through a VisitMut*, and a
+  // virtual destructor would bring a deleting one, which calls the C++
+  // runtime's operator delete.
+  ~VisitMut() = default;
 
   // Dispatches to visit_<Kind>.
   void visit(NodeId n);
@@ -54,11 +59,6 @@ class VisitMut {
   Tree& tree() { return tree_; }
 
  protected:
-  // Not virtual: a visitor is never deleted through a VisitMut*, and a
-  // virtual destructor would bring a deleting one, which calls the C++
-  // runtime's operator delete.
-  ~VisitMut() = default;
-
   Tree& tree_;
 
  private:
