@@ -21,7 +21,6 @@
 // walk_children after replacing.
 #pragma once
 #include <stddef.h>
-#include <vector>
 
 #include "syntax/tree.h"
 #include "syntax/vec.h"
