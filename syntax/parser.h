@@ -157,8 +157,9 @@ class Parser {
   // "expected `kw`".
   Status expect_keyword(NodeId owner, Str kw);
   Status expect_puncts(NodeId owner, Str seq);
-  // Consume an identifier into owner (keywords allowed only when `any`), or
-  // fail with "expected identifier".
+  // Consume an identifier into owner, or fail with "expected identifier"
+  // ("expected identifier, found keyword `let`" for a reserved word: see
+  // is_reserved_word for the words that stay identifiers).
   Status expect_ident(NodeId owner);
 
   // Enter the group at the cursor (which must have delimiter d, else
