@@ -7,6 +7,9 @@
 //! attribute: an impl, an impl under `?Send`, and a trait's default body.
 //! The values record their drops, and the body records where it runs.
 
+// `ref x: D` is one of the argument forms under test.
+#![allow(clippy::toplevel_ref_arg)]
+
 mod user_support;
 
 use std::cell::RefCell;
