@@ -48,6 +48,8 @@ bool starts_with_self_type(const Tree& tree, NodeId n) {
 // The item macros whose tokens the renaming enters: `macro_rules!` (written
 // as exactly that one identifier) and any `select!`, which some async
 // libraries offer as a statement macro over the enclosing function's locals.
+// The search for `Self` enters the same ones: what the renaming makes part of
+// the future must count for the bounds on `Self`.
 bool is_renamed_item_macro(const Tree& tree, NodeId call) {
   NodeId path = MacroCallView(tree, call).path();
   if (!path.valid()) return false;
@@ -83,6 +85,12 @@ void HasSelf::visit_MacroCall(NodeId n) {
   if (!MacroCallView(tree_, n).stream(begin, end)) return;
   if (contains_fn(tree_, begin, end)) return;
   if (has_self_in_token_stream(tree_, begin, end)) found = true;
+}
+
+void HasSelf::nested_item(NodeId n) {
+  if (tree_.kind(n) != NodeKind::MacroItem) return;
+  NodeId call = tree_.find(n, NodeKind::MacroCall);
+  if (call.valid() && is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
 }
 
 // ---- HasMutPat ----

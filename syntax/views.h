@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/child_range.h"
 #include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -44,6 +45,12 @@ class NodeView {
   // Whether child i is a token with text `text` (Tree::child_is).
   bool token_is(size_t i, Str text) const {
     return i < size() && tree_->child_is(children()[i], text);
+  }
+  // Children [first, last), cut to the ones there are.
+  ChildRange range(size_t first, size_t last) const {
+    if (last > size()) last = size();
+    if (first > last) first = last;
+    return ChildRange(children().data() + first, children().data() + last);
   }
   // The first child node of kind k, or invalid.
   NodeId first(NodeKind k) const { return tree_->find(node_, k); }
@@ -257,6 +264,13 @@ class TypeRefView : public NodeView {
   size_t referent_at() const { return size() - 1; }
 };
 
+// `(` Type `)`, and the same in an invisible group (TypeParen, TypeGroup)
+class TypeParenView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId inner() const { return node_at(1); }
+};
+
 // `-` `>` Type
 class ReturnTypeView : public NodeView {
  public:
@@ -368,6 +382,21 @@ class SignatureView : public NodeView {
     }
     return -1;
   }
+  // The Close token of the argument group, as a child index, or -1.
+  int args_close_at() const {
+    const int open = args_open_at();
+    if (open < 0) return -1;
+    const uint32_t close = tree_->tok(token_at(static_cast<size_t>(open))).match;
+    for (size_t i = static_cast<size_t>(open) + 1; i < size(); ++i) {
+      if (token_at(i) == close) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The method's name after `fn`, as a child index, or -1.
+  int name_at() const {
+    const int fn = fn_at();
+    return fn >= 0 && token_at(static_cast<size_t>(fn) + 1) != kNoOrigin ? fn + 1 : -1;
+  }
   // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
   Vec<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
   bool has_receiver() const {
@@ -386,6 +415,27 @@ class BlockView : public NodeView {
  public:
   using NodeView::NodeView;
   bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
+  // The braces' tokens; kNoOrigin without braces.
+  uint32_t open() const { return has_braces() ? token_at(0) : kNoOrigin; }
+  uint32_t close() const { return has_braces() ? token_at(close_at()) : kNoOrigin; }
+  // The child index of `}`, where a statement appended goes.
+  size_t close_at() const { return has_braces() ? size() - 1 : size(); }
+  // The inner attributes, which stand right after `{`.
+  ChildRange inner_attrs() const { return range(has_braces() ? 1 : 0, stmts_at()); }
+  // The statements: the children between the inner attributes and `}`.
+  ChildRange stmts() const { return range(stmts_at(), close_at()); }
+
+ private:
+  size_t stmts_at() const {
+    if (!has_braces()) return size();
+    size_t i = 1;
+    while (i < close_at() && is_inner_attr(i)) ++i;
+    return i;
+  }
+  bool is_inner_attr(size_t i) const {
+    NodeId attr = node_at(i, NodeKind::Attr);
+    return attr.valid() && AttrView(*tree_, attr).is_inner();
+  }
 };
 
 // ---- items ------------------------------------------------------------------
