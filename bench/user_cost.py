@@ -76,18 +76,16 @@ def fail(msg):
 
 
 class Bench:
-    def __init__(self, work, cores, setup_cores, compilers):
+    def __init__(self, work, cores, compilers):
         self.work = work
         self.cores = cores
-        self.setup_cores = setup_cores
         self.compilers = compilers  # [(label, CXX)]
         self.rustc = run.rustc_path()
 
     # ---------------------------------------------------------------- setup
 
     def pinned(self, cmd, timed):
-        cores = self.cores if timed else self.setup_cores
-        return ["taskset", "-c", cores, *cmd] if cores else cmd
+        return ["taskset", "-c", self.cores, *cmd] if timed else cmd
 
     def cargo(self, args, crate, target, env, timed=False):
         """Runs cargo in `crate`; returns (wall s, CPU s, JSON messages)."""
@@ -340,7 +338,8 @@ TARGETS = [
 
 def report(bench, sections, times, count):
     med = statistics.median
-    print(f"# What a user pays ({count} alternating rounds, `taskset -c {bench.cores}`)\n")
+    rounds = "1 round" if count == 1 else f"{count} alternating rounds"
+    print(f"# What a user pays ({rounds}, `taskset -c {bench.cores}`)\n")
     print(f"- commit: {commit()}")
     print(f"- {first_line(['rustc', '--version'])}; "
           + "; ".join(f"{label}: {first_line([cxx, '--version'])}" for label, cxx in bench.compilers))
@@ -371,6 +370,8 @@ def report(bench, sections, times, count):
             else:
                 print(f"| {name} | {med(w):.2f} ({min(w):.2f}) | {med(c):.2f} | {ratio[0]:.2f} ({ratio[1]:.2f}) | "
                       f"{med(c) / med(ref_c):.2f} |")
+    if not any(s in sections for s, _, _ in TARGETS):
+        return
     print("\n## Targets (ratios of medians; min in parentheses)\n")
     print("| measurement | tamblet | ratio | target | holds |")
     print("|---|---|---|---|---|")
@@ -400,13 +401,14 @@ def commit():
 
 
 def other_cores(cores):
-    """The cores setup builds may use: all but the timed ones (all if none is left)."""
+    """The cores the untimed work may use: all but the timed ones (all if
+    none is left)."""
     timed = set()
     for part in cores.split(","):
         a, _, b = part.partition("-")
         timed.update(range(int(a), int(b or a) + 1))
-    rest = sorted(os.sched_getaffinity(0) - timed)
-    return ",".join(map(str, rest)) if rest else None
+    allowed = os.sched_getaffinity(0)
+    return (allowed - timed) or allowed
 
 
 def main():
@@ -429,8 +431,12 @@ def main():
     os.makedirs(run.WORK, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tamblet-user-cost-")
     try:
-        bench = Bench(work, a.cores, other_cores(a.cores), compilers)
+        bench = Bench(work, a.cores, compilers)
+        # Setup builds (and what they start) keep off the timed cores.
+        allowed = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, other_cores(a.cores))
         bench.setup(set(sections))
+        os.sched_setaffinity(0, allowed)
         times = bench.rounds(sections, a.rounds)
         if a.json:
             with open(a.json, "w") as f:
