@@ -151,10 +151,11 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Remove the colon; remember the bounds after it.
   NodeId bounds;
   if (p.has_colon()) {
-    bound_span = tree.tok(p.token_at(name + 1)).span;
-    erase_child(tree, param, name + 1);
-    bounds = p.node_at(name + 1, NodeKind::Bounds);
-    if (bounds.valid()) erase_child(tree, param, name + 1);
+    const size_t colon = p.colon_at();
+    bound_span = tree.tok(p.token_at(colon)).span;
+    bounds = p.bounds();
+    erase_child(tree, param, colon);
+    if (bounds.valid()) erase_child(tree, param, colon);  // the bounds, which followed it
   }
 
   if (attrs == 0) {
@@ -175,8 +176,9 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = build::bounds(tree, {});
   append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
-  insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
-  insert_child(tree, param, name + 2, Child::node(bounds));
+  const size_t colon = p.colon_at();
+  insert_child(tree, param, colon, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
+  insert_child(tree, param, colon + 1, Child::node(bounds));
   return {};
 }
 
