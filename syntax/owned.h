@@ -62,7 +62,10 @@ class OwnedArray {
     // As Vec's, a count past any memory there is ends the process.
     if (n > (size_t(-1) / 4) / sizeof(T)) libc::abort();
     p_ = static_cast<T*>(allocate_or_abort(n * sizeof(T)));
-    for (size_t i = 0; i < n; ++i) ::new (At{p_ + i}) T;
+    // A loop that makes nothing still runs at the shipped level.
+    if constexpr (!is_trivially_default_constructible_v<T>) {
+      for (size_t i = 0; i < n; ++i) ::new (At{p_ + i}) T;
+    }
   }
   OwnedArray(OwnedArray&& other) noexcept
       : p_(tamblet::exchange(other.p_, nullptr)), n_(tamblet::exchange(other.n_, size_t{0})) {}

@@ -33,6 +33,8 @@ template <class T>
 inline constexpr bool is_copy_constructible_v = __is_constructible(T, const T&);
 template <class T>
 inline constexpr bool is_trivially_copyable_v = __is_trivially_copyable(T);
+template <class T>
+inline constexpr bool is_trivially_default_constructible_v = __is_trivially_constructible(T);
 // GCC 12 has only the older name; Clang and MSVC the newer.
 #if defined(__GNUC__) && !defined(__clang__)
 template <class T>
