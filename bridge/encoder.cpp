@@ -124,7 +124,7 @@ class ShapeTable {
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash(r, text) & mask;; i = (i + 1) & mask) {
       const uint32_t at = slots_[i];
-      if (at == kEmpty) {
+      if (at == kNoIndex) {
         r.text_off = static_cast<uint32_t>(out_text.size());
         r.text_len = static_cast<uint32_t>(text.size());
         out_text += text;
@@ -144,8 +144,6 @@ class ShapeTable {
   }
 
  private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
     __builtin_memcpy(&w, p, bytes);
@@ -177,13 +175,13 @@ class ShapeTable {
 
   void grow(const tb_record* made, const String& out_text) {
     Vec<uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), kEmpty);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kNoIndex);
     const size_t mask = slots_.size() - 1;
     for (uint32_t at : old) {
-      if (at == kEmpty) continue;
+      if (at == kNoIndex) continue;
       const tb_record& e = made[at];
       size_t i = hash(e, Str(out_text).substr(e.text_off, e.text_len)) & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      while (slots_[i] != kNoIndex) i = (i + 1) & mask;
       slots_[i] = at;
     }
   }

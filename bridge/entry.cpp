@@ -18,7 +18,7 @@ namespace {
 // Runs one invocation into `out`; fails only on internal errors (malformed
 // input, output the host could not rebuild).
 Status run(const tb_stream* args, const tb_stream* item, EncodedOutput& out) {
-  CHECK(args != nullptr && item != nullptr, "missing input stream");
+  RETURN_ERROR_UNLESS(args != nullptr && item != nullptr, "missing input stream");
   Tree tree;
   ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
   ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/no_index.h"
 #include "syntax/owned.h"
 #include "syntax/vec.h"
 
@@ -57,7 +58,7 @@ class GroupTable {
   // at the first repeat, dense from 0; `fresh` tells whether it was new.
   uint32_t slot(uint32_t id, bool& fresh) {
     Entry& en = entries_[id];
-    fresh = en.slot == kEmpty;
+    fresh = en.slot == kNoIndex;
     if (fresh) en.slot = slots_given_++;
     return en.slot;
   }
@@ -72,9 +73,9 @@ class GroupTable {
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t e = slots_[i];
-      if (e == kEmpty) {
+      if (e == kNoIndex) {
         const uint32_t id = entry_count_++;
-        entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kEmpty, h};
+        entries_[id] = Entry{head_a, head_b, pool_size_, static_cast<uint32_t>(n), first_open, kNoIndex, h};
         copy(kids, pool_.get() + pool_size_, n);
         pool_size_ += static_cast<uint32_t>(n);
         slots_[i] = id;
@@ -91,12 +92,11 @@ class GroupTable {
   }
 
  private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   struct Entry {
     uint64_t head_a, head_b;
     uint32_t start, len;  // children in pool_
     uint32_t first_open;
-    uint32_t slot;  // kEmpty until the group is first repeated
+    uint32_t slot;  // kNoIndex until the group is first repeated
     size_t hash;
   };
 
@@ -116,11 +116,11 @@ class GroupTable {
   }
 
   void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kEmpty);
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNoIndex);
     const size_t mask = slots_.size() - 1;
     for (uint32_t e = 0; e < entry_count_; ++e) {
       size_t i = entries_[e].hash & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      while (slots_[i] != kNoIndex) i = (i + 1) & mask;
       slots_[i] = e;
     }
   }

@@ -4,6 +4,8 @@
 // done here.
 #include <new>
 
+#include "bridge/limits.h"
+#include "syntax/span.h"
 #include "syntax/string.h"
 #include "syntax/vec.h"
 
@@ -11,8 +13,9 @@
 
 namespace {
 
-// Span handles are 3g, 3g + 1, 3g + 2 and must stay below the derived bit.
-constexpr uint32_t kMaxTokens = 0x7FFFFFF0u / 3;
+// Span handles are 3g, 3g + 1, 3g + 2 and must stay below the derived bit,
+// short of it as the derived indices are.
+constexpr uint32_t kMaxTokens = tamblet::SpanId::kMaxDerived / 3;
 
 }  // namespace
 
@@ -36,7 +39,7 @@ struct tb_builder {
   bool push(tb_record r) {
     Stream& st = s();
     if (global(static_cast<uint32_t>(st.records.size())) >= kMaxTokens ||
-        st.text.size() >= 0xFFFFFFF0u) {
+        st.text.size() >= tamblet::kMaxRecordCount) {
       failed = true;
       return false;
     }

@@ -9,32 +9,32 @@ namespace tamblet {
 void RunMarker::find(Records records) {
   const auto n = static_cast<uint32_t>(records.size());
   Vec<uint32_t> outer;  // the enclosing groups' stretch starts
-  uint32_t begin = kNone;
+  uint32_t begin = kNoIndex;
   for (uint32_t k = 0; k < n; ++k) {
     const tb_record& r = records[k];
     if (is_element(r)) {
-      if (begin == kNone) begin = k;
+      if (begin == kNoIndex) begin = k;
       continue;
     }
     if (r.kind == TB_OPEN) {
       if (is_kept_open(r)) {
-        if (begin == kNone) begin = k;
-      } else if (begin != kNone) {
+        if (begin == kNoIndex) begin = k;
+      } else if (begin != kNoIndex) {
         stretch(records, begin, k);
-        begin = kNone;
+        begin = kNoIndex;
       }
       outer.push_back(begin);
-      begin = kNone;
+      begin = kNoIndex;
       continue;
     }
-    if (begin != kNone) stretch(records, begin, k);
-    begin = kNone;
+    if (begin != kNoIndex) stretch(records, begin, k);
+    begin = kNoIndex;
     if (r.kind == TB_CLOSE && !outer.empty()) {
       begin = outer.back();
       outer.pop_back();
     }
   }
-  if (begin != kNone) stretch(records, begin, n);
+  if (begin != kNoIndex) stretch(records, begin, n);
   // Inner stretches end before the stretch around their group: in order of
   // their starts for the rewrite.
   stable_sort(occurrences_.data(), occurrences_.size(),
@@ -68,7 +68,7 @@ void RunMarker::stretch(Records records, uint32_t begin, uint32_t end) {
   const auto index = static_cast<uint32_t>(occurrences_.size());
   const GroupTable::Found found = table_.close(kRunHead, kRunHead, 0, index);
   if (!found.earlier) {
-    occurrences_.push_back(Occurrence{begin, end, kNone, true});
+    occurrences_.push_back(Occurrence{begin, end, kNoIndex, true});
     return;
   }
   bool fresh = false;
@@ -98,7 +98,7 @@ void RunMarker::rewrite(Records records, Vec<tb_record>& next) {
   Vec<OpenRun> open;
   next.clear();
   next.reserve(records.size() + 2 * slots_);
-  Vec<uint32_t> run_record(slots_, kNone);
+  Vec<uint32_t> run_record(slots_, kNoIndex);
   uint32_t k = 0;
   auto copy_to = [&](uint32_t to) {
     next.insert(next.end(), records.begin() + k, records.begin() + to);
@@ -117,7 +117,7 @@ void RunMarker::rewrite(Records records, Vec<tb_record>& next) {
     }
   };
   for (const Occurrence& oc : occurrences_) {
-    if (oc.slot == kNone) continue;
+    if (oc.slot == kNoIndex) continue;
     close_runs_until(oc.begin);
     copy_to(oc.begin);
     tb_record r{};

@@ -50,12 +50,11 @@ class RunMarker {
   }
 
  private:
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
   static constexpr uint64_t kRunHead = 0xFFFFFFFFFFFFFFFFull;
 
   struct Occurrence {
     uint32_t begin, end;  // its records [begin, end)
-    uint32_t slot;        // kNone: comes only once
+    uint32_t slot;        // kNoIndex: comes only once
     bool first;
   };
 

@@ -10,7 +10,8 @@ Result<kw::Send> kw::Send::parse(Parser& p) {
 Result<Args> try_parse(Parser& p) {
   if (!p.peek_punct('?')) return Args{false};
   p.bump();
-  TRY(kw::Send::parse(p));
+  ASSIGN_OR_RETURN(kw::Send send, kw::Send::parse(p));
+  (void)send;  // only its presence matters
   return Args{true};
 }
 

@@ -10,7 +10,7 @@ namespace tamblet {
 
 std::pair<uint32_t, bool> IdentSet::insert(Str name) {
   const uint64_t hash = hash_text(name);
-  if (uint32_t found = find(name, hash); found != HashIndex::kNone) return {found, false};
+  if (uint32_t found = find(name, hash); found != kNoIndex) return {found, false};
   const auto position = static_cast<uint32_t>(names_.size());
   names_.emplace_back(name);
   index_.insert(hash, position);
@@ -65,7 +65,7 @@ Vec<NodeId> lifetimes(const Tree& tree, Context context, const Vec<NodeId>& used
     Str name = LifetimeView(tree, lt).name();
     if (!names.insert(name).second) continue;
     const uint32_t found = facts.lifetime_names.find(name);
-    if (found == HashIndex::kNone) continue;
+    if (found == kNoIndex) continue;
     const Vec<uint32_t>& declared = facts.lifetime_positions[found];
     for (uint32_t position : declared) positions.push_back(position);
   }

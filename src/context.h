@@ -27,9 +27,9 @@ class IdentSet {
   // The name's position, and whether this call added it.
   std::pair<uint32_t, bool> insert(Str name);
   std::pair<uint32_t, bool> emplace(Str name) { return insert(name); }
-  // The name's position, or HashIndex::kNone.
+  // The name's position, or kNoIndex.
   uint32_t find(Str name) const;
-  size_t count(Str name) const { return find(name) != HashIndex::kNone ? 1 : 0; }
+  size_t count(Str name) const { return find(name) != kNoIndex ? 1 : 0; }
   size_t size() const { return names_.size(); }
 
  private:

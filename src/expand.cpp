@@ -1,8 +1,8 @@
 // Item expansion: finds the `async fn` members of the annotated trait or impl
 // and rewrites each one, body first (it reads the signature as written), then
-// the signature, then the attributes the generated code needs.
+// the signature, with the attributes the generated code needs. Trait and impl
+// share the loop over members; a policy per kind says where they differ.
 #include "src/expand.h"
-
 
 #include "src/fragment.h"
 #include "src/nesting.h"
@@ -56,66 +56,98 @@ Optional<Str> impl_trait_alias_name(const Tree& tree, NodeId member) {
   return tree.text_of(name);
 }
 
-Status expand_trait(Tree& tree, Memo& memo, NodeId trait, bool is_local) {
-  const TraitView view(tree, trait);
-  Context context = Context::of_trait(view.generics(), view.supertraits());
-  const HeaderFacts facts = header_facts(tree, context);
-  context.facts = &facts;
-  context.memo = &memo;
-  for (NodeId member : view.members()) {
-    if (tree.kind(member) != NodeKind::Fn) continue;
-    const FnView fn(tree, member);
-    NodeId sig = fn.signature();
-    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
-    TRY(check_rewrite_nesting(tree, member));
-    bool has_self = has_self_in_sig(tree, sig);
+// How a trait and an impl rewrite their `async fn` members: the one loop
+// below asks these questions in this order.
+struct MemberPolicy {
+  bool must_use;          // the method gets `#[must_use]` (a trait's)
+  bool self_in_body;      // a use of `Self` in the body counts as `has_self`
+  bool body_is_default;   // a body is a default (`has_default`)
+  bool lints_before_sig;  // the lint attribute goes on before the signature's rewrite
+  bool lints_by_body;     // a method without a body gets the shorter lint list
+};
+
+constexpr MemberPolicy kTraitMembers{
+    .must_use = true, .self_in_body = true, .body_is_default = true, .lints_before_sig = true, .lints_by_body = true};
+constexpr MemberPolicy kImplMembers{
+    .must_use = false, .self_in_body = false, .body_is_default = false, .lints_before_sig = false,
+    .lints_by_body = false};
+
+// Whether a member is a function whose signature is `async`.
+bool is_async_fn(const Tree& tree, NodeId member) {
+  if (tree.kind(member) != NodeKind::Fn) return false;
+  NodeId sig = FnView(tree, member).signature();
+  return sig.valid() && SignatureView(tree, sig).is_async();
+}
+
+Status append_lints(Tree& tree, Memo& memo, const MemberPolicy& policy, NodeId member, bool has_body) {
+  const bool with_body = has_body || !policy.lints_by_body;
+  ASSIGN_OR_RETURN(NodeId lints,
+                   with_body ? lint_suppress_with_body(tree, memo) : lint_suppress_without_body(tree, memo));
+  append_attr(tree, member, lints);
+  return {};
+}
+
+// Rewrites one `async fn`: the body first (it reads the signature as
+// written), then the signature, with the attributes placed as `policy` says.
+Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& policy, NodeId member,
+                      bool is_local) {
+  Memo& memo = *context.memo;
+  const FnView fn(tree, member);
+  const NodeId sig = fn.signature();
+  const NodeId body = fn.body();
+  TRY(check_rewrite_nesting(tree, member));
+  bool has_self = has_self_in_sig(tree, sig);
+  if (policy.must_use) {
     ASSIGN_OR_RETURN(NodeId must_use, must_use_attr(tree, memo));
     append_attr(tree, member, must_use);
-    NodeId body = fn.body();
-    if (body.valid()) {
-      // Evaluated even when the signature already decided: the walk is cheap
-      // and keeps the order of the questions fixed.
-      bool body_has_self = has_self_in_block(tree, body);
-      has_self = has_self || body_has_self;
-      TRY(transform_block(tree, context, sig, body));
-      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree, memo));
-      append_attr(tree, member, lints);
-    } else {
-      ASSIGN_OR_RETURN(NodeId lints, lint_suppress_without_body(tree, memo));
-      append_attr(tree, member, lints);
-    }
-    TRY(transform_sig(tree, context, sig, has_self, body.valid(), is_local));
+  }
+  if (body.valid()) {
+    // Evaluated even when the signature already decided: the walk is cheap
+    // and keeps the order of the questions fixed.
+    if (policy.self_in_body) has_self = has_self_in_block(tree, body) || has_self;
+    TRY(transform_block(tree, context, sig, body));
+  }
+  if (policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
+  const bool has_default = policy.body_is_default && body.valid();
+  TRY(transform_sig(tree, context, sig, has_self, has_default, is_local));
+  if (!policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
+  return {};
+}
+
+Status rewrite_async_members(Tree& tree, Context context, const MemberPolicy& policy,
+                             const Vec<NodeId>& members, bool is_local) {
+  const HeaderFacts facts = header_facts(tree, context);
+  context.facts = &facts;
+  for (NodeId member : members) {
+    if (is_async_fn(tree, member)) TRY(rewrite_method(tree, context, policy, member, is_local));
   }
   return {};
 }
 
-Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
-  // Complete before any method is rewritten: an alias declared after a
-  // method still counts for it.
-  IdentSet associated_type_impl_traits;
-  const ImplView view(tree, impl);
-  Vec<NodeId> all = view.members();
-  for (NodeId member : all) {
-    if (auto name = impl_trait_alias_name(tree, member)) associated_type_impl_traits.emplace(*name);
-  }
-  Context context = Context::of_impl(view.generics(), &associated_type_impl_traits);
-  const HeaderFacts facts = header_facts(tree, context);
-  context.facts = &facts;
+Status expand_trait(Tree& tree, Memo& memo, NodeId trait, bool is_local) {
+  const TraitView view(tree, trait);
+  Context context = Context::of_trait(view.generics(), view.supertraits());
   context.memo = &memo;
-  for (NodeId member : all) {
-    if (tree.kind(member) != NodeKind::Fn) continue;
-    const FnView fn(tree, member);
-    NodeId sig = fn.signature();
-    NodeId body = fn.body();
-    if (!sig.valid() || !SignatureView(tree, sig).is_async()) continue;
-    TRY(check_rewrite_nesting(tree, member));
-    bool has_self = has_self_in_sig(tree, sig);
-    if (body.valid()) TRY(transform_block(tree, context, sig, body));
-    TRY(transform_sig(tree, context, sig, has_self, false, is_local));
-    ASSIGN_OR_RETURN(NodeId lints, lint_suppress_with_body(tree, memo));
-    append_attr(tree, member, lints);
+  return rewrite_async_members(tree, context, kTraitMembers, view.members(), is_local);
+}
+
+// The names of the impl's `type X = impl Trait;`, complete before any method
+// is rewritten: an alias declared after a method still counts for it.
+IdentSet impl_trait_alias_names(const Tree& tree, const Vec<NodeId>& members) {
+  IdentSet names;
+  for (NodeId member : members) {
+    if (auto name = impl_trait_alias_name(tree, member)) names.emplace(*name);
   }
-  return {};
+  return names;
+}
+
+Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
+  const ImplView view(tree, impl);
+  const Vec<NodeId> members = view.members();
+  const IdentSet aliases = impl_trait_alias_names(tree, members);
+  Context context = Context::of_impl(view.generics(), &aliases);
+  context.memo = &memo;
+  return rewrite_async_members(tree, context, kImplMembers, members, is_local);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ bool is_placeholder(const Tree& tree, NodeId n, NodeKind kind, Str name) {
 }  // namespace
 
 Result<NodeId> parse_fragment(Tree& tree, const Vec<uint32_t>& run, FragmentStep step) {
-  CHECK(!run.empty(), "an empty fragment");
-  for (size_t i = 1; i < run.size(); ++i) CHECK(run[i] == run[0] + i, "a fragment that is not one run");
+  RETURN_ERROR_UNLESS(!run.empty(), "an empty fragment");
+  for (size_t i = 1; i < run.size(); ++i) RETURN_ERROR_UNLESS(run[i] == run[0] + i, "a fragment that is not one run");
   Result<NodeId> r = parse_whole(tree, run.front(), run.back() + 1, SpanId::call_site(), step);
   if (!r.ok()) return internal_error(r.error().message);
   return r;

@@ -7,6 +7,7 @@
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
+#include "syntax/child_range.h"
 #include "syntax/quote.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
@@ -90,23 +91,53 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t n
   return build::let_stmt(tree, attrs, pat, expr, SpanId::call_site());
 }
 
+// `let $mut __self = self;` for the receiver (nothing for a malformed one),
+// the name out of the user's namespace as in the body (see
+// prepend_underscore_to_self).
+void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
+  const ReceiverView r(tree, receiver);
+  int self = r.self_at();
+  if (self < 0) return;
+  uint32_t self_token = r.token_at(static_cast<size_t>(self));
+  int m = r.mut_at();
+  Optional<uint32_t> mut;
+  if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
+  uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
+  out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
+}
+
+// `$cfg let $mut $name = $name;` for `mut? name` (`ref` and a subpattern are
+// dropped: the signature binds the plain name).
+void push_name_rebinding(Tree& tree, NodeId arg, NodeId pat, Children& out) {
+  const PatIdentView binding(tree, pat);
+  const int m = binding.mut_at();
+  Optional<uint32_t> mut;
+  if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
+  const uint32_t name = binding.name();
+  if (name == kNoOrigin) return;
+  out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
+}
+
+// `$cfg let $pat = { let $arg = $arg; $arg };`: the pattern destructures
+// again from the positional name.
+Status push_destructuring_rebinding(Tree& tree, NodeId arg, NodeId pat, uint32_t positional,
+                                    Children& out) {
+  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
+  Vec<uint32_t> run = kRebindPattern.instantiate(
+      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
+  ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
+  const ChildRange stmts = BlockView(tree, block).stmts();
+  out.insert(out.end(), stmts.begin(), stmts.end());
+  return {};
+}
+
 // Appends the statement that moves argument `position` into the future
 // (possibly nothing). Sets `has_receiver` for the receiver.
 Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receiver,
                       Children& out) {
   if (tree.kind(arg) == NodeKind::Receiver) {
     has_receiver = true;
-    const ReceiverView r(tree, arg);
-    int self = r.self_at();
-    if (self < 0) return {};
-    uint32_t self_token = r.token_at(static_cast<size_t>(self));
-    int m = r.mut_at();
-    Optional<uint32_t> mut;
-    if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
-    // `let $mut __self = self;`, the name out of the user's namespace as in
-    // the body (see prepend_underscore_to_self).
-    uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
-    out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
+    push_receiver_rebinding(tree, arg, out);
     return {};
   }
   const FnArgView a(tree, arg);
@@ -115,15 +146,7 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
   // A reference is moved by copying it: no statement needed.
   if (!pat.valid() || !type.valid() || tree.kind(type) == NodeKind::TypeRef) return {};
   if (tree.kind(pat) == NodeKind::PatIdent) {
-    // `ref` and a subpattern are dropped: the signature binds the plain name.
-    const PatIdentView binding(tree, pat);
-    const int m = binding.mut_at();
-    Optional<uint32_t> mut;
-    if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
-    const uint32_t name = binding.name();
-    if (name == kNoOrigin) return {};
-    // `$cfg let $mut $name = $name;`
-    out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
+    push_name_rebinding(tree, arg, pat, out);
     return {};
   }
   uint32_t positional = positional_arg(tree, position, pat);
@@ -132,13 +155,20 @@ Status push_rebinding(Tree& tree, NodeId arg, size_t position, bool& has_receive
     out.push_back(Child::node(rebinding_stmt(tree, arg, {}, positional, positional)));
     return {};
   }
-  // Destructure again from the positional name.
-  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
-  Vec<uint32_t> run = kRebindPattern.instantiate(
-      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
-  ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
-  const auto& stmts = tree.node(block).children;
-  out.insert(out.end(), stmts.begin() + 1, stmts.end() - 1);
+  return push_destructuring_rebinding(tree, arg, pat, positional, out);
+}
+
+// What moves the arguments into the future: a statement for the receiver and
+// for each argument passed by value, and whether there is a receiver.
+struct Rebinding {
+  Children stmts;
+  bool has_receiver = false;
+};
+
+Status rebind_arguments(Tree& tree, const Vec<NodeId>& args, Rebinding& rebind) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    TRY(push_rebinding(tree, args[i], i, rebind.has_receiver, rebind.stmts));
+  }
   return {};
 }
 
@@ -153,13 +183,14 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
     NodeId future = first_of_kind(t, kept.node, NodeKind::ExprAsync);
     kept.marks[0] = future.valid() ? t.find(future, NodeKind::Block) : NodeId{};
-    CHECK(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2, "the future's block is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid() && t.node(kept.marks[0]).children.size() == 2,
+                        "the future's block is missing");
     return kept;
   });
   ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
-  const auto& kids = tree.node(kept.node).children;
-  CHECK(!kids.empty() && kids.front().is_token(), "the wrapper's braces are missing");
-  Kept wrapper = tree.tok(kids.front().index).span == span  // the tokens can be shared
+  const uint32_t open = BlockView(tree, kept.node).open();
+  RETURN_ERROR_UNLESS(open != kNoOrigin, "the wrapper's braces are missing");
+  Kept wrapper = tree.tok(open).span == span  // the tokens can be shared
                            ? kWrapper.instance(tree, kept)
                            : kWrapper.copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
@@ -184,10 +215,10 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
   kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  CHECK(kept.marks[0].valid(), "the body placeholder is missing");
+  RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the body placeholder is missing");
   if (typed) {
     Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(types.size() == 2, "the output type placeholders are missing");
+    RETURN_ERROR_UNLESS(types.size() == 2, "the output type placeholders are missing");
     kept.marks[1] = types[0];
     kept.marks[2] = types[1];
   }
@@ -203,8 +234,140 @@ Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& 
   return copy.node;
 }
 
-bool is_inner_attr_child(const Tree& tree, const Child& c) {
-  return c.is_node() && tree.kind(c.as_node()) == NodeKind::Attr && AttrView(tree, c.as_node()).is_inner();
+// The forms of the future: what its statements are made of, chosen by the
+// return type.
+enum class Form {
+  Unit,        // (A) no return type: the body's value must be `()`
+  Statements,  // (B) the body's statements as they are
+  Block,       // (C) the rebinding, then the body
+  Typed,       // (D) the output type fixed first, then the rebinding and the body
+};
+
+struct FutureForm {
+  Form form = Form::Unit;
+  const Shape* shape = nullptr;  // the form's statements, except for (B)
+  NodeId output;                 // (D): the return type with `impl Trait` as `_`
+};
+
+const Shape& unit_form() {
+  static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
+  return kUnit;
+}
+
+const Shape& block_form() {
+  static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
+  return kThen;
+}
+
+// The unreachable `return` fixes the future's output type before any user
+// statement runs, so a `return` in the body checks against it. The rebinding
+// statements follow the `if`.
+const Shape& typed_form() {
+  static const Shape kTyped([](Tree& t) {
+    return build_form(t,
+                      "{ "
+                      "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
+                      "    #[allow(unreachable_code)] return __ret; "
+                      "} "
+                      "let __ret: $ret2 = $block; "
+                      "#[allow(unreachable_code)] __ret "
+                      "}",
+                      true);
+  });
+  return kTyped;
+}
+
+// The form for the method's return type. When the output type cannot be
+// written down (it names an associated `impl Trait` type), the body's value
+// is the output.
+FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& sig, size_t arg_count) {
+  NodeId ret_type;
+  if (NodeId ret = sig.return_type(); ret.valid()) ret_type = ReturnTypeView(tree, ret).type();
+  if (!ret_type.valid()) return {Form::Unit, &unit_form(), {}};
+  if (contains_associated_type_impl_trait(tree, context, ret_type)) {
+    if (arg_count == 0) return {Form::Statements, nullptr, {}};
+    return {Form::Block, &block_form(), {}};
+  }
+  NodeId output = tree.clone(ret_type);
+  replace_impl_trait_with_infer(tree, output);
+  return {Form::Typed, &typed_form(), output};
+}
+
+// The body as the user wrote it, split: its inner attributes, which stay on
+// the function body, and a block of its braces and statements, which the
+// future runs.
+struct UserBody {
+  Children inner_attrs;
+  NodeId block;
+};
+
+UserBody split_user_body(Tree& tree, NodeId body) {
+  const BlockView view(tree, body);
+  const ChildRange attrs = view.inner_attrs();
+  const ChildRange stmts = view.stmts();
+  UserBody user;
+  user.inner_attrs.assign(attrs.begin(), attrs.end());
+  user.block = build::block(tree, view.open(), stmts.begin(), stmts.size(), view.close());
+  return user;
+}
+
+// The statements of a form with the rebinding statements after the first
+// `skip` of them.
+Children with_rebinding(ChildRange form_stmts, size_t skip, const Children& rebind) {
+  Children out;
+  out.assign(form_stmts.begin(), form_stmts.begin() + skip);
+  out.insert(out.end(), rebind.begin(), rebind.end());
+  out.insert(out.end(), form_stmts.begin() + skip, form_stmts.end());
+  return out;
+}
+
+// The future's statements: the form's, with the user's block and the output
+// type in its placeholders and the rebinding statements in their place.
+Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block,
+                                   const Children& rebind) {
+  if (form.form == Form::Statements) {
+    const ChildRange stmts = BlockView(tree, user_block).stmts();
+    return Children(stmts.begin(), stmts.end());
+  }
+  FormMarks marks;
+  ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form.shape, marks));
+  if (form.form == Form::Typed) {
+    NodeId copy = tree.clone(form.output);
+    tree.node(marks.types[0]) = tree.node(copy);
+    tree.node(marks.types[1]) = tree.node(form.output);
+  }
+  build::become_expr_block(tree, marks.body, user_block);
+  const ChildRange form_stmts = BlockView(tree, shape).stmts();
+  const size_t skip = form.form == Form::Typed ? 1 : 0;
+  RETURN_ERROR_UNLESS(form_stmts.size() >= skip, "the future's statements are missing");
+  return with_rebinding(form_stmts, skip, rebind);
+}
+
+// Appends statements to a block, before its `}`.
+void append_stmts(Tree& tree, NodeId block, const Children& stmts) {
+  const size_t at = BlockView(tree, block).close_at();
+  auto& kids = tree.node(block).children;
+  kids.insert(kids.data() + at, stmts.begin(), stmts.end());
+}
+
+// The function body keeps its braces and inner attributes; the wrapper's
+// statements become its statements.
+void make_wrapper_the_body(Tree& tree, NodeId body, const Children& inner_attrs, NodeId wrapper) {
+  const BlockView view(tree, body);
+  const ChildRange wrapped = BlockView(tree, wrapper).stmts();
+  Children kids;
+  kids.push_back(Child::token(view.open()));
+  kids.insert(kids.end(), inner_attrs.begin(), inner_attrs.end());
+  kids.insert(kids.end(), wrapped.begin(), wrapped.end());
+  kids.push_back(Child::token(view.close()));
+  tree.node(body).children.assign(kids.begin(), kids.end());
+}
+
+// The span of the signature's `async`, which the wrapper takes.
+Result<SpanId> async_span_of(const Tree& tree, const SignatureView& sig) {
+  int async_at = sig.async_at();
+  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
+  return tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
 }
 
 }  // namespace
@@ -226,117 +389,28 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  int async_at = view.async_at();
-  CHECK(async_at >= 0, "the body to rewrite is not `async`");
-  const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
-  CHECK(BlockView(tree, block).has_braces(), "a body without braces");
+  ASSIGN_OR_RETURN(const SpanId async_span, async_span_of(tree, view));
+  RETURN_ERROR_UNLESS(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
-  Children rebind;
-  bool has_receiver = false;
-  Vec<NodeId> args = view.args();
-  for (size_t i = 0; i < args.size(); ++i) TRY(push_rebinding(tree, args[i], i, has_receiver, rebind));
-
+  const Vec<NodeId> args = view.args();
+  Rebinding rebind;
+  TRY(rebind_arguments(tree, args, rebind));
   // 2. Inside the future the receiver is `__self`.
-  if (has_receiver) {
+  if (rebind.has_receiver) {
     ReplaceSelf replace(tree);
     replace.visit(block);
   }
-
-  // The user's block as the future runs it: its braces and statements. Its
-  // inner attributes stay on the function body.
-  // (The inner attributes stand right after the opening brace.)
-  Children inner_attrs;
-  NodeId user_block;
-  {
-    const auto& kids = tree.node(block).children;
-    size_t first = 1;
-    while (first + 1 < kids.size() && is_inner_attr_child(tree, kids[first])) inner_attrs.push_back(kids[first++]);
-    user_block = build::block(tree, kids.front().index, kids.data() + first, kids.size() - 1 - first,
-                              kids.back().index);
-  }
-  // 3. What the future runs: the statements of one of the forms below, with
-  // placeholders where the user's nodes go, and the rebinding statements.
-  NodeId ret_type;
-  if (NodeId ret = view.return_type(); ret.valid()) ret_type = ReturnTypeView(tree, ret).type();
-  enum class Form { Unit, Statements, Block, Typed } form;
-  const Shape* form_shape_of = nullptr;
-  NodeId cleaned;
-  if (!ret_type.valid()) {
-    // (A) No return type: the body's value must be `()`.
-    form = Form::Unit;
-    static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
-    form_shape_of = &kUnit;
-  } else if (contains_associated_type_impl_trait(tree, context, ret_type)) {
-    // The output type cannot be written down: the body's value is the output.
-    if (args.empty()) {
-      form = Form::Statements;  // (B): the statements go in as they are
-    } else {
-      form = Form::Block;  // (C)
-      static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
-      form_shape_of = &kThen;
-    }
-  } else {
-    // (D) The unreachable `return` fixes the future's output type before any
-    // user statement runs, so a `return` in the body checks against it. The
-    // rebinding statements follow the `if`.
-    form = Form::Typed;
-    cleaned = tree.clone(ret_type);
-    replace_impl_trait_with_infer(tree, cleaned);
-    static const Shape kTyped([](Tree& t) {
-      return build_form(t,
-                        "{ "
-                        "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
-                        "    #[allow(unreachable_code)] return __ret; "
-                        "} "
-                        "let __ret: $ret2 = $block; "
-                        "#[allow(unreachable_code)] __ret "
-                        "}",
-                        true);
-    });
-    form_shape_of = &kTyped;
-  }
-
-  // 4. The wrapper, resolved where the method stands.
+  UserBody user = split_user_body(tree, block);
+  // 3. What the future runs: one of the forms, chosen by the return type.
+  const FutureForm form = choose_form(tree, context, view, args.size());
+  // 4. The wrapper, resolved where the method stands, around it.
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
-  // The future's statements, between its braces.
-  Children future_stmts;
-  if (form == Form::Statements) {
-    const auto& stmts = tree.node(user_block).children;
-    future_stmts.assign(stmts.begin() + 1, stmts.end() - 1);
-  } else {
-    FormMarks marks;
-    ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form_shape_of, marks));
-    const auto& shape_kids = tree.node(shape).children;
-    Children form_stmts(shape_kids.begin() + 1, shape_kids.end() - 1);
-    if (form == Form::Typed) {
-      NodeId copy = tree.clone(cleaned);
-      tree.node(marks.types[0]) = tree.node(copy);
-      tree.node(marks.types[1]) = tree.node(cleaned);
-    }
-    build::become_expr_block(tree, marks.body, user_block);
-
-    const size_t rebind_at = form == Form::Typed ? 1 : 0;
-    CHECK(form_stmts.size() >= rebind_at, "the future's statements are missing");
-    future_stmts.assign(form_stmts.begin(), form_stmts.begin() + rebind_at);
-    future_stmts.insert(future_stmts.end(), rebind.begin(), rebind.end());
-    future_stmts.insert(future_stmts.end(), form_stmts.begin() + rebind_at, form_stmts.end());
-  }
-  {
-    auto& kids = tree.node(future_block).children;
-    kids.insert(kids.end() - 1, future_stmts.begin(), future_stmts.end());
-  }
-
-  // 5. The body keeps its braces and inner attributes; the wrapper is its
-  // statement list.
-  Children body;
-  body.push_back(tree.node(block).children.front());
-  body.insert(body.end(), inner_attrs.begin(), inner_attrs.end());
-  const auto& stmts = tree.node(wrapper).children;
-  body.insert(body.end(), stmts.begin() + 1, stmts.end() - 1);
-  body.push_back(tree.node(block).children.back());
-  tree.node(block).children.assign(body.begin(), body.end());
+  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user.block, rebind.stmts));
+  append_stmts(tree, future_block, stmts);
+  // 5. The wrapper is the body.
+  make_wrapper_the_body(tree, block, user.inner_attrs, wrapper);
   return {};
 }
 

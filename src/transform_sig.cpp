@@ -130,7 +130,7 @@ void append_bound(Tree& tree, NodeId bounds, NodeId bound) {
   append_separated(tree, bounds, 0, NodeView(tree, bounds).size(), '+', Child::node(bound));
 }
 
-// ---- step 4: the method's own generic parameters ----------------------------
+// ---- step 4: one generic parameter of the method ---------------------------
 
 // Ties one lifetime or type parameter to `'tamblet`. Without attributes its
 // bounds move into a where-clause predicate `P: 'tamblet + <bounds>`; with
@@ -141,17 +141,19 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   const size_t attrs = p.attr_count();
   // The parameter's name: its Lifetime node, or its identifier token.
   const size_t name = p.name_at();
-  CHECK(name < p.size() && p.children()[name].is_node() == is_lifetime, "generic parameter without a name");
+  RETURN_ERROR_UNLESS(name < p.size() && p.children()[name].is_node() == is_lifetime,
+                      "generic parameter without a name");
   const Child name_child = p.children()[name];
   SpanId bound_span = is_lifetime ? first_span(tree, name_child.as_node()) : tree.tok(name_child.index).span;
 
   // Remove the colon; remember the bounds after it.
   NodeId bounds;
   if (p.has_colon()) {
-    bound_span = tree.tok(p.token_at(name + 1)).span;
-    erase_child(tree, param, name + 1);
-    bounds = p.node_at(name + 1, NodeKind::Bounds);
-    if (bounds.valid()) erase_child(tree, param, name + 1);
+    const size_t colon = p.colon_at();
+    bound_span = tree.tok(p.token_at(colon)).span;
+    bounds = p.bounds();
+    erase_child(tree, param, colon);
+    if (bounds.valid()) erase_child(tree, param, colon);  // the bounds, which followed it
   }
 
   if (attrs == 0) {
@@ -172,60 +174,20 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = build::bounds(tree, {});
   append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
-  insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
-  insert_child(tree, param, name + 2, Child::node(bounds));
+  const size_t colon = p.colon_at();
+  insert_child(tree, param, colon, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
+  insert_child(tree, param, colon + 1, Child::node(bounds));
   return {};
 }
 
 // ---- step 9: the bound list on `Self` ---------------------------------------
-
-bool is_self_path_type(const Tree& tree, NodeId type) {
-  if (tree.kind(type) != NodeKind::TypePath) return false;
-  NodeId path = TypePathView(tree, type).plain_path();
-  return path.valid() && PathView(tree, path).is_ident("Self");
-}
-
-// `Arc<Self>` in the last segment of a type path, whatever comes before it.
-bool is_arc_self(const Tree& tree, NodeId type) {
-  if (tree.kind(type) != NodeKind::TypePath) return false;
-  NodeId path = TypePathView(tree, type).path();
-  if (!path.valid()) return false;
-  Vec<NodeId> segments = PathView(tree, path).segments();
-  if (segments.empty()) return false;
-  const PathSegmentView last(tree, segments.back());
-  if (last.name() != "Arc") return false;
-  NodeId args = last.generic_args();
-  if (!args.valid()) return false;
-  Vec<NodeId> list = GenericArgsView(tree, args).args();
-  if (list.size() != 1) return false;
-  const NodeView arg(tree, list[0]);
-  return arg.size() == 1 && arg.node_at(0).valid() && is_self_path_type(tree, arg.node_at(0));
-}
-
-// The marker bounds that a method asks of `Self`, in order: at most two.
-struct SelfBounds {
-  InferredBound list[2];
-  size_t count = 0;
-};
-
-SelfBounds receiver_bounds(const Tree& tree, NodeId receiver) {
-  using B = InferredBound;
-  const ReceiverView r(tree, receiver);
-  if (r.amp_at() >= 0) return {{r.mut_at() >= 0 ? B::Send : B::Sync}, 1};
-  NodeId type = r.type();
-  if (!type.valid()) return {{B::Send}, 1};  // `self`, `mut self`: the type is `Self`
-  if (tree.kind(type) == NodeKind::TypeRef) {
-    return {{TypeRefView(tree, type).is_mut() ? B::Send : B::Sync}, 1};
-  }
-  if (is_arc_self(tree, type)) return {{B::Sync, B::Send}, 2};
-  return {{B::Send}, 1};
-}
 
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
   SelfBounds bounds;
   if (!is_local) {
     if (!args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+      // What the future needs to be `Send` while it holds the receiver.
       bounds = receiver_bounds(tree, args[0]);
     } else {
       bounds = {{InferredBound::Send}, 1};
@@ -262,7 +224,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
   return {};
 }
 
-// ---- step 10: the arguments --------------------------------------------------
+// ---- step 10: one argument ------------------------------------------------
 
 Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
   if (tree.kind(arg) == NodeKind::Receiver) {
@@ -290,7 +252,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
       int at = a.index_of(pat);
-      CHECK(at >= 0, "argument pattern not found");
+      RETURN_ERROR_UNLESS(at >= 0, "argument pattern not found");
       tree.node(arg).children[static_cast<size_t>(at)] = Child::node(replacement);
     }
   }
@@ -301,7 +263,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
   return {};
 }
 
-// ---- step 11: the return type ------------------------------------------------
+// ---- step 11: the boxed future type -------------------------------------------
 
 // `-> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = T> …>>` with
 // call-site tokens, T a placeholder (marked) or `()`.
@@ -321,14 +283,14 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
     kept.marks[0] = last_placeholder(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
-    CHECK(kept.marks[0].valid(), "the output type placeholder is missing");
+    RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the output type placeholder is missing");
   }
   return kept;
 }
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, Vec<uint32_t> ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32_t>& ret_arrow, NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -344,13 +306,139 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, Vec<uint32_t> re
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  CHECK(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
-        "the boxed future's arrow is missing");
+  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+                      "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
   // The written type, parsed once, takes the placeholder's place.
   if (ret.valid()) tree.node(kept.marks[0]) = tree.node(ret);
   return parsed;
+}
+
+// ---- the steps of transform_sig --------------------------------------------
+
+// Step 1: drops `async`; `fn` takes its span.
+Status drop_async(Tree& tree, const SignatureView& sig) {
+  const int async_at = sig.async_at();
+  RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
+  const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
+  erase_child(tree, sig.id(), static_cast<size_t>(async_at));
+  const int fn_at = sig.fn_at();
+  RETURN_ERROR_UNLESS(fn_at >= 0 && sig.name_at() >= 0, "a signature without a name");
+  tree.node(sig.id()).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
+  return {};
+}
+
+// The return type as written: its node, its arrow and its type; or a
+// call-site arrow and no type (the future's output is `()`).
+struct WrittenReturn {
+  NodeId node;
+  Vec<uint32_t> arrow;
+  NodeId type;
+};
+
+// Step 2.
+WrittenReturn take_return_type(Tree& tree, const SignatureView& sig) {
+  WrittenReturn out;
+  out.node = sig.return_type();
+  if (out.node.valid()) {
+    const ReturnTypeView written(tree, out.node);
+    out.type = written.type();
+    out.arrow = written.arrow();
+  } else {
+    out.arrow.push_back(tree.new_punct('-', Spacing::Joint, call_site()));
+    out.arrow.push_back(tree.new_punct('>', Spacing::Alone, call_site()));
+  }
+  return out;
+}
+
+// Step 3: names the elided lifetimes of the receiver and the argument types
+// (the patterns are not walked).
+void name_elided_lifetimes(CollectLifetimes& collector, const Tree& tree, const Vec<NodeId>& args) {
+  for (NodeId arg : args) {
+    if (tree.kind(arg) == NodeKind::Receiver) {
+      collector.visit(arg);
+    } else if (NodeId type = FnArgView(tree, arg).type(); type.valid()) {
+      collector.visit(type);
+    }
+  }
+}
+
+// Step 4: the method's own lifetime and type parameters outlive `'tamblet`.
+Status bound_method_params(Tree& tree, Memo& memo, const SignatureView& sig) {
+  NodeId generics = sig.generics();
+  if (!generics.valid()) return {};
+  for (NodeId param : GenericsView(tree, generics).lifetime_and_type_params()) {
+    TRY(bound_generic_param(tree, memo, sig.id(), param));
+  }
+  return {};
+}
+
+// Step 5: so do the trait's or impl's lifetimes that the arguments name.
+void bound_header_lifetimes(Tree& tree, const Context& context, NodeId sig, const Vec<NodeId>& named) {
+  for (NodeId decl : lifetimes(tree, context, named)) {
+    NodeId lt = GenericParamView(tree, decl).lifetime();
+    if (lt.valid()) append_lifetime_outlives(tree, sig, lt);
+  }
+}
+
+// Step 6: the generic parameter list with both angle brackets: a missing
+// `<` at the name, a missing `>` at the argument list.
+Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig) {
+  const int open_at = sig.args_open_at();
+  const int name_at = sig.name_at();
+  RETURN_ERROR_UNLESS(open_at >= 0 && name_at >= 0, "signature without arguments");
+  const SpanId args_span = tree.tok(sig.token_at(static_cast<size_t>(open_at))).span;
+  const SpanId name_span = tree.tok(sig.token_at(static_cast<size_t>(name_at))).span;
+  NodeId generics = sig.generics();
+  if (!generics.valid()) {
+    uint32_t open = tree.new_punct('<', Spacing::Alone, name_span);
+    generics = build::generics(tree, open, tree.new_punct('>', Spacing::Alone, args_span));
+    insert_child(tree, sig.id(), static_cast<size_t>(name_at) + 1, Child::node(generics));
+    return generics;
+  }
+  const GenericsView g(tree, generics);
+  if (!g.has_open()) insert_child(tree, generics, 0, Child::token(tree.new_punct('<', Spacing::Alone, name_span)));
+  if (!g.has_close()) {
+    tree.node(generics).children.push_back(Child::token(tree.new_punct('>', Spacing::Alone, args_span)));
+  }
+  return generics;
+}
+
+// Step 7: declares each named elided lifetime and ties it to `'tamblet`.
+void declare_elided_lifetimes(Tree& tree, NodeId sig, NodeId generics, const Vec<NodeId>& elided) {
+  for (NodeId lt : elided) {
+    insert_lifetime_param(tree, generics, build::lifetime_param(tree, tree.clone(lt)));
+    append_lifetime_outlives(tree, sig, lt);
+  }
+}
+
+// Step 8: the future's own lifetime, after every other lifetime.
+void add_future_lifetime(Tree& tree, Memo& memo, NodeId generics) {
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
+}
+
+// Step 10: the argument patterns, by position (the receiver counts).
+Status adjust_args(Tree& tree, const Vec<NodeId>& args) {
+  for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
+  return {};
+}
+
+// Step 11: the boxed future takes the place of the written return type, or
+// stands right after the argument list's `)`.
+Status return_boxed_future(Tree& tree, Memo& memo, const SignatureView& sig, const WrittenReturn& written,
+                           bool is_local) {
+  ASSIGN_OR_RETURN(NodeId boxed, boxed_future_return_type(tree, memo, written.arrow, written.type, is_local));
+  if (written.node.valid()) {
+    const int at = sig.index_of(written.node);
+    RETURN_ERROR_UNLESS(at >= 0, "the return type is missing");
+    tree.node(sig.id()).children[static_cast<size_t>(at)] = Child::node(boxed);
+    return {};
+  }
+  const int close = sig.args_close_at();
+  RETURN_ERROR_UNLESS(close >= 0, "an argument list without `)`");
+  insert_child(tree, sig.id(), static_cast<size_t>(close) + 1, Child::node(boxed));
+  return {};
 }
 
 }  // namespace
@@ -373,110 +461,27 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig) {
   return clause;
 }
 
+// The steps run in this order: the order of the generic parameters and of
+// the where-clause predicates they add follows from it.
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local) {
-  const SpanId cs = call_site();
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-
-  // 1. Drop `async`; `fn` takes its span.
-  int async_at = view.async_at();
-  int fn_at = view.fn_at();
-  CHECK(async_at >= 0 && fn_at >= async_at, "the signature to rewrite is not `async`");
-  SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
-  erase_child(tree, sig, static_cast<size_t>(async_at));
-  fn_at = view.fn_at();
-  CHECK(fn_at >= 0 && view.token_at(static_cast<size_t>(fn_at) + 1) != kNoOrigin, "a signature without a name");
-  tree.node(sig).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
-
-  // 2. The return type as written: its arrow and its type, or a call-site
-  // arrow and `()`.
-  Vec<uint32_t> ret_arrow;
-  NodeId ret;
-  NodeId old_ret = view.return_type();
-  if (old_ret.valid()) {
-    const ReturnTypeView written(tree, old_ret);
-    ret = written.type();
-    ret_arrow = written.arrow();
-  } else {
-    ret_arrow.push_back(tree.new_punct('-', Spacing::Joint, cs));
-    ret_arrow.push_back(tree.new_punct('>', Spacing::Alone, cs));
-  }
-
-  // 3. Name the elided lifetimes of the receiver and argument types. The
-  // arguments stay the same nodes through every step below.
+  TRY(drop_async(tree, view));
+  const WrittenReturn written = take_return_type(tree, view);
+  // The arguments stay the same nodes through every step below.
   const Vec<NodeId> args = view.args();
   CollectLifetimes collector(tree);
-  for (NodeId arg : args) {
-    if (tree.kind(arg) == NodeKind::Receiver) {
-      collector.visit(arg);
-    } else if (NodeId type = FnArgView(tree, arg).type(); type.valid()) {
-      collector.visit(type);
-    }
-  }
-
-  // 4. The method's own lifetime and type parameters outlive `'tamblet`.
-  if (NodeId generics = view.generics(); generics.valid()) {
-    for (NodeId param : GenericsView(tree, generics).lifetime_and_type_params()) {
-      TRY(bound_generic_param(tree, memo, sig, param));
-    }
-  }
-
-  // 5. So do the trait's or impl's lifetimes that the arguments name.
-  for (NodeId decl : lifetimes(tree, context, collector.explicit_)) {
-    NodeId lt = GenericParamView(tree, decl).lifetime();
-    if (lt.valid()) append_lifetime_outlives(tree, sig, lt);
-  }
-
-  // 6. Angle brackets: `<` at the name, `>` at the argument list.
-  int open_at = view.args_open_at();
-  CHECK(open_at >= 0, "signature without arguments");
-  SpanId args_span = tree.tok(view.token_at(static_cast<size_t>(open_at))).span;
-  SpanId name_span = tree.tok(view.token_at(static_cast<size_t>(fn_at) + 1)).span;
-  NodeId generics = view.generics();
-  if (!generics.valid()) {
-    uint32_t open = tree.new_punct('<', Spacing::Alone, name_span);
-    generics = build::generics(tree, open, tree.new_punct('>', Spacing::Alone, args_span));
-    insert_child(tree, sig, static_cast<size_t>(fn_at) + 2, Child::node(generics));
-  } else {
-    const GenericsView g(tree, generics);
-    if (!g.has_open()) insert_child(tree, generics, 0, Child::token(tree.new_punct('<', Spacing::Alone, name_span)));
-    if (!g.has_close()) {
-      tree.node(generics).children.push_back(Child::token(tree.new_punct('>', Spacing::Alone, args_span)));
-    }
-  }
-
-  // 7. Declare each named elided lifetime and tie it to `'tamblet`.
-  for (NodeId lt : collector.elided) {
-    insert_lifetime_param(tree, generics, build::lifetime_param(tree, tree.clone(lt)));
-    append_lifetime_outlives(tree, sig, lt);
-  }
-
-  // 8. The future's own lifetime, after every other lifetime.
-  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
-
-  // 9. `Self` outlives the future too, and may need to be `Send`/`Sync`.
+  name_elided_lifetimes(collector, tree, args);
+  TRY(bound_method_params(tree, memo, view));
+  bound_header_lifetimes(tree, context, sig, collector.explicit_);
+  ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view));
+  declare_elided_lifetimes(tree, sig, generics, collector.elided);
+  add_future_lifetime(tree, memo, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
-
-  // 10. Argument patterns.
-  for (size_t i = 0; i < args.size(); ++i) TRY(adjust_arg(tree, args[i], i));
-
-  // 11. The boxed future.
-  ASSIGN_OR_RETURN(NodeId new_ret, boxed_future_return_type(tree, memo, std::move(ret_arrow), ret, is_local));
-  if (old_ret.valid()) {
-    int at = view.index_of(old_ret);
-    tree.node(sig).children[static_cast<size_t>(at)] = Child::node(new_ret);
-  } else {
-    // Right after the argument list's `)`.
-    int open = view.args_open_at();
-    uint32_t close = tree.tok(view.token_at(static_cast<size_t>(open))).match;
-    size_t at = static_cast<size_t>(open) + 1;
-    while (at < view.size() && view.token_at(at) != close) ++at;
-    CHECK(at < view.size(), "an argument list without `)`");
-    insert_child(tree, sig, at + 1, Child::node(new_ret));
-  }
-  return {};
+  TRY(adjust_args(tree, args));
+  return return_boxed_future(tree, memo, view, written, is_local);
 }
 
 }  // namespace tamblet

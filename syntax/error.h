@@ -84,19 +84,34 @@ class [[nodiscard]] Result {
   Owned<Error> err_;
 };
 
+// TRY takes a Status only: it would drop a Result's value unseen (that is
+// ASSIGN_OR_RETURN's case). Declared, never defined: TRY names it in a sizeof.
+namespace try_detail {
+char status_only(const Status&);
+template <class T>
+char status_only(const Result<T>&) = delete;
+}  // namespace try_detail
+
 }  // namespace tamblet
 
 #define TAMBLET_CONCAT_INNER(a, b) a##b
 #define TAMBLET_CONCAT(a, b) TAMBLET_CONCAT_INNER(a, b)
 
-// Returns the error of a Status or Result expression from the enclosing function.
-#define TRY(expr)                                               \
-  do {                                                          \
-    auto&& tamblet_try_ = (expr);                               \
-    if (!tamblet_try_.ok()) return tamblet_try_.take_failure(); \
+// The two ways an error travels up: TRY for a Status, ASSIGN_OR_RETURN for a
+// Result. Both hand the failure on as a Failure (one pointer), so a level of
+// the grammar's recursion keeps no Error in its frame (the stack tests measure
+// those frames).
+
+// Returns the error of a failed Status from the enclosing function.
+#define TRY(expr)                                                                  \
+  do {                                                                             \
+    auto&& tamblet_try_ = (expr);                                                  \
+    static_assert(sizeof(::tamblet::try_detail::status_only(tamblet_try_)) == 1); \
+    if (!tamblet_try_.ok()) return tamblet_try_.take_failure();                    \
   } while (0)
 
-// `ASSIGN_OR_RETURN(auto x, parse_thing());`
+// `ASSIGN_OR_RETURN(auto x, parse_thing());`: the value of a Result, or its
+// error returned from the enclosing function.
 #define ASSIGN_OR_RETURN(lhs, expr) \
   ASSIGN_OR_RETURN_IMPL(TAMBLET_CONCAT(tamblet_result_, __LINE__), lhs, expr)
 #define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
@@ -105,9 +120,9 @@ class [[nodiscard]] Result {
   lhs = std::move(tmp.value())
 
 // Checks an invariant of the core in a function returning Status or Result:
-// when `cond` does not hold, returns internal_error(what) (the core never
-// aborts: the compiler would go down with it).
-#define CHECK(cond, what)                                \
+// when `cond` does not hold, returns internal_error(what). It never aborts:
+// the compiler would go down with the core.
+#define RETURN_ERROR_UNLESS(cond, what)                  \
   do {                                                   \
     if (!(cond)) return ::tamblet::internal_error(what); \
   } while (0)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/no_index.h"
 #include "syntax/str.h"
 #include "syntax/vec.h"
 
@@ -37,24 +38,22 @@ inline uint64_t hash_text(Str text) {
 
 class HashIndex {
  public:
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
-
   size_t size() const { return size_; }
 
   // The position recorded with `hash` for which `same(position)` holds, or
-  // kNone.
+  // kNoIndex.
   template <class Same>
   uint32_t find(uint64_t hash, Same same) const {
-    if (slots_.empty()) return kNone;
+    if (slots_.empty()) return kNoIndex;
     const uint32_t h = fold(hash);
     for (size_t i = h & mask();; i = (i + 1) & mask()) {
       const Slot& slot = slots_[i];
-      if (slot.position == kNone) return kNone;
+      if (slot.position == kNoIndex) return kNoIndex;
       if (slot.hash == h && same(slot.position)) return slot.position;
     }
   }
 
-  // Records `position` (below kNone) with `hash`. The caller has looked its
+  // Records `position` (below kNoIndex) with `hash`. The caller has looked its
   // key up and not found it: a key recorded twice would be found at either.
   void insert(uint64_t hash, uint32_t position) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
@@ -65,7 +64,7 @@ class HashIndex {
  private:
   struct Slot {
     uint32_t hash = 0;
-    uint32_t position = kNone;  // kNone: the slot is free
+    uint32_t position = kNoIndex;  // kNoIndex: the slot is free
   };
 
   static uint32_t fold(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
@@ -73,7 +72,7 @@ class HashIndex {
   // Linear probing; at most half the slots are taken, so a free one is near.
   void place(Slot slot) {
     size_t i = slot.hash & mask();
-    while (slots_[i].position != kNone) i = (i + 1) & mask();
+    while (slots_[i].position != kNoIndex) i = (i + 1) & mask();
     slots_[i] = slot;
   }
   // Doubles the slots (a power of two, at least 8) and places every entry
@@ -83,7 +82,7 @@ class HashIndex {
     old.swap(slots_);
     slots_.assign(old.empty() ? 8 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
-      if (slot.position != kNone) place(slot);
+      if (slot.position != kNoIndex) place(slot);
     }
   }
 

@@ -126,7 +126,7 @@ Result<NodeId> parse_prefix_range(Parser& p, ExprCtx ctx) {
   for (int k = len; k > 0; --k) p.bump_into(n);
   if (!at_range_end(p, ctx)) return len == 3 ? open_inclusive_range(p, dots) : n;
   ctx.stmt = false;
-  NODE_OR_RETURN(NodeId end, parse_assoc(p, ctx, kPrecRange + 1));
+  ASSIGN_OR_RETURN(NodeId end, parse_assoc(p, ctx, kPrecRange + 1));
   p.add_node(n, end);
   return n;
 }
@@ -145,12 +145,12 @@ NodeId start_binary(Parser& p, const BinOp& op, NodeId lhs) {
 Result<NodeId> finish_binary(Parser& p, ExprCtx ctx, const BinOp& op, NodeId n) {
   NodeId rhs;
   if (op.kind == NodeKind::ExprCast) {
-    NODE_OR_RETURN(rhs, p.parse_type_no_bounds());
+    ASSIGN_OR_RETURN(rhs, p.parse_type_no_bounds());
   } else if (op.kind == NodeKind::ExprRange) {
     if (!at_range_end(p, ctx)) return op.len == 3 ? open_inclusive_range(p, p.tree().node(n).children[1].index) : n;
-    NODE_OR_RETURN(rhs, parse_assoc(p, ctx, kPrecRange + 1));
+    ASSIGN_OR_RETURN(rhs, parse_assoc(p, ctx, kPrecRange + 1));
   } else {
-    NODE_OR_RETURN(rhs, parse_assoc(p, ctx, op.right ? op.prec : op.prec + 1));
+    ASSIGN_OR_RETURN(rhs, parse_assoc(p, ctx, op.right ? op.prec : op.prec + 1));
   }
   p.add_node(n, rhs);
   return n;
@@ -165,7 +165,7 @@ Result<NodeId> parse_assoc_rest(Parser& p, ExprCtx ctx, int min_prec, NodeId lhs
     BinOp op = peek_binop(p);
     if (op.prec == kPrecNone || op.prec < min_prec) return lhs;
     if (!chain.add()) return chain_too_long(p, "operator chain", kMaxChainLinks, "terms");
-    NODE_OR_RETURN(lhs, finish_binary(p, ctx, op, start_binary(p, op, lhs)));
+    ASSIGN_OR_RETURN(lhs, finish_binary(p, ctx, op, start_binary(p, op, lhs)));
     if (op.kind == NodeKind::ExprRange) return lhs;  // ranges do not chain
     if (op.prec == kPrecCompare && peek_binop(p).prec == kPrecCompare) {
       return fail(p, "comparison operators cannot be chained");
@@ -176,7 +176,7 @@ Result<NodeId> parse_assoc_rest(Parser& p, ExprCtx ctx, int min_prec, NodeId lhs
 // `,`-separated expressions to the end of a group's contents; returns owner.
 Result<NodeId> parse_expr_list(Parser& inner, NodeId owner) {
   while (!inner.at_end()) {
-    NODE_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
+    ASSIGN_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
     inner.add_node(owner, e);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return fail(inner, "expected `,`");
@@ -187,8 +187,8 @@ Result<NodeId> parse_expr_list(Parser& inner, NodeId owner) {
 
 // `( args )` into n.
 Result<NodeId> parse_args(Parser& p, NodeId n) {
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Paren));
-  NODE_OR_RETURN(n, parse_expr_list(inner, n));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Paren));
+  ASSIGN_OR_RETURN(n, parse_expr_list(inner, n));
   p.close_group(n, inner);
   return n;
 }
@@ -230,7 +230,7 @@ Result<NodeId> parse_dot_head(Parser& p, NodeId base) {
     p.bump_into(n);
     p.bump_into(n);
     if (!p.peek_punct('<')) return fail(p, "expected `<`");
-    NODE_OR_RETURN(NodeId args, p.parse_generic_args());
+    ASSIGN_OR_RETURN(NodeId args, p.parse_generic_args());
     p.add_node(n, args);
     if (!p.peek_group(Delim::Paren)) return fail(p, "expected `(`");
   }
@@ -241,7 +241,7 @@ Result<NodeId> parse_dot_head(Parser& p, NodeId base) {
 Result<NodeId> parse_postfix_op(Parser& p, NodeKind kind, NodeId e) {
   Tree& t = p.tree();
   if (kind == NodeKind::ExprField) {
-    NODE_OR_RETURN(NodeId n, parse_dot_head(p, e));
+    ASSIGN_OR_RETURN(NodeId n, parse_dot_head(p, e));
     if (t.kind(n) != NodeKind::ExprMethodCall) return n;
     return parse_args(p, n);
   }
@@ -252,8 +252,8 @@ Result<NodeId> parse_postfix_op(Parser& p, NodeKind kind, NodeId e) {
     return n;
   }
   if (kind == NodeKind::ExprCall) return parse_args(p, n);
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
-  NODE_OR_RETURN(NodeId index, parse_expr_in(inner, ExprCtx{}));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
+  ASSIGN_OR_RETURN(NodeId index, parse_expr_in(inner, ExprCtx{}));
   p.add_node(n, index);
   p.close_group(n, inner);
   return n;
@@ -281,7 +281,7 @@ Result<NodeId> parse_postfix(Parser& p, ExprCtx ctx, NodeId e) {
       return chain_too_long(p, "chain of method calls, fields and postfix operators", kMaxChainLinks, "links");
     }
     complete = false;
-    NODE_OR_RETURN(e, parse_postfix_op(p, kind, e));
+    ASSIGN_OR_RETURN(e, parse_postfix_op(p, kind, e));
   }
 }
 
@@ -289,18 +289,18 @@ Result<NodeId> parse_postfix(Parser& p, ExprCtx ctx, NodeId e) {
 Result<NodeId> parse_paren_expr(Parser& p, ExprCtx ctx) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprTuple);
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Paren));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Paren));
   if (!inner.at_end()) {
     ExprCtx in;
     in.allow_let = ctx.allow_let;
-    NODE_OR_RETURN(NodeId first, parse_expr_in(inner, in));
+    ASSIGN_OR_RETURN(NodeId first, parse_expr_in(inner, in));
     p.add_node(n, first);
     if (inner.at_end()) {
       t.node(n).kind = NodeKind::ExprParen;
     } else {
       if (!inner.peek_punct(',')) return fail(inner, "expected `,` or `)`");
       inner.bump_into(n);
-      NODE_OR_RETURN(n, parse_expr_list(inner, n));
+      ASSIGN_OR_RETURN(n, parse_expr_list(inner, n));
     }
   }
   p.close_group(n, inner);
@@ -311,19 +311,19 @@ Result<NodeId> parse_paren_expr(Parser& p, ExprCtx ctx) {
 Result<NodeId> parse_array_expr(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprArray);
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Bracket));
   if (!inner.at_end()) {
-    NODE_OR_RETURN(NodeId first, parse_expr_in(inner, ExprCtx{}));
+    ASSIGN_OR_RETURN(NodeId first, parse_expr_in(inner, ExprCtx{}));
     p.add_node(n, first);
     if (inner.peek_punct(';')) {
       t.node(n).kind = NodeKind::ExprRepeat;
       inner.bump_into(n);
-      NODE_OR_RETURN(NodeId count, parse_expr_in(inner, ExprCtx{}));
+      ASSIGN_OR_RETURN(NodeId count, parse_expr_in(inner, ExprCtx{}));
       p.add_node(n, count);
     } else if (!inner.at_end()) {
       if (!inner.peek_punct(',')) return fail(inner, "expected `,`, `;` or `]`");
       inner.bump_into(n);
-      NODE_OR_RETURN(n, parse_expr_list(inner, n));
+      ASSIGN_OR_RETURN(n, parse_expr_list(inner, n));
     }
   }
   p.close_group(n, inner);
@@ -334,7 +334,7 @@ Result<NodeId> parse_array_expr(Parser& p) {
 // FieldValue node.
 Result<NodeId> parse_field_head(Parser& p) {
   NodeId field = p.tree().new_node(NodeKind::FieldValue);
-  STATUS_OR_RETURN(p.parse_outer_attrs(field));
+  TRY(p.parse_outer_attrs(field));
   if (!p.peek_ident() && !p.peek_literal()) return fail(p, "expected identifier");
   p.bump_into(field);
   if (p.peek_single_colon()) p.bump_into(field);
@@ -344,20 +344,20 @@ Result<NodeId> parse_field_head(Parser& p) {
 // The fields of a struct literal, `{ a: x, b, 0: y, ..base }`, into n.
 Result<NodeId> parse_struct_fields(Parser& p, NodeId n) {
   Tree& t = p.tree();
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
   while (!inner.at_end()) {
     if (peek_range_op(inner) == 2) {
       inner.bump_into(n);
       inner.bump_into(n);
       if (!inner.at_end()) {
-        NODE_OR_RETURN(NodeId base, parse_expr_in(inner, ExprCtx{}));
+        ASSIGN_OR_RETURN(NodeId base, parse_expr_in(inner, ExprCtx{}));
         p.add_node(n, base);
       }
       break;
     }
-    NODE_OR_RETURN(NodeId field, parse_field_head(inner));
+    ASSIGN_OR_RETURN(NodeId field, parse_field_head(inner));
     if (t.child_is(t.node(field).children.back(), ":")) {
-      NODE_OR_RETURN(NodeId value, parse_expr_in(inner, ExprCtx{}));
+      ASSIGN_OR_RETURN(NodeId value, parse_expr_in(inner, ExprCtx{}));
       p.add_node(field, value);
     }
     p.add_node(n, field);
@@ -375,13 +375,13 @@ Result<NodeId> parse_path_head(Parser& p, ExprCtx ctx) {
   Tree& t = p.tree();
   NodeId qself{};
   if (p.peek_punct('<')) {
-    NODE_OR_RETURN(qself, p.parse_qself());
+    ASSIGN_OR_RETURN(qself, p.parse_qself());
   }
-  NODE_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Expr));
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Expr));
   const Token* next = p.peek_tok(1);
   if (!qself.valid() && p.peek_punct('!') && next != nullptr && next->kind == TokKind::Open &&
       next->delim != Delim::None) {
-    NODE_OR_RETURN(NodeId call, p.parse_macro_call(path));
+    ASSIGN_OR_RETURN(NodeId call, p.parse_macro_call(path));
     NodeId n = t.new_node(NodeKind::ExprMacro);
     p.add_node(n, call);
     return n;
@@ -394,7 +394,7 @@ Result<NodeId> parse_path_head(Parser& p, ExprCtx ctx) {
 }
 
 Result<NodeId> parse_path_expr(Parser& p, ExprCtx ctx) {
-  NODE_OR_RETURN(NodeId n, parse_path_head(p, ctx));
+  ASSIGN_OR_RETURN(NodeId n, parse_path_head(p, ctx));
   if (p.tree().kind(n) != NodeKind::ExprStruct) return n;
   return parse_struct_fields(p, n);
 }
@@ -421,8 +421,8 @@ NodeId token_expr(Parser& p, NodeKind k) {
 Result<NodeId> parse_group_expr(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprGroup);
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::None));
-  NODE_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::None));
+  ASSIGN_OR_RETURN(NodeId e, parse_expr_in(inner, ExprCtx{}));
   p.add_node(n, e);
   p.close_group(n, inner);
   return n;
@@ -511,7 +511,7 @@ Result<NodeId> parse_unary(Parser& p, ExprCtx ctx) {
     inner = next;
   }
   ctx.stmt = false;
-  NODE_OR_RETURN(NodeId operand, parse_prefix(p, ctx));
+  ASSIGN_OR_RETURN(NodeId operand, parse_prefix(p, ctx));
   p.add_node(inner, operand);
   return outer;
 }
@@ -524,14 +524,14 @@ Result<NodeId> parse_attributed(Parser& p, ExprCtx ctx) {
   if (!guard.ok()) return too_deep(p);
   Vec<Child> attrs;
   while (p.peek_punct('#') && p.peek_group(Delim::Bracket, 1)) {
-    NODE_OR_RETURN(NodeId a, p.parse_attr());
+    ASSIGN_OR_RETURN(NodeId a, p.parse_attr());
     attrs.push_back(Child::node(a));
   }
   NodeId e;
   if (peek_range_op(p) != 0) {
-    NODE_OR_RETURN(e, parse_prefix_range(p, ctx));
+    ASSIGN_OR_RETURN(e, parse_prefix_range(p, ctx));
   } else {
-    NODE_OR_RETURN(e, parse_prefix(p, ctx));
+    ASSIGN_OR_RETURN(e, parse_prefix(p, ctx));
   }
   auto& kids = p.tree().node(e).children;
   kids.insert(kids.begin(), attrs.begin(), attrs.end());
@@ -581,8 +581,6 @@ NodeId raw_expr(Parser& p, uint32_t start) {
   return n;
 }
 
-Result<NodeId> forward_error(Result<Parser>& failed) { return failed.take_failure(); }
-Result<NodeId> forward_error(Status& failed) { return failed.take_failure(); }
 Result<NodeId> fail(const Parser& p, Str message) { return p.error_here(message); }
 Result<NodeId> chain_too_long(const Parser& p, Str what, int max, Str unit) {
   return p.error_here(String(what) + " longer than " + decimal(max) + " " + String(unit) +
@@ -596,10 +594,10 @@ Result<NodeId> parse_prefix(Parser& p, ExprCtx ctx) {
   Flow flow = classify_flow(p, ctx);
   NodeId e;
   if (flow != Flow::None) {
-    NODE_OR_RETURN(e, parse_flow_expr(p, ctx, flow));
+    ASSIGN_OR_RETURN(e, parse_flow_expr(p, ctx, flow));
     if (ends_in_operand(p.tree(), e)) return e;
   } else {
-    NODE_OR_RETURN(e, parse_operand(p, ctx));
+    ASSIGN_OR_RETURN(e, parse_operand(p, ctx));
   }
   return parse_postfix(p, ctx, e);
 }
@@ -609,7 +607,7 @@ Result<NodeId> parse_assoc(Parser& p, ExprCtx ctx, int min_prec) {
   if (!guard.ok()) return too_deep(p);
   // A leading range takes no operators after its end: `..a` then `= b` is left over.
   if (peek_range_op(p) != 0) return parse_prefix_range(p, ctx);
-  NODE_OR_RETURN(NodeId lhs, parse_prefix(p, ctx));
+  ASSIGN_OR_RETURN(NodeId lhs, parse_prefix(p, ctx));
   return parse_assoc_rest(p, ctx, min_prec, lhs);
 }
 

@@ -36,7 +36,7 @@ Result<NodeId> parse_cond(Parser& p) {
 
 // The condition and block of an `if` whose node (with `if`) is n.
 Result<NodeId> parse_if_rest(Parser& p, NodeId n) {
-  NODE_OR_RETURN(NodeId cond, parse_cond(p));
+  ASSIGN_OR_RETURN(NodeId cond, parse_cond(p));
   p.add_node(n, cond);
   return p.parse_block_into(n);
 }
@@ -44,13 +44,13 @@ Result<NodeId> parse_if_rest(Parser& p, NodeId n) {
 // `if` and its `else` links, read in a loop: a long else-if chain costs no
 // stack.
 Result<NodeId> parse_if(Parser& p) {
-  NODE_OR_RETURN(NodeId n, parse_if_rest(p, keyword_node(p, NodeKind::ExprIf)));
+  ASSIGN_OR_RETURN(NodeId n, parse_if_rest(p, keyword_node(p, NodeKind::ExprIf)));
   ChainLinks chain(kMaxElseIfLinks);
   NodeId cur = n;
   while (p.peek_keyword("else")) {
     p.bump_into(cur);
     if (p.peek_block()) {
-      NODE_OR_RETURN(NodeId tail, parse_block_expr(p));
+      ASSIGN_OR_RETURN(NodeId tail, parse_block_expr(p));
       p.add_node(cur, tail);
       break;
     }
@@ -58,7 +58,7 @@ Result<NodeId> parse_if(Parser& p) {
     if (!chain.add()) return chain_too_long(p, "else-if chain", kMaxElseIfLinks, "links");
     NodeId next = keyword_node(p, NodeKind::ExprIf);
     p.add_node(cur, next);
-    NODE_OR_RETURN(cur, parse_if_rest(p, next));
+    ASSIGN_OR_RETURN(cur, parse_if_rest(p, next));
   }
   return n;
 }
@@ -67,17 +67,17 @@ Result<NodeId> parse_if(Parser& p) {
 Result<NodeId> parse_arm_head(Parser& p) {
   Tree& t = p.tree();
   NodeId arm = t.new_node(NodeKind::Arm);
-  STATUS_OR_RETURN(p.parse_outer_attrs(arm));
-  NODE_OR_RETURN(NodeId pat, p.parse_pat());
+  TRY(p.parse_outer_attrs(arm));
+  ASSIGN_OR_RETURN(NodeId pat, p.parse_pat());
   p.add_node(arm, pat);
   if (p.peek_keyword("if")) {
     p.bump_into(arm);
     ExprCtx guard_ctx;
     guard_ctx.allow_let = true;
-    NODE_OR_RETURN(NodeId guard, parse_expr_in(p, guard_ctx));
+    ASSIGN_OR_RETURN(NodeId guard, parse_expr_in(p, guard_ctx));
     p.add_node(arm, guard);
   }
-  STATUS_OR_RETURN(p.expect_puncts(arm, "=>"));
+  TRY(p.expect_puncts(arm, "=>"));
   return arm;
 }
 
@@ -85,10 +85,10 @@ Result<NodeId> parse_arm_head(Parser& p) {
 // needs unless it is block-like or the last.
 Result<NodeId> parse_arm(Parser& p) {
   Tree& t = p.tree();
-  NODE_OR_RETURN(NodeId arm, parse_arm_head(p));
+  ASSIGN_OR_RETURN(NodeId arm, parse_arm_head(p));
   ExprCtx body_ctx;
   body_ctx.stmt = true;
-  NODE_OR_RETURN(NodeId body, parse_expr_in(p, body_ctx));
+  ASSIGN_OR_RETURN(NodeId body, parse_expr_in(p, body_ctx));
   p.add_node(arm, body);
   if (p.peek_punct(',')) {
     p.bump_into(arm);
@@ -103,17 +103,17 @@ Result<NodeId> parse_match_head(Parser& p) {
   NodeId n = keyword_node(p, NodeKind::ExprMatch);
   ExprCtx scrutinee_ctx;
   scrutinee_ctx.no_struct = true;
-  NODE_OR_RETURN(NodeId scrutinee, parse_expr_in(p, scrutinee_ctx));
+  ASSIGN_OR_RETURN(NodeId scrutinee, parse_expr_in(p, scrutinee_ctx));
   p.add_node(n, scrutinee);
   return n;
 }
 
 Result<NodeId> parse_match(Parser& p) {
-  NODE_OR_RETURN(NodeId n, parse_match_head(p));
-  GROUP_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
-  STATUS_OR_RETURN(inner.parse_inner_attrs(n));
+  ASSIGN_OR_RETURN(NodeId n, parse_match_head(p));
+  ASSIGN_OR_RETURN(Parser inner, p.open_group(n, Delim::Brace));
+  TRY(inner.parse_inner_attrs(n));
   while (!inner.at_end()) {
-    NODE_OR_RETURN(NodeId arm, parse_arm(inner));
+    ASSIGN_OR_RETURN(NodeId arm, parse_arm(inner));
     p.add_node(n, arm);
   }
   p.close_group(n, inner);
@@ -122,9 +122,9 @@ Result<NodeId> parse_match(Parser& p) {
 
 // `for` Pat `in`, up to the iterator.
 Result<NodeId> parse_for_head(Parser& p, NodeId n) {
-  NODE_OR_RETURN(NodeId pat, p.parse_pat());
+  ASSIGN_OR_RETURN(NodeId pat, p.parse_pat());
   p.add_node(n, pat);
-  STATUS_OR_RETURN(p.expect_keyword(n, "in"));
+  TRY(p.expect_keyword(n, "in"));
   return n;
 }
 
@@ -148,12 +148,12 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
   if (kind != NodeKind::ExprBlock) p.bump_into(n);
   NodeId head;
   if (kind == NodeKind::ExprWhile) {
-    NODE_OR_RETURN(head, parse_cond(p));
+    ASSIGN_OR_RETURN(head, parse_cond(p));
   } else if (kind == NodeKind::ExprFor) {
-    NODE_OR_RETURN(n, parse_for_head(p, n));
+    ASSIGN_OR_RETURN(n, parse_for_head(p, n));
     ExprCtx iter_ctx;
     iter_ctx.no_struct = true;
-    NODE_OR_RETURN(head, parse_expr_in(p, iter_ctx));
+    ASSIGN_OR_RETURN(head, parse_expr_in(p, iter_ctx));
   }
   if (head.valid()) p.add_node(n, head);
   return p.parse_block_into(n);
@@ -162,7 +162,7 @@ Result<NodeId> parse_loop(Parser& p, NodeId label) {
 Result<NodeId> parse_labeled(Parser& p) {
   Tree& t = p.tree();
   NodeId label = t.new_node(NodeKind::Label);
-  NODE_OR_RETURN(NodeId lt, p.parse_lifetime());
+  ASSIGN_OR_RETURN(NodeId lt, p.parse_lifetime());
   p.add_node(label, lt);
   p.bump_into(label);  // `:`
   return parse_loop(p, label);
@@ -181,12 +181,12 @@ Result<NodeId> parse_qualified_block(Parser& p, NodeKind kind) {
 Result<NodeId> parse_closure_param(Parser& p) {
   Tree& t = p.tree();
   NodeId param = t.new_node(NodeKind::ClosureParam);
-  STATUS_OR_RETURN(p.parse_outer_attrs(param));
-  NODE_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
+  TRY(p.parse_outer_attrs(param));
+  ASSIGN_OR_RETURN(NodeId pat, p.parse_pat_no_top_alt());
   p.add_node(param, pat);
   if (p.peek_single_colon()) {
     p.bump_into(param);
-    NODE_OR_RETURN(NodeId ty, p.parse_type());
+    ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
     p.add_node(param, ty);
   }
   return param;
@@ -198,7 +198,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::ExprClosure);
   if (p.peek_keyword("for")) {
-    NODE_OR_RETURN(NodeId binder, p.parse_for_binder());
+    ASSIGN_OR_RETURN(NodeId binder, p.parse_for_binder());
     p.add_node(n, binder);
   }
   for (Str kw : {"const", "static", "async", "move"}) {
@@ -211,7 +211,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
     if (!p.peek_punct('|')) return fail(p, "expected `|`");
     p.bump_into(n);
     while (!p.peek_punct('|')) {
-      NODE_OR_RETURN(NodeId param, parse_closure_param(p));
+      ASSIGN_OR_RETURN(NodeId param, parse_closure_param(p));
       p.add_node(n, param);
       if (p.peek_punct(',')) {
         p.bump_into(n);
@@ -222,7 +222,7 @@ Result<NodeId> parse_closure_head(Parser& p) {
     p.bump_into(n);
   }
   if (p.peek_puncts("->")) {
-    NODE_OR_RETURN(NodeId ret, p.parse_return_type());
+    ASSIGN_OR_RETURN(NodeId ret, p.parse_return_type());
     p.add_node(n, ret);
     if (p.peek_block_fragment()) return refuse_block_fragment(p);
     if (!p.peek_group(Delim::Brace)) return fail(p, "expected `{`");
@@ -232,14 +232,14 @@ Result<NodeId> parse_closure_head(Parser& p) {
 
 // A closure; with a return type its body is a block.
 Result<NodeId> parse_closure(Parser& p, ExprCtx ctx) {
-  NODE_OR_RETURN(NodeId n, parse_closure_head(p));
+  ASSIGN_OR_RETURN(NodeId n, parse_closure_head(p));
   NodeId body;
   if (p.tree().node(n).children.back().is_node()) {  // the ReturnType
-    NODE_OR_RETURN(body, parse_block_expr(p));
+    ASSIGN_OR_RETURN(body, parse_block_expr(p));
   } else {
     ExprCtx body_ctx;
     body_ctx.no_struct = ctx.no_struct;
-    NODE_OR_RETURN(body, parse_expr_in(p, body_ctx));
+    ASSIGN_OR_RETURN(body, parse_expr_in(p, body_ctx));
   }
   p.add_node(n, body);
   return n;
@@ -258,7 +258,7 @@ Result<NodeId> parse_jump_head(Parser& p) {
                                                : NodeKind::ExprReturn;
   NodeId n = keyword_node(p, kind);
   if (kind != NodeKind::ExprReturn && p.peek_lifetime()) {
-    NODE_OR_RETURN(NodeId lt, p.parse_lifetime());
+    ASSIGN_OR_RETURN(NodeId lt, p.parse_lifetime());
     p.add_node(n, lt);
   }
   return n;
@@ -266,9 +266,9 @@ Result<NodeId> parse_jump_head(Parser& p) {
 
 // `break` Lifetime? Expr? / `continue` Lifetime? / `return` Expr?
 Result<NodeId> parse_jump(Parser& p, ExprCtx ctx) {
-  NODE_OR_RETURN(NodeId n, parse_jump_head(p));
+  ASSIGN_OR_RETURN(NodeId n, parse_jump_head(p));
   if (p.tree().kind(n) == NodeKind::ExprContinue || !at_jump_value(p, ctx)) return n;
-  NODE_OR_RETURN(NodeId value, parse_expr_in(p, ExprCtx{}));
+  ASSIGN_OR_RETURN(NodeId value, parse_expr_in(p, ExprCtx{}));
   p.add_node(n, value);
   return n;
 }
@@ -276,7 +276,7 @@ Result<NodeId> parse_jump(Parser& p, ExprCtx ctx) {
 // `let` Pat `=`, up to the scrutinee.
 Result<NodeId> parse_let_head(Parser& p) {
   NodeId n = keyword_node(p, NodeKind::ExprLet);
-  NODE_OR_RETURN(NodeId pat, p.parse_pat());
+  ASSIGN_OR_RETURN(NodeId pat, p.parse_pat());
   p.add_node(n, pat);
   if (!p.peek_punct('=') || p.peek_puncts("==") || p.peek_puncts("=>")) return fail(p, "expected `=`");
   p.bump_into(n);
@@ -285,10 +285,10 @@ Result<NodeId> parse_let_head(Parser& p) {
 
 // `let` Pat `=` Expr, the scrutinee binding tighter than `&&` and `||`.
 Result<NodeId> parse_let(Parser& p, ExprCtx ctx) {
-  NODE_OR_RETURN(NodeId n, parse_let_head(p));
+  ASSIGN_OR_RETURN(NodeId n, parse_let_head(p));
   ExprCtx scrutinee_ctx;
   scrutinee_ctx.no_struct = ctx.no_struct;
-  NODE_OR_RETURN(NodeId scrutinee, parse_assoc(p, scrutinee_ctx, kPrecAnd + 1));
+  ASSIGN_OR_RETURN(NodeId scrutinee, parse_assoc(p, scrutinee_ctx, kPrecAnd + 1));
   p.add_node(n, scrutinee);
   return n;
 }
@@ -301,7 +301,7 @@ Result<NodeId> parse_raw_prefix(Parser& p, ExprCtx ctx, int keywords) {
   if (at_jump_value(p, ctx)) {
     ExprCtx operand_ctx;
     operand_ctx.no_struct = ctx.no_struct;
-    NODE_OR_RETURN(NodeId operand, parse_expr_in(p, operand_ctx));
+    ASSIGN_OR_RETURN(NodeId operand, parse_expr_in(p, operand_ctx));
     (void)operand;
   }
   return raw_expr(p, start);

@@ -97,15 +97,6 @@ class ChainLinks {
   int links_ = 1;
 };
 
-// ---- error propagation on the deep paths ----
-// Nested expressions recurse through the functions of this grammar, so their
-// frames bound how deep an input can nest in a given stack. The usual TRY and
-// ASSIGN_OR_RETURN build an Error temporary in the frame for each use, which
-// unoptimised builds keep apart; these hand a failure on without one.
-
-// The error of a failed result or status, as a failed Result<NodeId>.
-Result<NodeId> forward_error(Result<Parser>& failed);
-Result<NodeId> forward_error(Status& failed);
 // p.error_here(message) as a failed Result<NodeId>.
 Result<NodeId> fail(const Parser& p, Str message);
 Result<NodeId> too_deep(const Parser& p);
@@ -114,22 +105,3 @@ Result<NodeId> too_deep(const Parser& p);
 Result<NodeId> chain_too_long(const Parser& p, Str what, int max, Str unit);
 
 }  // namespace tamblet::expr_grammar
-
-// In a function returning Result<NodeId>: `NODE_OR_RETURN(NodeId x, parse_…());`
-#define NODE_OR_RETURN(lhs, expr) NODE_OR_RETURN_IMPL(TAMBLET_CONCAT(node_or_return_, __LINE__), lhs, expr)
-#define NODE_OR_RETURN_IMPL(tmp, lhs, expr)          \
-  ::tamblet::Result<::tamblet::NodeId> tmp = (expr); \
-  if (!tmp.ok()) return tmp;                         \
-  lhs = *tmp
-// `GROUP_OR_RETURN(Parser inner, p.open_group(n, d));`
-#define GROUP_OR_RETURN(lhs, expr) GROUP_OR_RETURN_IMPL(TAMBLET_CONCAT(group_or_return_, __LINE__), lhs, expr)
-#define GROUP_OR_RETURN_IMPL(tmp, lhs, expr)                          \
-  ::tamblet::Result<::tamblet::Parser> tmp = (expr);                  \
-  if (!tmp.ok()) return ::tamblet::expr_grammar::forward_error(tmp); \
-  lhs = *tmp
-// `STATUS_OR_RETURN(p.parse_outer_attrs(n));`
-#define STATUS_OR_RETURN(expr)                                                                 \
-  do {                                                                                         \
-    ::tamblet::Status status_or_return_ = (expr);                                              \
-    if (!status_or_return_.ok()) return ::tamblet::expr_grammar::forward_error(status_or_return_); \
-  } while (0)

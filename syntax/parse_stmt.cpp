@@ -43,13 +43,13 @@ bool peek_single(const Parser& p, char c, char not_next) {
 Result<NodeId> parse_local_head(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::StmtLocal);
-  STATUS_OR_RETURN(p.parse_outer_attrs(n));
-  STATUS_OR_RETURN(p.expect_keyword(n, "let"));
-  NODE_OR_RETURN(NodeId pat, p.parse_pat());
+  TRY(p.parse_outer_attrs(n));
+  TRY(p.expect_keyword(n, "let"));
+  ASSIGN_OR_RETURN(NodeId pat, p.parse_pat());
   p.add_node(n, pat);
   if (peek_single(p, ':', ':')) {
     p.bump_into(n);
-    NODE_OR_RETURN(NodeId ty, p.parse_type());
+    ASSIGN_OR_RETURN(NodeId ty, p.parse_type());
     p.add_node(n, ty);
   }
   if (peek_single(p, '=', '=')) p.bump_into(n);
@@ -59,9 +59,9 @@ Result<NodeId> parse_local_head(Parser& p) {
 // Attr* `let` Pat ( `:` Type )? ( `=` Expr ( `else` Block )? )? `;`
 Result<NodeId> parse_local(Parser& p) {
   Tree& t = p.tree();
-  NODE_OR_RETURN(NodeId n, parse_local_head(p));
+  ASSIGN_OR_RETURN(NodeId n, parse_local_head(p));
   if (t.child_is(t.node(n).children.back(), "=")) {
-    NODE_OR_RETURN(NodeId init, parse_expr_in(p, ExprCtx{}));
+    ASSIGN_OR_RETURN(NodeId init, parse_expr_in(p, ExprCtx{}));
     p.add_node(n, init);
     if (p.peek_keyword("else")) {
       // `let x = if a { b } else { c } else { … }` would read two ways.
@@ -71,7 +71,7 @@ Result<NodeId> parse_local(Parser& p) {
                                         "right curly brace `}` before `else` in a `let...else` statement not allowed"));
       }
       p.bump_into(n);
-      NODE_OR_RETURN(n, p.parse_block_into(n));
+      ASSIGN_OR_RETURN(n, p.parse_block_into(n));
     }
   }
   if (!p.peek_punct(';')) return fail(p, "expected `;`");
@@ -113,9 +113,9 @@ bool at_stmt_macro(const Parser& p) {
 Result<NodeId> parse_stmt_macro(Parser& p) {
   Tree& t = p.tree();
   NodeId n = t.new_node(NodeKind::StmtMacro);
-  STATUS_OR_RETURN(p.parse_outer_attrs(n));
-  NODE_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Mod));
-  NODE_OR_RETURN(NodeId call, p.parse_macro_call(path));
+  TRY(p.parse_outer_attrs(n));
+  ASSIGN_OR_RETURN(NodeId path, p.parse_path(Parser::PathStyle::Mod));
+  ASSIGN_OR_RETURN(NodeId call, p.parse_macro_call(path));
   p.add_node(n, call);
   if (p.peek_punct(';')) p.bump_into(n);
   return n;
@@ -126,7 +126,7 @@ Result<NodeId> parse_expr_stmt(Parser& p) {
   Tree& t = p.tree();
   ExprCtx ctx;
   ctx.stmt = true;
-  NODE_OR_RETURN(NodeId e, parse_expr_in(p, ctx));
+  ASSIGN_OR_RETURN(NodeId e, parse_expr_in(p, ctx));
   NodeId s = t.new_node(NodeKind::StmtExpr);
   p.add_node(s, e);
   if (p.peek_punct(';')) {
@@ -146,11 +146,11 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
   NodeId stmt;
   switch (classify_stmt(p)) {
     case StmtStart::Let: {
-      NODE_OR_RETURN(stmt, parse_local(p));
+      ASSIGN_OR_RETURN(stmt, parse_local(p));
       break;
     }
     case StmtStart::Item: {
-      NODE_OR_RETURN(stmt, p.parse_item());
+      ASSIGN_OR_RETURN(stmt, p.parse_item());
       break;
     }
     case StmtStart::Fragment:
@@ -159,9 +159,9 @@ Result<NodeId> parse_stmt_into(Parser& p, NodeId block) {
       break;
     case StmtStart::Other: {
       if (at_stmt_macro(p)) {
-        NODE_OR_RETURN(stmt, parse_stmt_macro(p));
+        ASSIGN_OR_RETURN(stmt, parse_stmt_macro(p));
       } else {
-        NODE_OR_RETURN(stmt, parse_expr_stmt(p));
+        ASSIGN_OR_RETURN(stmt, parse_expr_stmt(p));
       }
       break;
     }
@@ -183,8 +183,8 @@ namespace {
 // Block. Apart from parse_block_into, whose frame is on the way down every
 // nested block.
 [[gnu::noinline]] Result<NodeId> parse_block_fragment_into(Parser& p, NodeId owner) {
-  GROUP_OR_RETURN(Parser in, p.open_group(owner, Delim::None));
-  NODE_OR_RETURN(NodeId block, in.parse_block());
+  ASSIGN_OR_RETURN(Parser in, p.open_group(owner, Delim::None));
+  ASSIGN_OR_RETURN(NodeId block, in.parse_block());
   p.add_node(owner, block);
   p.close_group(owner, in);
   return owner;
@@ -200,10 +200,10 @@ Result<NodeId> Parser::parse_block_into(NodeId owner) {
   DepthGuard guard(*this, Nest::Block);
   if (!guard.ok()) return too_deep(*this);
   NodeId block = tree().new_node(NodeKind::Block);
-  GROUP_OR_RETURN(Parser inner, open_group(block, Delim::Brace));
-  STATUS_OR_RETURN(inner.parse_inner_attrs(block));
+  ASSIGN_OR_RETURN(Parser inner, open_group(block, Delim::Brace));
+  TRY(inner.parse_inner_attrs(block));
   while (!inner.at_end()) {
-    NODE_OR_RETURN(block, parse_stmt_into(inner, block));
+    ASSIGN_OR_RETURN(block, parse_stmt_into(inner, block));
   }
   close_group(block, inner);
   if (!owner.valid()) return block;

@@ -13,7 +13,7 @@ namespace tamblet {
 //                          name resolution of B")
 //   kCallSite, kMixedSite  the invocation's call-site and mixed-site spans
 struct SpanId {
-  uint32_t raw = 0xFFFFFFFFu;
+  uint32_t raw = kCallSiteRaw;
 
   static constexpr uint32_t kDerivedBit = 0x80000000u;
   static constexpr uint32_t kCallSiteRaw = 0xFFFFFFFFu;

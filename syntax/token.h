@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "syntax/span.h"
+#include "syntax/no_index.h"
 #include "syntax/str.h"
 
 namespace tamblet {
@@ -21,7 +22,8 @@ enum class Delim : uint8_t { Paren, Brace, Bracket, None };
 
 enum class Spacing : uint8_t { Alone, Joint };
 
-inline constexpr uint32_t kNoOrigin = 0xFFFFFFFFu;
+// Token::origin of a token that copies no input token.
+inline constexpr uint32_t kNoOrigin = kNoIndex;
 
 // One token. Groups are flattened: an Open token, the group's contents, a Close
 // token. Both delimiters of a group carry the whole group's span in `span` and

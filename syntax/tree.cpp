@@ -172,7 +172,7 @@ SpanId Tree::resolved_at(SpanId location, SpanId resolution) {
   const uint32_t found = derivation_index_.find(hash, [&](uint32_t d) {
     return derivations[d].location == location && derivations[d].resolution == resolution;
   });
-  if (found != HashIndex::kNone) return SpanId::derived(found);
+  if (found != kNoIndex) return SpanId::derived(found);
   if (derivations.size() >= SpanId::kMaxDerived) return location;
   auto index = static_cast<uint32_t>(derivations.size());
   derivations.push_back(SpanDerivation{location, resolution});

@@ -11,6 +11,7 @@
 
 #include "syntax/arena.h"
 #include "syntax/hash_index.h"
+#include "syntax/no_index.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
 #include "syntax/string.h"
@@ -41,8 +42,8 @@ bool is_pat(NodeKind k);
 bool is_item(NodeKind k);
 
 struct NodeId {
-  uint32_t raw = 0xFFFFFFFFu;
-  bool valid() const { return raw != 0xFFFFFFFFu; }
+  uint32_t raw = kNoIndex;
+  bool valid() const { return raw != kNoIndex; }
   friend bool operator==(NodeId a, NodeId b) { return a.raw == b.raw; }
   friend bool operator!=(NodeId a, NodeId b) { return a.raw != b.raw; }
 };

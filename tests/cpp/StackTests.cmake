@@ -7,11 +7,13 @@
 #
 # TAMBLET_TESTS=all (the default) builds every test; TAMBLET_TESTS=stack only
 # the sources below and, of their tests, those listed (scripts/test-all's
-# plain build, beside the sanitized build that runs the rest).
-set(TAMBLET_TESTS "all" CACHE STRING "Which C++ tests to build: all, or stack (the stack-measuring ones)")
-set_property(CACHE TAMBLET_TESTS PROPERTY STRINGS all stack)
-if(NOT TAMBLET_TESTS MATCHES "^(all|stack)$")
-  message(FATAL_ERROR "TAMBLET_TESTS must be all or stack, not '${TAMBLET_TESTS}'")
+# plain build, beside the sanitized build that runs the rest);
+# TAMBLET_TESTS=threads only the tests that run the core on several threads
+# at once (TAMBLET_THREAD_TESTS), for the ThreadSanitizer build.
+set(TAMBLET_TESTS "all" CACHE STRING "Which C++ tests to build: all, stack (the stack-measuring ones) or threads")
+set_property(CACHE TAMBLET_TESTS PROPERTY STRINGS all stack threads)
+if(NOT TAMBLET_TESTS MATCHES "^(all|stack|threads)$")
+  message(FATAL_ERROR "TAMBLET_TESTS must be all, stack or threads, not '${TAMBLET_TESTS}'")
 endif()
 
 set(TAMBLET_STACK_TEST_SOURCES
@@ -31,12 +33,26 @@ set(TAMBLET_PLAIN_ONLY_TESTS
   Nesting.StackAtTheLimitStaysUnderFourMebibytes
   RewriteNesting.TheHandlerAtTheBoundNeedsLittleStack)
 
+# The tests that call the core from several threads at once. They run in the
+# other builds as well; here they are what ThreadSanitizer watches.
+set(TAMBLET_THREAD_TEST_SOURCES
+  ${CMAKE_SOURCE_DIR}/tests/cpp/reentrancy_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/cpp/quote_test.cpp)
+set(TAMBLET_THREAD_TESTS
+  Reentrancy.ConcurrentExpansionsMatchSequentialOnes
+  Quote.SharedTemplateIsReentrant)
+
 # Registers the tests of `target` with ctest: with TAMBLET_TESTS=all every
 # test, the listed ones labelled `stack` or `plain-only` (so that the
 # sanitized build can leave out the plain-only ones: ctest -LE plain-only);
 # with TAMBLET_TESTS=stack only the listed ones. Writes the listed names to
 # stack-tests.txt for scripts/check-test-split.
 function(tamblet_discover_tests target)
+  if(TAMBLET_TESTS STREQUAL "threads")
+    list(JOIN TAMBLET_THREAD_TESTS ":" threads)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${threads}" PROPERTIES LABELS threads)
+    return()
+  endif()
   list(JOIN TAMBLET_STACK_TESTS ":" stack)
   list(JOIN TAMBLET_PLAIN_ONLY_TESTS ":" plain_only)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${stack}" PROPERTIES LABELS stack)

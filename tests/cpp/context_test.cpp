@@ -92,7 +92,7 @@ TEST(IdentSet, HoldsEachNameOnceAtItsFirstPosition) {
   EXPECT_EQ(set.count(""), 0u);
   EXPECT_EQ(set.insert(""), std::make_pair(uint32_t{3}, true));
   EXPECT_EQ(set.count(""), 1u);
-  EXPECT_EQ(set.find("ab"), HashIndex::kNone);
+  EXPECT_EQ(set.find("ab"), kNoIndex);
   // The set keeps its own copy of each name.
   std::string name = "d";
   set.insert(name);

@@ -13,12 +13,17 @@ static_assert(!std::is_convertible_v<Status, Result<int>>);
 static_assert(!std::is_constructible_v<Result<int>, Status>);
 
 Result<int> checked(int x) {
-  CHECK(x > 0, "x is not positive");
+  RETURN_ERROR_UNLESS(x > 0, "x is not positive");
   return x * 2;
 }
 
+Status positive(int x) {
+  RETURN_ERROR_UNLESS(x > 0, "x is not positive");
+  return {};
+}
+
 Status propagated(int x) {
-  TRY(checked(x));
+  TRY(positive(x));
   return {};
 }
 
@@ -27,7 +32,7 @@ Result<int> assigned(int x) {
   return doubled + 1;
 }
 
-TEST(Error, CheckPassesOrReturnsAnInternalErrorAtTheCallSite) {
+TEST(Error, ReturnErrorUnlessPassesOrReturnsAnInternalErrorAtTheCallSite) {
   Result<int> ok = checked(2);
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(*ok, 4);

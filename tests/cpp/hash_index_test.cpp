@@ -31,17 +31,17 @@ uint64_t one_hash(const std::string&) { return 42; }
 TEST(HashIndex, FindsEveryKeyAtItsPositionThroughGrowth) {
   for (auto hash_of : {real_hash, one_hash}) {
     Keys keys{{}, {}, hash_of};
-    EXPECT_EQ(keys.find("a"), HashIndex::kNone);  // no slots yet
+    EXPECT_EQ(keys.find("a"), kNoIndex);  // no slots yet
     const uint32_t count = hash_of == one_hash ? 300 : 5000;
     for (uint32_t i = 0; i < count; ++i) {
       const std::string key = "k" + std::to_string(i);
-      ASSERT_EQ(keys.find(key), HashIndex::kNone) << key;
+      ASSERT_EQ(keys.find(key), kNoIndex) << key;
       keys.add(key);
     }
     EXPECT_EQ(keys.index.size(), count);
     for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(keys.find("k" + std::to_string(i)), i);
-    EXPECT_EQ(keys.find("k"), HashIndex::kNone);
-    EXPECT_EQ(keys.find(""), HashIndex::kNone);
+    EXPECT_EQ(keys.find("k"), kNoIndex);
+    EXPECT_EQ(keys.find(""), kNoIndex);
   }
 }
 
