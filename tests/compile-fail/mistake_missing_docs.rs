@@ -4,11 +4,11 @@
 use tamblet::tamblet;
 
 /// A store.
-#[tamblet] //~ ERROR 1 missing documentation for a method
+#[tamblet]
 pub trait Store {
     /// Documented.
     async fn get(&self) -> u8;
-    async fn twice(&self) -> u8 {
+    async fn twice(&self) -> u8 { //~ ERROR 5 missing documentation for a method
         2 * self.get().await
     }
 }
