@@ -10,7 +10,7 @@ pub struct Mem;
 
 #[tamblet]
 impl Store for Mem {
-    async fn get(&self, key: &str) -> u8 {
+    async fn get(&self, key: &str) -> u8 { //~ NOTE 39 return type inferred to be `u8` here
         if key.is_empty() {
             return 0;
         }
