@@ -165,11 +165,12 @@ mod abi {
     /// does not count what only `const _` items use.)
     #[allow(dead_code)]
     mod layout {
-        // An offset is found by filling each field of a value with one byte repeated and reading the bytes of
-        // the value at the header's offset (`offset_of!` is newer than the
-        // crate's oldest Rust): a field elsewhere, a padding byte or a byte past
-        // the end fails the evaluation. Pointers are null, the one pointer value
-        // a constant may show as bytes.
+        // An offset is found by filling each field of a value with one byte
+        // repeated and reading the value's bytes at the header's offset
+        // (`offset_of!` is newer than the crate's oldest Rust): a field
+        // elsewhere, a padding byte or a byte past the end fails the
+        // evaluation. Pointers are null, the one pointer value a constant
+        // may show as bytes.
         use super::{Derivation, Output, Record, Stream};
         use std::mem::{align_of, size_of, ManuallyDrop, MaybeUninit};
         use std::ptr::{null, null_mut};
