@@ -1,4 +1,4 @@
-//! Builds the C++ core into a static library and links it with the C++ runtime.
+//! Builds the C++ core into a static library.
 //!
 //! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
 //! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
@@ -7,31 +7,50 @@
 //!
 //! A proc macro runs on the machine that builds, so the compiler, its flags
 //! and the archiver are the build machine's: `HOST_CXX`, then `CXX_<host
-//! triple>` (also with `_` for `-`), then `CXX`, then `c++`; the same order for
-//! `CXXFLAGS` and `AR` (default `ar`). The compilers run as Cargo's jobserver
-//! allows: one always, one more for each token it hands out.
+//! triple>` (also with `_` for `-`), then `CXX`, then the host's usual
+//! compiler (`cl.exe` for the MSVC ABI, `clang++` on Apple and the BSDs, `c++`
+//! elsewhere); the same order for `CXXFLAGS` and `AR` (default `lib.exe` for
+//! the MSVC ABI, `ar` elsewhere). A `CXX` of `ccache g++` (or `sccache`,
+//! `distcc`) runs the compiles through the wrapper. The compiler's kind, and
+//! so the syntax of its flags, is told by the macros it predefines, whatever
+//! its name. The compilers run as Cargo's jobserver allows: one always, one
+//! more for each token it hands out.
 
 use std::env;
 use std::ffi::{OsStr, OsString};
 use std::fs;
+use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
-use std::process::{Child, Command, Stdio};
+use std::process::{Child, Command, Output, Stdio};
 use std::time::Duration;
 
 /// Cargo builds proc-macro crates (and their build scripts) at opt-level 0 even
 /// under `--release`, so `OPT_LEVEL` would hand every user an unoptimised core.
 /// The level is chosen per compiler; docs/performance.md gives the measurements behind
-/// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` while debugging the core).
+/// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` or `/Od` while debugging the core).
 /// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
 /// little compile time (called-once inlining saves compile time as well).
 const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
 const CLANG_OPT: &str = "-O1";
+/// cl.exe has no level between none (`/Od`) and full optimisation; `/O1` is the
+/// full one that favours small code (unmeasured: no MSVC to time it on).
+/// clang-cl gets clang's level, passed through `/clang:`.
+const MSVC_OPT: &str = "/O1";
 const OTHER_OPT: &str = "-O1";
 
 const SOURCE_DIRS: [&str; 3] = ["src", "syntax", "bridge"];
 const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
 /// Translation units at most, however many jobs Cargo allows (see unity_jobs).
 const MAX_UNITS: usize = 8;
+/// Programs that take the compiler command as their arguments.
+const COMPILER_WRAPPERS: [&str; 3] = ["ccache", "sccache", "distcc"];
+/// The macros the compiler probe prints: which families' macros it defines,
+/// and the language level (`_MSVC_LANG` where it exists: cl.exe keeps
+/// `__cplusplus` at 199711 unless told otherwise).
+const PROBE: &str = "#ifdef __clang__\ntamblet_probe clang\n#endif\n\
+#ifdef __GNUC__\ntamblet_probe gnu\n#endif\n\
+#ifdef _MSC_VER\ntamblet_probe msvc\n#endif\n\
+#ifdef _MSVC_LANG\ntamblet_probe lang _MSVC_LANG\n#else\ntamblet_probe lang __cplusplus\n#endif\n";
 
 // This script is compiled, unoptimised, before anything else of a user's
 // build can start, and most of that time goes to generic code instantiated
@@ -44,39 +63,62 @@ fn main() {
     // A proc macro's build script is built for the host, and Cargo says so in
     // both; HOST is the one that never names the user's --target.
     let host = env::var("HOST").unwrap_or_default();
-    println!("cargo:rerun-if-env-changed=TAMBLET_WERROR");
-    println!("cargo:rerun-if-env-changed=TAMBLET_CXX_OPT");
+    // What Cargo is told is printed at the end: a build script that fails is
+    // run again whatever it watched, and its reason then stands alone instead
+    // of under a hundred rerun lines.
+    let mut said = String::new();
+    say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR");
+    say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT");
 
-    let sources = watch_and_collect(&root);
-    let cxx = host_tool_var("CXX", &host).unwrap_or_else(|| OsString::from("c++"));
-    let ar = host_tool_var("AR", &host).unwrap_or_else(|| OsString::from("ar"));
-    let user_flags = host_tool_var("CXXFLAGS", &host);
-    let flags = compile_flags(&root, &cxx, user_flags);
+    let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
+    let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
+    let ar = match host_tool_var("AR", &host, &mut said) {
+        Some((_, value)) => split_command(&value).1,
+        None => vec![OsString::from(default_archiver(&host))],
+    };
+    let sources = watch_and_collect(&root, &mut said);
+    let flags = compile_flags(&root, &compiler, &host, user_flags);
 
     let obj_dir = out_dir.join("obj");
     // Objects of deleted sources must not linger in the archive.
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
-    let jobs = unity_jobs(&root, &sources, &obj_dir, cargo_jobs().min(MAX_UNITS));
-    compile_all(&cxx, &flags, &jobs, &mut Tokens::from_cargo());
+    let mut tokens = Tokens::from_cargo();
+    let units = tokens.most_at_once().min(MAX_UNITS);
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family.object_extension());
+    compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
-    let lib = out_dir.join("libtamblet_core.a");
+    // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
+    let lib = out_dir.join(if is_msvc_abi(&host) { "tamblet_core.lib" } else { "libtamblet_core.a" });
     let _ = fs::remove_file(&lib);
-    let mut archive = Command::new(&ar);
-    archive.arg("crs").arg(&lib);
-    for job in &jobs {
-        archive.arg(&job.object);
-    }
-    run(&mut archive, "archive the C++ core");
+    archive(&ar, &lib, &jobs);
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static=tamblet_core");
-    println!("cargo:rustc-link-lib={}", cxx_runtime(&flags));
+    say(&mut said, &format!("rustc-link-search=native={}", out_dir.display()));
+    say(&mut said, "rustc-link-lib=static=tamblet_core");
+    if let Some(runtime) = cxx_runtime(&compiler, &flags) {
+        say(&mut said, &format!("rustc-link-lib={runtime}"));
+    }
+    print!("{said}");
 }
 
-/// The build machine's value of a tool variable: `HOST_<var>`, `<var>_<host>`,
-/// `<var>_<host with underscores>`, then `<var>`. Every name is watched.
-fn host_tool_var(var: &str, host: &str) -> Option<OsString> {
+/// Adds one instruction for Cargo.
+fn say(said: &mut String, instruction: &str) {
+    said.push_str("cargo:");
+    said.push_str(instruction);
+    said.push('\n');
+}
+
+/// Stops the build with a message of its own, which Cargo shows as the build
+/// script's error output.
+fn stop(message: &str) -> ! {
+    eprintln!("{message}");
+    std::process::exit(1);
+}
+
+/// The build machine's value of a tool variable, with the variable's name:
+/// `HOST_<var>`, `<var>_<host>`, `<var>_<host with underscores>`, then
+/// `<var>`. Every name is watched.
+fn host_tool_var(var: &str, host: &str, said: &mut String) -> Option<(String, OsString)> {
     let mut host_underscored = String::with_capacity(host.len());
     for c in host.chars() {
         host_underscored.push(if c == '-' { '_' } else { c });
@@ -88,24 +130,286 @@ fn host_tool_var(var: &str, host: &str) -> Option<OsString> {
         var.to_string(),
     ];
     let mut found = None;
-    for name in &names {
-        println!("cargo:rerun-if-env-changed={name}");
+    for name in names {
+        say(said, &format!("rerun-if-env-changed={name}"));
         if found.is_none() {
-            found = env::var_os(name);
+            if let Some(value) = env::var_os(&name) {
+                found = Some((name, value));
+            }
         }
     }
     found
 }
 
+fn is_msvc_abi(host: &str) -> bool {
+    host.ends_with("-windows-msvc")
+}
+
+fn is_windows(host: &str) -> bool {
+    host.contains("-windows")
+}
+
+/// The compiler the build machine has without anything set: Visual Studio's
+/// for the MSVC ABI, the system's clang on Apple and the BSDs (where `c++`
+/// may be missing or an old GCC), `c++` elsewhere.
+fn default_compiler(host: &str) -> &'static str {
+    let mut clang_system = host.contains("-apple-");
+    for bsd in ["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
+        clang_system |= host.ends_with(bsd);
+    }
+    if is_msvc_abi(host) {
+        "cl.exe"
+    } else if clang_system {
+        "clang++"
+    } else {
+        "c++"
+    }
+}
+
+fn default_archiver(host: &str) -> &'static str {
+    if is_msvc_abi(host) {
+        "lib.exe"
+    } else {
+        "ar"
+    }
+}
+
+/// A tool variable as a command: the whole value if it names a file (a path
+/// may hold spaces), else its words. With two words or more, a first word
+/// naming a compiler wrapper is returned apart: it runs the rest.
+fn split_command(value: &OsStr) -> (Option<OsString>, Vec<OsString>) {
+    if Path::new(value).is_file() {
+        return (None, vec![value.to_owned()]);
+    }
+    let mut words: Vec<OsString> = Vec::new();
+    for word in value.to_string_lossy().split_whitespace() {
+        words.push(OsString::from(word));
+    }
+    if words.len() >= 2 {
+        let stem = Path::new(&words[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase());
+        if let Some(stem) = stem {
+            if COMPILER_WRAPPERS.contains(&stem.as_str()) {
+                let wrapper = words.remove(0);
+                return (Some(wrapper), words);
+            }
+        }
+    }
+    if words.is_empty() {
+        words.push(value.to_owned());
+    }
+    (None, words)
+}
+
+/// How the compiler's flags are spelled and which level it gets, from the
+/// macros it predefines.
+#[derive(Clone, Copy, PartialEq)]
+enum Family {
+    Gcc,
+    Clang,
+    /// cl.exe.
+    Msvc,
+    /// clang in cl.exe's syntax.
+    ClangCl,
+    /// Another compiler that takes GCC's flags.
+    Other,
+}
+
+impl Family {
+    fn takes_cl_flags(self) -> bool {
+        matches!(self, Family::Msvc | Family::ClangCl)
+    }
+
+    fn object_extension(self) -> &'static str {
+        if self.takes_cl_flags() {
+            "obj"
+        } else {
+            "o"
+        }
+    }
+
+    fn std_flag(self) -> &'static str {
+        if self.takes_cl_flags() {
+            "/std:c++20"
+        } else {
+            "-std=c++20"
+        }
+    }
+}
+
+struct Compiler {
+    /// A compiler wrapper (ccache, sccache, distcc) that runs the compiles;
+    /// the probes ask the compiler itself.
+    wrapper: Option<OsString>,
+    /// The compiler and the arguments given with it.
+    command: Vec<OsString>,
+    family: Family,
+    /// Where it was named, for messages: "set by CXX" or "the default for <host>".
+    origin: String,
+}
+
+/// The build machine's compiler and its family. Stops the build with a short
+/// message when there is none that runs or it cannot compile C++20.
+fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &mut String) -> Compiler {
+    let (wrapper, command, origin) = match host_tool_var("CXX", host, said) {
+        Some((name, value)) => {
+            let (wrapper, command) = split_command(&value);
+            (wrapper, command, format!("set by {name}"))
+        }
+        None => (None, vec![OsString::from(default_compiler(host))], format!("the default for {host}")),
+    };
+    let program = command[0].to_string_lossy().into_owned();
+    let probe = out_dir.join("probe.cpp");
+    fs::write(&probe, PROBE).expect("write the compiler probe");
+
+    let (mut family, _) = match preprocess(&command, &["-E"], None, &probe) {
+        Ok(out) if out.status.success() => probed(&out),
+        Ok(out) => stop(&format!(
+            "error: the C++ compiler `{program}` ({origin}) failed on a test file:\n{}",
+            String::from_utf8_lossy(&out.stderr).trim_end()
+        )),
+        Err(e) => {
+            stop(&format!(
+                "error: tamblet needs a C++20 compiler, and `{program}` ({origin}) cannot be run: {}\n{}",
+                not_run(&e),
+                install_help(host, false)
+            ));
+        }
+    };
+    // The language level as the compiles will have it: the standard flag and
+    // the user's flags.
+    let mut level = preprocess_std(&command, family, user_flags, &probe);
+    if level.is_none() && family == Family::ClangCl {
+        // clang for the MSVC ABI in GCC's syntax (clang++ --target=…-msvc).
+        let gnu = preprocess_std(&command, Family::Clang, user_flags, &probe);
+        if gnu.is_some() {
+            family = Family::Clang;
+            level = gnu;
+        }
+    }
+    let too_old = match level {
+        Some(Ok(lang)) if lang > 201703 => None,
+        Some(Ok(lang)) => Some(format!("under {} it compiles C++{:02} (__cplusplus {lang})", family.std_flag(), language_year(lang))),
+        // The user's flags are at fault, not the compiler: the compiles show how.
+        Some(Err(_)) => None,
+        None => {
+            let stderr = match preprocess(&command, &[family.std_flag()], None, &probe) {
+                Ok(out) => String::from_utf8_lossy(&out.stderr).into_owned(),
+                Err(e) => e.to_string(),
+            };
+            let first = stderr.lines().next().unwrap_or("").trim();
+            Some(format!("it rejects {}: {first}", family.std_flag()))
+        }
+    };
+    if let Some(why) = too_old {
+        stop(&format!(
+            "error: tamblet needs a C++20 compiler, and `{program}` ({origin}) is too old: {why}\n{}",
+            install_help(host, true)
+        ));
+    }
+    Compiler { wrapper, command, family, origin }
+}
+
+/// Why a program did not start, in a few words.
+fn not_run(e: &std::io::Error) -> String {
+    if e.kind() == ErrorKind::NotFound {
+        "not found".to_string()
+    } else {
+        e.to_string()
+    }
+}
+
+/// The two digits C++ versions are called by, from the `__cplusplus` value.
+fn language_year(lang: u64) -> u64 {
+    match lang / 100 {
+        1997 => 98,
+        year => year % 100,
+    }
+}
+
+/// What to do about a missing or old compiler, for the build machine.
+fn install_help(host: &str, newer: bool) -> String {
+    let install = if is_msvc_abi(host) {
+        "install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH"
+    } else if host.contains("-apple-") {
+        "install or update the Xcode command line tools (xcode-select --install)"
+    } else if newer {
+        "install a newer g++ or clang++ (GCC 12 and Clang 14 are tested)"
+    } else {
+        "install g++ or clang++ (GCC 12 and Clang 14 are tested)"
+    };
+    format!("help: {install}, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler")
+}
+
+/// The language level under the standard flag, with the user's flags and
+/// then without: None if the compiler rejects the flag itself, Some(Err) if
+/// it rejects only the user's flags.
+fn preprocess_std(command: &[OsString], family: Family, user_flags: Option<&OsStr>, probe: &Path) -> Option<Result<u64, ()>> {
+    let flags: &[&str] = if family.takes_cl_flags() { &["/nologo", "/std:c++20", "/EP"] } else { &["-std=c++20", "-E"] };
+    if let Ok(out) = preprocess(command, flags, user_flags, probe) {
+        if out.status.success() {
+            return Some(Ok(probed(&out).1));
+        }
+    }
+    match preprocess(command, flags, None, probe) {
+        Ok(out) if out.status.success() => Some(Err(())),
+        _ => None,
+    }
+}
+
+/// Runs the compiler itself (never through a wrapper) on the probe.
+fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> std::io::Result<Output> {
+    let mut cmd = Command::new(&command[0]);
+    cmd.args(&command[1..]).args(flags);
+    if let Some(user) = user_flags {
+        cmd.args(words(user));
+    }
+    cmd.arg(probe).stdin(Stdio::null()).output()
+}
+
+/// The family and the language level the probe printed.
+fn probed(out: &Output) -> (Family, u64) {
+    let (mut clang, mut gnu, mut msvc, mut lang) = (false, false, false, 0);
+    for line in String::from_utf8_lossy(&out.stdout).lines() {
+        let mut words = line.split_whitespace();
+        if words.next() != Some("tamblet_probe") {
+            continue;
+        }
+        match words.next() {
+            Some("clang") => clang = true,
+            Some("gnu") => gnu = true,
+            Some("msvc") => msvc = true,
+            Some("lang") => {
+                let value = words.next().unwrap_or("").trim_end_matches(['L', 'l']);
+                lang = value.parse().unwrap_or(0);
+            }
+            _ => {}
+        }
+    }
+    let family = match (msvc, clang, gnu) {
+        (true, true, _) => Family::ClangCl,
+        (true, false, _) => Family::Msvc,
+        (false, true, _) => Family::Clang,
+        (false, false, true) => Family::Gcc,
+        _ => Family::Other,
+    };
+    (family, lang)
+}
+
+fn words(flags: &OsStr) -> Vec<OsString> {
+    let mut words = Vec::new();
+    push_flags(&mut words, &flags.to_string_lossy());
+    words
+}
+
 /// Registers every source and header (and their directories, so that new files
 /// count too) with Cargo, and returns the sources to compile, in a stable order.
-fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed={}", root.join("build-weights").display());
+fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
+    say(said, "rerun-if-changed=build.rs");
+    say(said, &format!("rerun-if-changed={}", root.join("build-weights").display()));
     let mut sources = Vec::new();
     for dir in WATCHED_DIRS {
         let dir_path = root.join(dir);
-        println!("cargo:rerun-if-changed={}", dir_path.display());
+        say(said, &format!("rerun-if-changed={}", dir_path.display()));
         let entries = match fs::read_dir(&dir_path) {
             Ok(entries) => entries,
             Err(_) => continue,
@@ -123,7 +427,7 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
             if !file.is_file() {
                 continue;
             }
-            println!("cargo:rerun-if-changed={}", file.display());
+            say(said, &format!("rerun-if-changed={}", file.display()));
             if is_source_dir && file.extension() == Some(OsStr::new("cpp")) {
                 sources.push(file.clone());
             }
@@ -132,26 +436,53 @@ fn watch_and_collect(root: &Path) -> Vec<PathBuf> {
     sources
 }
 
-fn compile_flags(root: &Path, cxx: &OsStr, user_flags: Option<OsString>) -> Vec<OsString> {
+fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
     // tables and landing pads cost a tenth of the compile time.
     let mut flags: Vec<OsString> = Vec::new();
-    push_flags(&mut flags, "-std=c++20 -fPIC -fno-exceptions");
+    let cl = compiler.family.takes_cl_flags();
+    if cl {
+        push_flags(&mut flags, "/nologo /std:c++20 /EHs-c- /GR-");
+        // The C runtime the Rust side links: static with crt-static.
+        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+        let crt_static = features.split(',').any(|f| f == "crt-static");
+        flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
+    } else {
+        push_flags(&mut flags, "-std=c++20 -fno-exceptions");
+        // Windows code is position-independent anyway; its compilers refuse
+        // or warn about the flag.
+        if !is_windows(host) {
+            flags.push("-fPIC".into());
+        }
+    }
     match env::var_os("TAMBLET_CXX_OPT") {
         Some(opt) => push_flags(&mut flags, &opt.to_string_lossy()),
-        None => push_flags(&mut flags, default_opt(cxx)),
+        None => {
+            let opt = default_opt(compiler.family);
+            for word in opt.split_whitespace() {
+                // clang-cl takes clang's own flags behind /clang:.
+                let prefix = if compiler.family == Family::ClangCl { "/clang:" } else { "" };
+                flags.push(OsString::from(format!("{prefix}{word}")));
+            }
+        }
     }
     // The core's warnings are for its developers, who build with
     // TAMBLET_WERROR=1 (as CI does); a user could do nothing about one, and
     // the checks behind them cost the compiler about 2 % of its work.
-    if env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1")) {
-        push_flags(&mut flags, "-Wall -Wextra -Werror");
-    } else {
-        flags.push("-w".into());
-    }
-    flags.push(OsString::from("-I"));
+    let werror = env::var_os("TAMBLET_WERROR").as_deref() == Some(OsStr::new("1"));
+    push_flags(
+        &mut flags,
+        match (werror, cl) {
+            (true, true) => "/W4 /WX",
+            (true, false) => "-Wall -Wextra -Werror",
+            (false, true) => "/w",
+            (false, false) => "-w",
+        },
+    );
+    let include = if cl { "/I" } else { "-I" };
+    flags.push(OsString::from(include));
     flags.push(root.as_os_str().to_owned());
-    flags.push(OsString::from("-I"));
+    flags.push(OsString::from(include));
     flags.push(root.join("include").into_os_string());
     // The user's flags come last so that they win.
     if let Some(extra) = user_flags {
@@ -166,34 +497,14 @@ fn push_flags(flags: &mut Vec<OsString>, words: &str) {
     }
 }
 
-/// The optimisation level for the compiler, told apart by the macros it
-/// predefines (`c++` is either, and either may have any name).
-fn default_opt(cxx: &OsStr) -> &'static str {
-    let probe = Command::new(cxx)
-        .args(["-x", "c++", "-E", "-dM", "-"])
-        .stdin(Stdio::null())
-        .stderr(Stdio::null())
-        .output();
-    let out = match probe {
-        Ok(out) if out.status.success() => out,
-        _ => return OTHER_OPT,
-    };
-    let (mut clang, mut gnu) = (false, false);
-    for line in String::from_utf8_lossy(&out.stdout).lines() {
-        let mut words = line.split_whitespace();
-        words.next();
-        match words.next() {
-            Some("__clang__") => clang = true,
-            Some("__GNUC__") => gnu = true,
-            _ => {}
-        }
-    }
-    if clang {
-        CLANG_OPT
-    } else if gnu {
-        GCC_OPT
-    } else {
-        OTHER_OPT
+/// The optimisation level for the compiler's family (clang-cl: clang's, in
+/// clang's syntax).
+fn default_opt(family: Family) -> &'static str {
+    match family {
+        Family::Gcc => GCC_OPT,
+        Family::Clang | Family::ClangCl => CLANG_OPT,
+        Family::Msvc => MSVC_OPT,
+        Family::Other => OTHER_OPT,
     }
 }
 
@@ -227,7 +538,7 @@ struct Job {
 /// `build-weights` (see measured_costs), else the size in bytes weighed by
 /// directory (see compile_weight). (CMake's unity check compiles all the
 /// sources in one unit, so any of them can share one.)
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize) -> Vec<Job> {
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, object_extension: &str) -> Vec<Job> {
     let sizes = match measured_costs(root, sources) {
         Some(costs) => costs,
         None => {
@@ -273,7 +584,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize) ->
             text.push_str("\"\n");
         }
         if !text.is_empty() {
-            add_unit(&text, obj_dir, &mut jobs);
+            add_unit(&text, obj_dir, object_extension, &mut jobs);
         }
     }
     jobs
@@ -351,25 +662,27 @@ fn compile_weight(source: &Path) -> u64 {
     }
 }
 
-fn add_unit(text: &str, obj_dir: &Path, jobs: &mut Vec<Job>) {
+fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, jobs: &mut Vec<Job>) {
     let unit = jobs.len();
     let file = obj_dir.join(format!("unit{unit}.cpp"));
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
     jobs.push(Job {
         unit: file,
-        object: obj_dir.join(format!("unit{unit}.o")),
+        object: obj_dir.join(format!("unit{unit}.{object_extension}")),
         stderr: obj_dir.join(format!("unit{unit}.stderr")),
     });
 }
 
+
 /// Compiles every job: one compiler on the token every build script holds,
 /// one more for each token the jobserver gives. The compilers' messages go to
-/// files (a pipe nobody reads while waiting could fill and stall them).
-fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Tokens) {
+/// files (a pipe nobody reads while waiting could fill and stall them); a
+/// failure's are the build script's error output, in full.
+fn compile_all(compiler: &Compiler, flags: &[OsString], jobs: &[Job], tokens: &mut Tokens, said: &mut String) {
     let mut next = 0;
     // Each running compiler, with the token it holds (None: the implicit one).
     let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
-    let mut failures = Vec::new();
+    let mut failures = String::new();
     loop {
         while failures.is_empty() && next < jobs.len() {
             let token = if running.is_empty() {
@@ -382,11 +695,12 @@ fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Token
             };
             let job = &jobs[next];
             next += 1;
-            match spawn_compiler(cxx, flags, job) {
+            match spawn_compiler(compiler, flags, job) {
                 Ok(child) => running.push((child, job, token)),
                 Err(e) => {
                     tokens.release(token);
-                    failures.push(format!("cannot run {cxx:?} for {}: {e}", job.unit.display()));
+                    let program = compiler.wrapper.as_ref().unwrap_or(&compiler.command[0]).to_string_lossy();
+                    failures.push_str(&format!("error: `{program}` ({}) cannot be run: {}\n", compiler.origin, not_run(&e)));
                 }
             }
         }
@@ -402,49 +716,80 @@ fn compile_all(cxx: &OsStr, flags: &[OsString], jobs: &[Job], tokens: &mut Token
                     let (_, job, token) = running.swap_remove(i);
                     tokens.release(token);
                     let stderr = fs::read_to_string(&job.stderr).unwrap_or_default();
-                    // Shown with the build's output; a clean build prints nothing.
-                    for line in stderr.lines() {
-                        println!("cargo:warning={line}");
-                    }
                     match done {
-                        Ok(Some(status)) if status.success() => {}
-                        Ok(Some(status)) => failures.push(format!("{} ({status}):\n{stderr}", job.unit.display())),
-                        _ => failures.push(format!("lost the compiler of {}", job.unit.display())),
+                        Ok(Some(status)) if status.success() => {
+                            // Shown with the build's output; a clean build prints nothing.
+                            for line in stderr.lines() {
+                                say(said, &format!("warning={line}"));
+                            }
+                        }
+                        Ok(Some(status)) => failures.push_str(&format!(
+                            "error: compiling the C++ core failed: {} ({status}):\n{stderr}",
+                            job.unit.display()
+                        )),
+                        _ => failures.push_str(&format!("error: lost the compiler of {}\n", job.unit.display())),
                     }
                 }
             }
         }
     }
     if !failures.is_empty() {
-        let mut message = String::from("compiling the C++ core failed:");
-        for failure in &failures {
-            message.push('\n');
-            message.push_str(failure);
-        }
-        panic!("{message}");
+        stop(failures.trim_end());
     }
 }
 
-fn spawn_compiler(cxx: &OsStr, flags: &[OsString], job: &Job) -> std::io::Result<Child> {
+fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io::Result<Child> {
     let stderr = fs::File::create(&job.stderr)?;
-    Command::new(cxx)
-        .args(flags)
-        .arg("-c")
-        .arg(&job.unit)
-        .arg("-o")
-        .arg(&job.object)
-        .stdin(Stdio::null())
-        .stdout(Stdio::null())
-        .stderr(stderr)
-        .spawn()
+    let mut cmd = match &compiler.wrapper {
+        Some(wrapper) => Command::new(wrapper),
+        None => Command::new(&compiler.command[0]),
+    };
+    let first = if compiler.wrapper.is_some() { 0 } else { 1 };
+    cmd.args(&compiler.command[first..]).args(flags);
+    if compiler.family.takes_cl_flags() {
+        let mut object = OsString::from("/Fo");
+        object.push(&job.object);
+        cmd.arg("/c").arg(&job.unit).arg(object);
+    } else {
+        cmd.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
+    }
+    cmd.stdin(Stdio::null()).stdout(Stdio::null()).stderr(stderr).spawn()
+}
+
+/// Archives the objects: `lib.exe`'s syntax for it and llvm-lib, `ar`'s for
+/// any other archiver.
+fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
+    let stem = Path::new(&ar[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase()).unwrap_or_default();
+    let lib_syntax = stem == "lib" || stem == "llvm-lib" || stem.starts_with("llvm-lib-");
+    let mut cmd = Command::new(&ar[0]);
+    cmd.args(&ar[1..]);
+    if lib_syntax {
+        let mut out = OsString::from("/OUT:");
+        out.push(lib);
+        cmd.arg("/NOLOGO").arg(out);
+    } else {
+        cmd.arg("crs").arg(lib);
+    }
+    for job in jobs {
+        cmd.arg(&job.object);
+    }
+    let program = ar[0].to_string_lossy();
+    match cmd.status() {
+        Ok(status) if status.success() => {}
+        Ok(status) => stop(&format!("error: archiving the C++ core failed: `{program}` exited with {status}")),
+        Err(e) => stop(&format!(
+            "error: the archiver `{program}` cannot be run: {}\nhelp: set AR (HOST_AR when cross-compiling) to one",
+            not_run(&e)
+        )),
+    }
 }
 
 /// The tokens of Cargo's jobserver (the protocol of CARGO_MAKEFLAGS: a pipe
-/// or named fifo holding one byte per job beyond the first). Where none can
-/// be used (no jobserver, descriptors not inherited, another platform), the
-/// compilers run as many at once as `NUM_JOBS` says, never more.
+/// or named fifo holding one byte per job beyond the first). Run by hand,
+/// with no jobserver, the compilers run as many at once as `NUM_JOBS` says.
 struct Tokens {
     source: TokenSource,
+    most_at_once: usize,
 }
 
 enum TokenSource {
@@ -456,10 +801,16 @@ enum TokenSource {
 
 impl Tokens {
     fn from_cargo() -> Tokens {
-        let fallback = Tokens { source: TokenSource::Counted(cargo_jobs() - 1) };
+        let jobs = cargo_jobs();
+        let unowned = Tokens { source: TokenSource::Counted(jobs - 1), most_at_once: jobs };
+        // A jobserver this script cannot take part in: Cargo's on Windows is
+        // a named semaphore, which std cannot open, and elsewhere its
+        // descriptors may not have been passed on. Its tokens are then out of
+        // reach, and only the one every build script holds is sure to be ours.
+        let unreachable = Tokens { source: TokenSource::Counted(0), most_at_once: 1 };
         let makeflags = match env::var("CARGO_MAKEFLAGS") {
             Ok(flags) => flags,
-            Err(_) => return fallback,
+            Err(_) => return unowned,
         };
         // The last one counts.
         let mut auth = None;
@@ -472,16 +823,21 @@ impl Tokens {
         }
         let auth = match auth {
             Some(auth) => auth,
-            None => return fallback,
+            None => return unowned,
         };
         #[cfg(unix)]
         {
             if let Some(client) = jobserver::Client::open(auth) {
-                return Tokens { source: TokenSource::Jobserver(client) };
+                return Tokens { source: TokenSource::Jobserver(client), most_at_once: jobs };
             }
         }
         let _ = auth;
-        fallback
+        unreachable
+    }
+
+    /// The most compilers that may ever run at once.
+    fn most_at_once(&self) -> usize {
+        self.most_at_once
     }
 
     /// A token if one is free now (never waits).
@@ -577,9 +933,14 @@ mod jobserver {
     }
 }
 
-/// The C++ standard library to link: libc++ where it is the compiler's default
-/// (Apple and BSD clang) or asked for with `-stdlib=libc++`, else libstdc++.
-fn cxx_runtime(flags: &[OsString]) -> &'static str {
+/// The C++ standard library to link: none for cl-style compilers (their
+/// runtime comes with the C runtime's), libc++ where it is the compiler's
+/// default (Apple and BSD clang) or asked for with `-stdlib=libc++`, else
+/// libstdc++.
+fn cxx_runtime(compiler: &Compiler, flags: &[OsString]) -> Option<&'static str> {
+    if compiler.family.takes_cl_flags() {
+        return None;
+    }
     let mut asked_libcxx = false;
     for flag in flags {
         asked_libcxx |= flag == "-stdlib=libc++";
@@ -587,16 +948,8 @@ fn cxx_runtime(flags: &[OsString]) -> &'static str {
     let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
     let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
     if asked_libcxx || libcxx_default {
-        "c++"
+        Some("c++")
     } else {
-        "stdc++"
-    }
-}
-
-fn run(cmd: &mut Command, what: &str) {
-    match cmd.status() {
-        Ok(status) if status.success() => {}
-        Ok(status) => panic!("failed to {what}: {cmd:?} exited with {status}"),
-        Err(e) => panic!("failed to {what}: cannot run {cmd:?}: {e}"),
+        Some("stdc++")
     }
 }

@@ -1,5 +1,6 @@
 // The marker bounds on `Self` that a rewritten trait method may require.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "syntax/str.h"
@@ -25,5 +26,24 @@ void print_inferred_bound(Tree& tree, InferredBound bound, Vec<uint32_t>& out);
 // Lifetime bounds are skipped; `?`, `for<…>` and parentheses around a trait
 // bound are not looked at. Aliases and re-exports are not recognised.
 bool has_bound(const Tree& tree, NodeId supertraits, InferredBound bound);
+
+// The marker bounds a method asks of `Self`, in order: at most two, `Sync`
+// before `Send`.
+struct SelfBounds {
+  InferredBound list[2];
+  size_t count = 0;
+};
+
+// What `Self` must implement for a future that holds this receiver (a
+// Receiver node) to be `Send`, read from the receiver's type: `self` stands
+// for `Self`, `&self` for `&Self`, `&mut self` for `&mut Self`. Through `&T`
+// the future needs `T: Sync`; through `&mut T`, `Box<T>` and `Pin<T>` it needs
+// of `T` what it needs of the whole; through `Arc<T>` it needs `T: Sync +
+// Send`, at any depth (`&Arc<Self>`, `Pin<&Self>`). A type that does not reach
+// `Self` through these alone (`Rc<Self>`, another wrapper) keeps the fixed
+// answer: `Sync` for a reference without `mut`, `Sync + Send` for `Arc<Self>`,
+// `Send` for anything else. Wrappers are known by the last segment of their
+// path, whatever comes before it (`::std::sync::Arc`, `alloc::boxed::Box`).
+SelfBounds receiver_bounds(const Tree& tree, NodeId receiver);
 
 }  // namespace tamblet

@@ -48,6 +48,8 @@ bool starts_with_self_type(const Tree& tree, NodeId n) {
 // The item macros whose tokens the renaming enters: `macro_rules!` (written
 // as exactly that one identifier) and any `select!`, which some async
 // libraries offer as a statement macro over the enclosing function's locals.
+// The search for `Self` enters the same ones: what the renaming makes part of
+// the future must count for the bounds on `Self`.
 bool is_renamed_item_macro(const Tree& tree, NodeId call) {
   NodeId path = MacroCallView(tree, call).path();
   if (!path.valid()) return false;
@@ -85,20 +87,25 @@ void HasSelf::visit_MacroCall(NodeId n) {
   if (has_self_in_token_stream(tree_, begin, end)) found = true;
 }
 
+void HasSelf::nested_item(NodeId n) {
+  if (tree_.kind(n) != NodeKind::MacroItem) return;
+  NodeId call = tree_.find(n, NodeKind::MacroCall);
+  if (call.valid() && is_renamed_item_macro(tree_, call)) visit_MacroCall(call);
+}
+
 // ---- HasMutPat ----
 
 void HasMutPat::visit_PatIdent(NodeId n) {
-  int m = PatIdentView(tree_, n).mut_at();
-  if (m < 0) return walk_children(n);
-  SpanId span = tree_.tok(tree_.node(n).children[static_cast<size_t>(m)].index).span;
-  mut_token = tree_.new_ident("mut", span);
+  const uint32_t mut = PatIdentView(tree_, n).mut_token();
+  if (mut == kNoOrigin) return walk_children(n);
+  mut_token = tree_.new_ident("mut", tree_.tok(mut).span);
 }
 
 // ---- ReplaceSelf ----
 
 void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
-  uint32_t ident = tree_.node(parent).children[i].index;
-  if (prepend_underscore_to_self(tree_, ident)) {
+  uint32_t ident = NodeView(tree_, parent).token_at(i);
+  if (ident != kNoOrigin && prepend_underscore_to_self(tree_, ident)) {
     tree_.node(parent).children[i] = Child::token(ident);
   }
 }
@@ -112,10 +119,7 @@ void ReplaceSelf::visit_Path(NodeId n) {
   for (size_t s = 0; s < path.size(); ++s) {
     const NodeId segment = path.node_at(s, NodeKind::PathSegment);
     if (!segment.valid()) continue;
-    for (size_t i = 0; i < tree_.node(segment).children.size(); ++i) {
-      Child c = tree_.node(segment).children[i];
-      if (c.is_node()) visit(c.as_node());
-    }
+    if (NodeId arguments = PathSegmentView(tree_, segment).arguments(); arguments.valid()) visit(arguments);
   }
 }
 
@@ -127,7 +131,7 @@ void ReplaceSelf::visit_MacroCall(NodeId n) {
   call.stream(begin, end);
   // Tokens that define a function may declare their own `self`.
   if (contains_fn(tree_, begin, end)) return;
-  uint32_t group = tree_.node(n).children[static_cast<size_t>(i)].index;
+  uint32_t group = call.group();
   if (visit_token_stream(tree_, group)) {
     tree_.node(n).children[static_cast<size_t>(i)] = Child::tree(group);
   }

@@ -18,7 +18,8 @@ namespace tamblet {
 // a path pattern), or `Self` in the tokens of a macro whose tokens contain no
 // `fn`. Struct literals, struct and tuple-struct patterns, trait-bound paths
 // and attribute paths are not compared, only walked for generic arguments.
-// Nested items (`macro_rules!` definitions included) are not entered.
+// Nested items are not entered, except the item macros that ReplaceSelf
+// enters (`macro_rules!`, `select!`), whose tokens count like any macro's.
 class HasSelf : public VisitMut {
  public:
   explicit HasSelf(Tree& tree) : VisitMut(tree) {}
@@ -30,8 +31,8 @@ class HasSelf : public VisitMut {
   void visit_ExprPath(NodeId n) override;
   void visit_PatPath(NodeId n) override;
   void visit_MacroCall(NodeId n) override;
-  // Nothing in a nested item counts, `macro_rules!` definitions included.
-  void nested_item(NodeId) {}
+  // Of the nested items, only those item macros are searched.
+  void nested_item(NodeId n);
   void visit_Verbatim(NodeId n) override { nested_item(n); }
 #define NODE(Name)
 #define ITEM_NODE(Name) \

@@ -149,10 +149,11 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Remove the colon; remember the bounds after it.
   NodeId bounds;
   if (p.has_colon()) {
-    bound_span = tree.tok(p.token_at(name + 1)).span;
-    erase_child(tree, param, name + 1);
-    bounds = p.node_at(name + 1, NodeKind::Bounds);
-    if (bounds.valid()) erase_child(tree, param, name + 1);
+    const size_t colon = p.colon_at();
+    bound_span = tree.tok(p.token_at(colon)).span;
+    bounds = p.bounds();
+    erase_child(tree, param, colon);
+    if (bounds.valid()) erase_child(tree, param, colon);  // the bounds, which followed it
   }
 
   if (attrs == 0) {
@@ -173,60 +174,20 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = build::bounds(tree, {});
   append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
-  insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
-  insert_child(tree, param, name + 2, Child::node(bounds));
+  const size_t colon = p.colon_at();
+  insert_child(tree, param, colon, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
+  insert_child(tree, param, colon + 1, Child::node(bounds));
   return {};
 }
 
 // ---- step 9: the bound list on `Self` ---------------------------------------
-
-bool is_self_path_type(const Tree& tree, NodeId type) {
-  if (tree.kind(type) != NodeKind::TypePath) return false;
-  NodeId path = TypePathView(tree, type).plain_path();
-  return path.valid() && PathView(tree, path).is_ident("Self");
-}
-
-// `Arc<Self>` in the last segment of a type path, whatever comes before it.
-bool is_arc_self(const Tree& tree, NodeId type) {
-  if (tree.kind(type) != NodeKind::TypePath) return false;
-  NodeId path = TypePathView(tree, type).path();
-  if (!path.valid()) return false;
-  Vec<NodeId> segments = PathView(tree, path).segments();
-  if (segments.empty()) return false;
-  const PathSegmentView last(tree, segments.back());
-  if (last.name() != "Arc") return false;
-  NodeId args = last.generic_args();
-  if (!args.valid()) return false;
-  Vec<NodeId> list = GenericArgsView(tree, args).args();
-  if (list.size() != 1) return false;
-  const NodeView arg(tree, list[0]);
-  return arg.size() == 1 && arg.node_at(0).valid() && is_self_path_type(tree, arg.node_at(0));
-}
-
-// The marker bounds that a method asks of `Self`, in order: at most two.
-struct SelfBounds {
-  InferredBound list[2];
-  size_t count = 0;
-};
-
-SelfBounds receiver_bounds(const Tree& tree, NodeId receiver) {
-  using B = InferredBound;
-  const ReceiverView r(tree, receiver);
-  if (r.amp_at() >= 0) return {{r.mut_at() >= 0 ? B::Send : B::Sync}, 1};
-  NodeId type = r.type();
-  if (!type.valid()) return {{B::Send}, 1};  // `self`, `mut self`: the type is `Self`
-  if (tree.kind(type) == NodeKind::TypeRef) {
-    return {{TypeRefView(tree, type).is_mut() ? B::Send : B::Sync}, 1};
-  }
-  if (is_arc_self(tree, type)) return {{B::Sync, B::Send}, 2};
-  return {{B::Send}, 1};
-}
 
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
   SelfBounds bounds;
   if (!is_local) {
     if (!args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+      // What the future needs to be `Send` while it holds the receiver.
       bounds = receiver_bounds(tree, args[0]);
     } else {
       bounds = {{InferredBound::Send}, 1};

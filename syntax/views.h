@@ -126,6 +126,11 @@ class MacroCallView : public NodeView {
     }
     return -1;
   }
+  // The first token of that group (its Open, or a lone token), or kNoOrigin.
+  uint32_t group() const {
+    const int i = group_at();
+    return i < 0 ? kNoOrigin : children()[static_cast<size_t>(i)].index;
+  }
   // The tokens the macro receives, [begin, end): the contents of its group.
   bool stream(uint32_t& begin, uint32_t& end) const {
     int i = group_at();
@@ -163,6 +168,13 @@ class PathSegmentView : public NodeView {
   // Just the identifier: no generic or parenthesized arguments.
   bool is_bare() const { return size() == 1; }
   NodeId generic_args() const { return first(NodeKind::GenericArgs); }
+  // The GenericArgs or ParenArgs after the identifier, or invalid.
+  NodeId arguments() const {
+    for (const Child& c : children()) {
+      if (c.is_node()) return c.as_node();
+    }
+    return NodeId{};
+  }
 };
 
 // `:` `:`? PathSegment ( `:` `:` PathSegment )*
@@ -224,8 +236,11 @@ class GenericParamView : public NodeView {
   // The child index of the name: the Lifetime node or the identifier.
   size_t name_at() const { return attr_count(); }
   NodeId lifetime() const { return first(NodeKind::Lifetime); }
-  // Whether a `:` follows the name.
-  bool has_colon() const { return token_is(name_at() + 1, ":"); }
+  // Whether a `:` follows the name, and its child index.
+  bool has_colon() const { return token_is(colon_at(), ":"); }
+  size_t colon_at() const { return name_at() + 1; }
+  // The Bounds after the colon, or invalid.
+  NodeId bounds() const { return has_colon() ? node_at(colon_at() + 1, NodeKind::Bounds) : NodeId{}; }
 };
 
 // ( TraitBound | Lifetime | UseBound ) +-list
@@ -264,10 +279,38 @@ class TypeRefView : public NodeView {
   size_t referent_at() const { return size() - 1; }
 };
 
+// `(` Type `)`, and the same in an invisible group (TypeParen, TypeGroup)
+class TypeParenView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  NodeId inner() const { return node_at(1); }
+};
+
+// `impl` Bounds
+class TypeImplView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  uint32_t impl_keyword() const { return token_at(0); }
+  NodeId bounds() const { return first(NodeKind::Bounds); }
+};
+
+// `*` ( `const` | `mut` ) Type
+class TypePtrView : public NodeView {
+ public:
+  using NodeView::NodeView;
+  uint32_t star() const { return token_at(0); }
+  // The pointee's child index (the last child), or -1 when malformed.
+  int pointee_at() const { return size() >= 3 ? static_cast<int>(size()) - 1 : -1; }
+};
+
 // `-` `>` Type
 class ReturnTypeView : public NodeView {
  public:
   using NodeView::NodeView;
+  // The arrow's first token (`-`).
+  uint32_t arrow_start() const { return token_at(0); }
+  // The type's child index, or -1.
+  int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
     NodeId t;
     for (const Child& c : children()) {
@@ -292,6 +335,11 @@ class PatIdentView : public NodeView {
  public:
   using NodeView::NodeView;
   int mut_at() const { return token("mut"); }
+  // The `mut` token, or kNoOrigin.
+  uint32_t mut_token() const {
+    const int m = mut_at();
+    return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
+  }
   // The name token: the first token after `ref` and `mut`, or kNoOrigin.
   uint32_t name() const {
     size_t i = 0;
@@ -473,6 +521,8 @@ class ImplView : public NodeView {
  public:
   using NodeView::NodeView;
   NodeId generics() const { return first(NodeKind::Generics); }
+  // Whether it implements a trait (`impl Trait for Type`): the `for` is there.
+  bool is_trait_impl() const { return token("for") >= 0; }
   Vec<NodeId> members() const { return body_members(*this); }
 };
 

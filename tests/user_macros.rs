@@ -173,3 +173,45 @@ fn associated_types_default_parameters_and_where_clauses() {
     let finish: Pin<Box<dyn Finish>> = Box::pin(items);
     assert_eq!(block_on(finish.finish()), 5);
 }
+
+// ---------------------------------------------------------------------------
+// A default body without a receiver whose only `Self` stands in a local
+// `macro_rules!`: the future holds a `Self` made by that macro across an
+// `.await`, so the method needs `Self: Send` as much as if the body named
+// `Self` itself.
+
+#[tamblet]
+trait Fresh: Sized {
+    fn new() -> Self;
+    fn id(&self) -> u32;
+
+    async fn made_and_held() -> u32 {
+        macro_rules! fresh {
+            () => {
+                Self::new()
+            };
+        }
+        let made = fresh!();
+        suspend().await;
+        made.id() + 1
+    }
+}
+
+struct Ticket(u32);
+
+impl Fresh for Ticket {
+    fn new() -> Self {
+        Ticket(41)
+    }
+    fn id(&self) -> u32 {
+        self.0
+    }
+}
+
+#[test]
+fn self_only_inside_a_local_macro_rules() {
+    fn assert_send<F: std::future::Future + Send>(future: F) -> F {
+        future
+    }
+    assert_eq!(block_on(assert_send(Ticket::made_and_held())), 42);
+}

@@ -4,6 +4,7 @@
 
 
 #include "syntax/vec.h"
+#include "syntax/views.h"
 #include "tests/cpp/parsed_source.h"
 
 namespace tamblet {
@@ -78,6 +79,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"trait T: ?Send {}", true, false},
                       BoundCase{"trait T: for<'a> Send {}", true, false},
                       BoundCase{"trait T: (Sync) {}", false, true}));
+
+// What `Self` must implement for a future holding the receiver to be `Send`,
+// as the printed list ("Sync Send", "Send", …).
+struct ReceiverCase {
+  const char* receiver;
+  const char* bounds;
+};
+void PrintTo(const ReceiverCase& c, std::ostream* os) { *os << c.receiver; }
+
+class ReceiverBoundsTest : public ::testing::TestWithParam<ReceiverCase> {};
+
+TEST_P(ReceiverBoundsTest, FollowsTheReceiverType) {
+  ParsedSource src(std::string("fn f(") + GetParam().receiver + ")");
+  NodeId sig = src.signature();
+  ASSERT_TRUE(sig.valid());
+  Vec<NodeId> args = SignatureView(src.tree, sig).args();
+  ASSERT_FALSE(args.empty());
+  ASSERT_EQ(src.tree.kind(args[0]), NodeKind::Receiver);
+  SelfBounds got = receiver_bounds(src.tree, args[0]);
+  std::string printed;
+  for (size_t i = 0; i < got.count; ++i) {
+    if (i > 0) printed += " ";
+    printed += std::string(as_str(got.list[i]));
+  }
+  EXPECT_EQ(printed, GetParam().bounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiverBoundsTest,
+    ::testing::Values(
+        // The forms whose fixed answer already held.
+        ReceiverCase{"self", "Send"}, ReceiverCase{"mut self", "Send"}, ReceiverCase{"&self", "Sync"},
+        ReceiverCase{"&'a self", "Sync"}, ReceiverCase{"&mut self", "Send"}, ReceiverCase{"&'a mut self", "Send"},
+        ReceiverCase{"self: Self", "Send"}, ReceiverCase{"self: &Self", "Sync"},
+        ReceiverCase{"self: &mut Self", "Send"}, ReceiverCase{"mut self: Box<Self>", "Send"},
+        ReceiverCase{"self: Arc<Self>", "Sync Send"}, ReceiverCase{"self: ::std::sync::Arc<Self>", "Sync Send"},
+        ReceiverCase{"self: Pin<&mut Self>", "Send"}, ReceiverCase{"self: Pin<Box<Self>>", "Send"},
+        // Through a reference, Pin and Arc at any depth.
+        ReceiverCase{"self: &Arc<Self>", "Sync Send"}, ReceiverCase{"self: &'a mut Arc<Self>", "Sync Send"},
+        ReceiverCase{"self: Pin<&Self>", "Sync"}, ReceiverCase{"self: std::pin::Pin<&'a Self>", "Sync"},
+        ReceiverCase{"self: Pin<Arc<Self>>", "Sync Send"}, ReceiverCase{"self: &Box<Self>", "Sync"},
+        ReceiverCase{"self: &mut Box<Self>", "Send"}, ReceiverCase{"self: Box<&mut Self>", "Send"},
+        ReceiverCase{"self: alloc::boxed::Box<Arc<Self>>", "Sync Send"},
+        ReceiverCase{"self: Pin<&mut Pin<Box<Self>>>", "Send"}, ReceiverCase{"self: (&Self)", "Sync"},
+        ReceiverCase{"self: Arc<&Self>", "Sync"},
+        // Rc and unknown wrappers keep the fixed answer.
+        ReceiverCase{"self: Rc<Self>", "Send"}, ReceiverCase{"self: &Rc<Self>", "Sync"},
+        ReceiverCase{"self: Pin<Rc<Self>>", "Send"}, ReceiverCase{"self: &mut Rc<Self>", "Send"},
+        ReceiverCase{"self: Arc<Other>", "Send"}, ReceiverCase{"self: &Arc<Other>", "Sync"},
+        ReceiverCase{"self: Wrapper<Self>", "Send"}, ReceiverCase{"self: Box<Self, A>", "Send"},
+        ReceiverCase{"self: Box<Self::Inner>", "Send"}, ReceiverCase{"self: <Self as Tr>::Arc", "Send"},
+        ReceiverCase{"self: Arc", "Send"}));
+
+// Deep nesting is walked without recursion.
+TEST(ReceiverBounds, WalksDeepNestingInALoop) {
+  std::string type = "Self";
+  for (int i = 0; i < 2000; ++i) type = (i % 2 ? "Box<" : "&mut ") + type + (i % 2 ? ">" : "");
+  ParsedSource src("fn f(self: &" + type + ")");
+  NodeId sig = src.signature();
+  ASSERT_TRUE(sig.valid());
+  SelfBounds got = receiver_bounds(src.tree, SignatureView(src.tree, sig).args()[0]);
+  ASSERT_EQ(got.count, 1u);
+  EXPECT_EQ(got.list[0], InferredBound::Sync);
+}
 
 }  // namespace
 }  // namespace tamblet

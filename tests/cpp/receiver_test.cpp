@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         SelfCase{"{ println!(\"{}\", Self::NAME) }", true},
         SelfCase{"{ fn build() -> Self { loop {} } }", false},
         SelfCase{"{ impl X { fn f() -> Self { Self } } }", false},
-        SelfCase{"{ macro_rules! m { () => { Self::new() } } }", false},
+        // The item macros whose `self` the renaming enters are searched too.
+        SelfCase{"{ macro_rules! m { () => { Self::new() } } }", true},
+        SelfCase{"{ macro_rules! m { () => { fn f() {} Self::new() } } }", false},
+        SelfCase{"{ other! { Self::new() } }", true},
         SelfCase{"{ let c = || Self::new(); }", true},
         SelfCase{"{ async move { Self::x() }.await }", true},
         SelfCase{"{ if a { loop { match x { _ => Self::f() } } } }", true},
@@ -303,6 +306,40 @@ TEST(ReplaceSelf, ItemMacrosEnteredOnlyForMacroRulesAndSelect) {
       ++renamed;
     }
     EXPECT_EQ(renamed, 1);
+  }
+}
+
+// The search for `Self` in a body enters exactly the item macros whose
+// `self` the renaming enters: what the future gets from them counts for the
+// bounds on `Self`.
+TEST(HasSelf, EntersTheItemMacrosThatReplaceSelfEnters) {
+  struct Case {
+    const char* stmt;
+    bool entered;
+  };
+  const Case cases[] = {
+      {"macro_rules! get { () => { self.x; Self::y() } }", true},
+      {"select! { _ = self.a() => Self::b() }", true},
+      {"m::select! { _ = self.a() => Self::b() }", true},
+      // In a block these two are statement macros, searched like any macro.
+      {"select::other! { self Self }", true},
+      {"other! { self Self }", true},
+      {"macro_rules! get { () => { fn f() {} self.x; Self::y() } }", false},
+      {"fn f(&self) -> Self { self.x }", false},
+      {"impl X { fn f(self) -> Self { self } }", false},
+      {"const C: Self = self.x;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stmt);
+    ParsedSource src(std::string("{ ") + c.stmt + " }");
+    NodeId block = src.block();
+    ASSERT_TRUE(block.valid());
+    const bool found = has_self_in_block(src.tree, block);
+    Vec<uint32_t> before = src.tokens(block);
+    ReplaceSelf walk(src.tree);
+    walk.visit(block);
+    EXPECT_EQ(found, c.entered);
+    EXPECT_EQ(src.tokens(block) != before, c.entered);
   }
 }
 

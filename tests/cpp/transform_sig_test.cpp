@@ -130,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
         SigCase{"ArcOfOtherIsSend", "trait Tr { async fn f(self: Arc<Other>) {} }", false,
                 "fn f<'tamblet>(self: Arc<Other>) -> " + future("()") +
                     " where Self: ::core::marker::Send + 'tamblet"},
+        // Receivers whose future holds `Self` behind more than one layer.
+        SigCase{"RefArcSelfDefault", "trait Tr { async fn f(self: &Arc<Self>) {} }", false,
+                "fn f<'life0, 'tamblet>(self: &'life0 Arc<Self>) -> " + future("()") +
+                    " where 'life0: 'tamblet, Self: ::core::marker::Sync + ::core::marker::Send + 'tamblet"},
+        SigCase{"MutRefArcSelfDefaultWithSyncSupertrait",
+                "trait Tr: Sync { async fn f(self: &mut Arc<Self>) {} }", false,
+                "fn f<'life0, 'tamblet>(self: &'life0 mut Arc<Self>) -> " + future("()") +
+                    " where 'life0: 'tamblet, Self: ::core::marker::Send + 'tamblet"},
+        SigCase{"PinRefSelfDefault", "trait Tr { async fn f(self: Pin<&Self>) {} }", false,
+                "fn f<'life0, 'tamblet>(self: Pin<&'life0 Self>) -> " + future("()") +
+                    " where 'life0: 'tamblet, Self: ::core::marker::Sync + 'tamblet"},
+        SigCase{"PinArcSelfWithoutDefaultOnlyOutlives", "trait Tr { async fn f(self: Pin<Arc<Self>>); }", false,
+                "fn f<'tamblet>(self: Pin<Arc<Self>>) -> " + future("()") + " where Self: 'tamblet"},
         SigCase{"MutRefReceiverDefault", "trait Tr { async fn f(&mut self) {} }", false,
                 "fn f<'life0, 'tamblet>(&'life0 mut self) -> " + future("()") +
                     " where 'life0: 'tamblet, Self: ::core::marker::Send + 'tamblet"},

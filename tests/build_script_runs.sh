@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Runs the build script, compiled once, as Cargo runs it on machines this one
+# is not, with the environment Cargo gives it there and the real compilers'
+# front ends standing in for the platform's own:
+#   Windows, MSVC ABI, the defaults: `cl.exe` and `lib.exe` on PATH are
+#     clang-cl and llvm-lib; Cargo's jobserver is a named semaphore, which
+#     the script cannot use, so one compiler and one unit for NUM_JOBS=4.
+#   Windows, MSVC ABI, CXX=clang-cl AR=llvm-lib, crt-static, warnings as
+#     errors (/W4 /WX), NUM_JOBS=3 with no jobserver: three units.
+#   macOS on Apple silicon and FreeBSD, the defaults: `clang++` on PATH is
+#     clang for that target, `ar` is llvm-ar.
+# None of them sees a system header. Each must give the archive the platform's
+# linker looks for, of objects in its format whose symbols hold every entry
+# point of include/tamblet_abi.h and need no C++ library (no undefined C++
+# symbol), and tell Cargo to link nothing but the core; under the MSVC ABI
+# the objects name the C runtime crt-static asks for.
+# Then the messages for a missing or too old compiler, word for word.
+#
+# Usage: tests/build_script_runs.sh   (from anywhere; needs rustc, clang-14,
+# clang-tools-14 and llvm-14)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "build_script_runs: $*" >&2
+    exit 1
+}
+
+for tool in rustc clang-cl-14 clang++-14 llvm-lib-14 llvm-ar-14 llvm-nm-14 llvm-readobj-14 g++; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# Compiled as Cargo compiles a build script.
+rustc --edition 2021 --crate-name build_script_build --crate-type bin -C debuginfo=0 \
+    "$root/build.rs" -o "$work/build-script"
+
+# The entry points of the C ABI.
+mapfile -t entry_points < <(sed -nE 's/^[a-z_0-9* ]*[ *](tamblet_[a-z_]+)\(.*/\1/p' "$root/include/tamblet_abi.h")
+((${#entry_points[@]} >= 5)) || fail "found only ${#entry_points[@]} entry points in include/tamblet_abi.h"
+
+# The platform's tools by the names the build script looks for.
+mkdir -p "$work/windows" "$work/macos" "$work/freebsd"
+ln -s "$(command -v clang-cl-14)" "$work/windows/cl.exe"
+ln -s "$(command -v llvm-lib-14)" "$work/windows/lib.exe"
+for os in macos:aarch64-apple-darwin freebsd:x86_64-unknown-freebsd; do
+    printf '#!/bin/sh\nexec clang++-14 --target=%s -nostdlibinc "$@"\n' "${os#*:}" >"$work/${os%%:*}/clang++"
+    chmod +x "$work/${os%%:*}/clang++"
+    ln -s "$(command -v llvm-ar-14)" "$work/${os%%:*}/ar"
+done
+system_path=/usr/bin:/bin
+
+# What Cargo sets for a build script whose package is built for HOST (a proc
+# macro's is), beyond OUT_DIR and the variables of each case.
+cargo_env() {
+    local host=$1 arch=${1%%-*}
+    echo "HOST=$host TARGET=$host CARGO_MANIFEST_DIR=$root CARGO_PKG_NAME=tamblet OPT_LEVEL=0 DEBUG=true PROFILE=debug"
+    echo "RUSTC=$(command -v rustc) CARGO_CFG_TARGET_ARCH=$arch CARGO_CFG_TARGET_ENDIAN=little CARGO_CFG_TARGET_POINTER_WIDTH=64"
+    case $host in
+    *-windows-msvc) echo "CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FAMILY=windows CARGO_CFG_WINDOWS= CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_VENDOR=pc" ;;
+    *-apple-darwin) echo "CARGO_CFG_TARGET_OS=macos CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV= CARGO_CFG_TARGET_VENDOR=apple" ;;
+    *-freebsd) echo "CARGO_CFG_TARGET_OS=freebsd CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV= CARGO_CFG_TARGET_VENDOR=unknown" ;;
+    *-linux-gnu) echo "CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_VENDOR=unknown" ;;
+    esac
+}
+
+# run_script NAME HOST PATH VAR=VALUE…: the build script in a clean
+# environment; its stdout, stderr and status in $work/NAME.{out,err,status}.
+run_script() {
+    local name=$1 host=$2 path=$3
+    shift 3
+    mkdir -p "$work/$name"
+    local status=0
+    # shellcheck disable=SC2046 # cargo_env prints words
+    env -i PATH="$path" OUT_DIR="$work/$name" $(cargo_env "$host") "$@" \
+        "$work/build-script" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+    echo "$status" >"$work/$name.status"
+}
+
+# check_build NAME ARCHIVE FORMAT SYMBOL_PREFIX UNITS [DEFAULTLIB]
+check_build() {
+    local name=$1 archive=$2 format=$3 prefix=$4 units=$5 crt=${6:-}
+    local lib="$work/$name/$archive"
+    [[ "$(cat "$work/$name.status")" == 0 ]] || { cat "$work/$name.err" >&2; fail "$name: the build script failed"; }
+    [[ ! -s "$work/$name.err" ]] || { cat "$work/$name.err" >&2; fail "$name: the build script wrote to stderr"; }
+    # Cargo is told to link the core, from OUT_DIR, and nothing else.
+    local links
+    links=$(grep -E '^cargo:rustc-link-(lib|search)=' "$work/$name.out" || true)
+    [[ "$links" == "cargo:rustc-link-search=native=$work/$name"$'\n'"cargo:rustc-link-lib=static=tamblet_core" ]] ||
+        fail "$name: told Cargo to link:"$'\n'"$links"
+    [[ -f "$lib" ]] || fail "$name: no $archive in OUT_DIR: $(ls "$work/$name")"
+    # Every member in the platform's object format, one per unit.
+    local formats
+    formats=$(llvm-readobj-14 --file-headers "$lib" | sed -n 's/^Format: //p' | sort | uniq -c | sed 's/^ *//')
+    [[ "$formats" == "$units $format" ]] || fail "$name: expected $units members of $format, found: $formats"
+    # The C ABI's entry points defined; nothing undefined that is C++
+    # (Itanium names start with _Z, MSVC's with ?).
+    llvm-nm-14 --defined-only --extern-only --just-symbol-name "$lib" 2>/dev/null | sort -u >"$work/$name.defined"
+    local entry
+    for entry in "${entry_points[@]}"; do
+        grep -qx "$prefix$entry" "$work/$name.defined" || fail "$name: $archive does not define $prefix$entry"
+    done
+    local cxx_undefined
+    cxx_undefined=$(llvm-nm-14 --undefined-only --just-symbol-name "$lib" 2>/dev/null | grep -E '^(\?|_{1,2}Z)' | sort -u || true)
+    [[ -z "$cxx_undefined" ]] || fail "$name: the core needs C++ library symbols:"$'\n'"$cxx_undefined"
+    if [[ -n "$crt" ]]; then
+        local directives
+        directives=$(llvm-readobj-14 --coff-directives "$lib" | grep -c "/DEFAULTLIB:$crt" || true)
+        [[ "$directives" == "$units" ]] || fail "$name: $directives of $units objects ask for $crt"
+    fi
+    echo "build_script_runs: $name: $archive, $units $format objects, the ${#entry_points[@]} entry points, no C++ library: ok"
+}
+
+windows=x86_64-pc-windows-msvc
+features=fxsr,sse,sse2
+# On Windows Cargo's jobserver is a semaphore named in CARGO_MAKEFLAGS.
+run_script msvc-default "$work/windows:$system_path" "$windows" \
+    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=4 \
+    CARGO_MAKEFLAGS="-j --jobserver-fds=__rust_jobserver_semaphore_3128 --jobserver-auth=__rust_jobserver_semaphore_3128"
+check_build msvc-default tamblet_core.lib COFF-x86-64 "" 1 msvcrt.lib
+
+run_script msvc-clang-cl "$system_path" "$windows" \
+    CARGO_CFG_TARGET_FEATURE="$features,crt-static" NUM_JOBS=3 TAMBLET_WERROR=1 \
+    CXX=clang-cl-14 AR=llvm-lib-14
+check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 3 libcmt.lib
+
+run_script macos "$work/macos:$system_path" aarch64-apple-darwin \
+    CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
+check_build macos libtamblet_core.a "Mach-O arm64" _ 2
+
+run_script freebsd "$work/freebsd:$system_path" x86_64-unknown-freebsd \
+    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
+check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
+
+# The messages: nothing for Cargo, one error and one help line, exit 1.
+printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
+chmod +x "$work/g++17"
+linux=x86_64-unknown-linux-gnu
+gnu_help="help: install g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+# name | host | PATH | variables | the message
+messages=(
+    "missing|$linux|$system_path|CXX=/nonexistent/c++|error: tamblet needs a C++20 compiler, and \`/nonexistent/c++\` (set by CXX) cannot be run: not found
+$gnu_help"
+    "too-old|$linux|$system_path|CXX=$work/g++17|error: tamblet needs a C++20 compiler, and \`$work/g++17\` (set by CXX) is too old: under -std=c++20 it compiles C++17 (__cplusplus 201703)
+help: install a newer g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+    "missing-wrapped|$linux|$system_path|HOST_CXX=ccache /nonexistent/g++|error: tamblet needs a C++20 compiler, and \`/nonexistent/g++\` (set by HOST_CXX) cannot be run: not found
+$gnu_help"
+    "no-cl.exe|$windows|$system_path||error: tamblet needs a C++20 compiler, and \`cl.exe\` (the default for $windows) cannot be run: not found
+help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+)
+for case in "${messages[@]}"; do
+    IFS='|' read -r name host path var expected <<<"$case"
+    expected=${case#*|*|*|*|}
+    vars=()
+    [[ -z "$var" ]] || vars=("$var")
+    run_script "$name" "$host" "$path" CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2 "${vars[@]}"
+    [[ "$(cat "$work/$name.status")" == 1 ]] || fail "$name: exit status $(cat "$work/$name.status"), expected 1"
+    [[ ! -s "$work/$name.out" ]] || fail "$name: the build script told Cargo: $(head -n 3 "$work/$name.out")"
+    [[ "$(cat "$work/$name.err")" == "$expected" ]] ||
+        fail "$name: the message is"$'\n'"$(cat "$work/$name.err")"$'\n'"expected"$'\n'"$expected"
+    echo "build_script_runs: message $name: ok"
+done
+echo "build_script_runs: ok"
