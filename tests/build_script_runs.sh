@@ -136,8 +136,10 @@ check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
 
 # The messages: nothing for Cargo, one error and one help line, exit 1.
 printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
-chmod +x "$work/g++17"
+printf '#!/bin/sh\nexec clang-cl-14 "$@" /std:c++17\n' >"$work/cl17"
+chmod +x "$work/g++17" "$work/cl17"
 linux=x86_64-unknown-linux-gnu
+msvc_help="help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
 gnu_help="help: install g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
 # name | host | PATH | variables | the message
 messages=(
@@ -145,10 +147,12 @@ messages=(
 $gnu_help"
     "too-old|$linux|$system_path|CXX=$work/g++17|error: tamblet needs a C++20 compiler, and \`$work/g++17\` (set by CXX) is too old: under -std=c++20 it compiles C++17 (__cplusplus 201703)
 help: install a newer g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+    "too-old-cl|$windows|$system_path|CXX=$work/cl17|error: tamblet needs a C++20 compiler, and \`$work/cl17\` (set by CXX) is too old: under /std:c++20 it compiles C++17 (_MSVC_LANG 201703)
+$msvc_help"
     "missing-wrapped|$linux|$system_path|HOST_CXX=ccache /nonexistent/g++|error: tamblet needs a C++20 compiler, and \`/nonexistent/g++\` (set by HOST_CXX) cannot be run: not found
 $gnu_help"
     "no-cl.exe|$windows|$system_path||error: tamblet needs a C++20 compiler, and \`cl.exe\` (the default for $windows) cannot be run: not found
-help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+$msvc_help"
 )
 for case in "${messages[@]}"; do
     IFS='|' read -r name host path var expected <<<"$case"
