@@ -95,7 +95,7 @@ check_build() {
     local formats
     formats=$(llvm-readobj-14 --file-headers "$lib" | sed -n 's/^Format: //p' | sort | uniq -c | sed 's/^ *//')
     [[ "$formats" == "$units $format" ]] || fail "$name: expected $units members of $format, found: $formats"
-    # The C ABI's entry points defined; nothing undefined that is C++
+    # The C ABI's entry points defined; nothing that no member defines is C++
     # (Itanium names start with _Z, MSVC's with ?).
     llvm-nm-14 --defined-only --extern-only --just-symbol-name "$lib" 2>/dev/null | sort -u >"$work/$name.defined"
     local entry
@@ -103,7 +103,8 @@ check_build() {
         grep -qx "$prefix$entry" "$work/$name.defined" || fail "$name: $archive does not define $prefix$entry"
     done
     local cxx_undefined
-    cxx_undefined=$(llvm-nm-14 --undefined-only --just-symbol-name "$lib" 2>/dev/null | grep -E '^(\?|_{1,2}Z)' | sort -u || true)
+    llvm-nm-14 --undefined-only --just-symbol-name "$lib" 2>/dev/null | sort -u | comm -23 - "$work/$name.defined" >"$work/$name.undefined"
+    cxx_undefined=$(grep -E '^(\?|_{1,2}Z)' "$work/$name.undefined" || true)
     [[ -z "$cxx_undefined" ]] || fail "$name: the core needs C++ library symbols:"$'\n'"$cxx_undefined"
     if [[ -n "$crt" ]]; then
         local directives
@@ -111,26 +112,27 @@ check_build() {
         [[ "$directives" == "$units" ]] || fail "$name: $directives of $units objects ask for $crt"
     fi
     echo "build_script_runs: $name: $archive, $units $format objects, the ${#entry_points[@]} entry points, no C++ library: ok"
+    echo "build_script_runs: $name: needs $(tr '\n' ' ' <"$work/$name.undefined")"
 }
 
 windows=x86_64-pc-windows-msvc
 features=fxsr,sse,sse2
 # On Windows Cargo's jobserver is a semaphore named in CARGO_MAKEFLAGS.
-run_script msvc-default "$work/windows:$system_path" "$windows" \
+run_script msvc-default "$windows" "$work/windows:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=4 \
     CARGO_MAKEFLAGS="-j --jobserver-fds=__rust_jobserver_semaphore_3128 --jobserver-auth=__rust_jobserver_semaphore_3128"
 check_build msvc-default tamblet_core.lib COFF-x86-64 "" 1 msvcrt.lib
 
-run_script msvc-clang-cl "$system_path" "$windows" \
+run_script msvc-clang-cl "$windows" "$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features,crt-static" NUM_JOBS=3 TAMBLET_WERROR=1 \
     CXX=clang-cl-14 AR=llvm-lib-14
 check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 3 libcmt.lib
 
-run_script macos "$work/macos:$system_path" aarch64-apple-darwin \
+run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 2
 
-run_script freebsd "$work/freebsd:$system_path" x86_64-unknown-freebsd \
+run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
 check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
 
