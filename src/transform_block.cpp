@@ -118,13 +118,37 @@ void push_name_rebinding(Tree& tree, NodeId arg, NodeId pat, Children& out) {
   out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
 }
 
-// `$cfg let $pat = { let $arg = $arg; $arg };`: the pattern destructures
-// again from the positional name.
+// Whether a pattern binds a name by `ref mut`, which borrows mutably from
+// the value it destructures.
+class HasRefMutBinding : public VisitMut {
+ public:
+  explicit HasRefMutBinding(Tree& tree) : VisitMut(tree) {}
+
+  bool found = false;
+
+  void visit_PatIdent(NodeId n) override {
+    const PatIdentView binding(tree_, n);
+    if (binding.token_is(0, "ref") && binding.mut_at() >= 0) found = true;
+    walk_children(n);
+  }
+};
+
+// `$cfg let $mut $arg = $arg; $cfg let $pat = $arg;`: the argument moves into
+// the future whole and the pattern destructures it there, as the compiler
+// does for a native `async fn`, so the parts the pattern leaves unbound (`_`,
+// `..`) stay in the argument and drop when the body ends, after its locals.
+// The argument is `mut` when a `ref mut` binding borrows from it.
 Status push_destructuring_rebinding(Tree& tree, NodeId arg, NodeId pat, uint32_t positional,
                                     Children& out) {
-  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
-  Vec<uint32_t> run = kRebindPattern.instantiate(
-      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
+  static const Template kRebindPattern("{ $cfg let $mut $arg = $arg; $cfg_again let $pat = $arg; }");
+  HasRefMutBinding ref_mut(tree);
+  ref_mut.visit(pat);
+  Fill mut = ref_mut.found ? Fill::ident(tree.new_ident("mut", SpanId::call_site())) : Fill::empty();
+  Vec<uint32_t> run = kRebindPattern.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
+                                                        {"mut", std::move(mut)},
+                                                        {"cfg_again", cfg_attrs(tree, arg)},
+                                                        {"pat", Fill::node(pat)},
+                                                        {"arg", Fill::ident(positional)}});
   ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   const ChildRange stmts = BlockView(tree, block).stmts();
   out.insert(out.end(), stmts.begin(), stmts.end());

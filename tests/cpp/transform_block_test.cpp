@@ -53,12 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"EveryKindOfArgument",
                  "impl T for S { async fn f(mut self, x: &str, mut y: u8, _: String, (a, b): (u8, u8)) { g() } }",
                  wrapped("let mut __self = self; let mut y = y; let __arg3 = __arg3; "
-                         "let (a, b) = { let __arg4 = __arg4; __arg4 }; let _: () = { g() };")},
+                         "let __arg4 = __arg4; let (a, b) = __arg4; let _: () = { g() };")},
         BodyCase{"CfgAttributesAreCopiedOthersAreNot",
                  "impl T for S { async fn f(#[cfg(feature = \"x\")] z: u8, #[allow(unused)] w: u8, "
                  "#[cfg(a)] #[cfg(b)] (p, q): (u8, u8)) {} }",
                  wrapped("#[cfg(feature = \"x\")] let z = z; let w = w; "
-                         "#[cfg(a)] #[cfg(b)] let (p, q) = { let __arg2 = __arg2; __arg2 }; let _: () = {};")},
+                         "#[cfg(a)] #[cfg(b)] let __arg2 = __arg2; #[cfg(a)] #[cfg(b)] let (p, q) = __arg2; let _: () = {};")},
         BodyCase{"CfgPathMustBeExactlyCfg",
                  "impl T for S { async fn f(#[::cfg(a)] x: u8, #[cfg::x] y: u8) {} }",
                  wrapped("let x = x; let y = y; let _: () = {};")},
@@ -70,9 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                  wrapped("let __self = self; let _: () = {};")},
         BodyCase{"TypedReceiverAndPatterns",
                  "impl T for S { async fn f(self: Box<Self>, [a, ..]: [u8; 2], S(c): S, &d: Ref) {} }",
-                 wrapped("let __self = self; let [a, ..] = { let __arg1 = __arg1; __arg1 }; "
-                         "let S(c) = { let __arg2 = __arg2; __arg2 }; let &d = { let __arg3 = __arg3; __arg3 }; "
+                 wrapped("let __self = self; let __arg1 = __arg1; let [a, ..] = __arg1; "
+                         "let __arg2 = __arg2; let S(c) = __arg2; let __arg3 = __arg3; let &d = __arg3; "
                          "let _: () = {};")},
+        // The argument a `ref mut` binding borrows from is itself `mut`.
+        BodyCase{"RefMutBindingInAPattern",
+                 "impl T for S { async fn f(&self, (ref mut a, mut b, _): (u8, u8, u8), (mut c, ref d): (u8, u8)) {} }",
+                 wrapped("let __self = self; let mut __arg1 = __arg1; let (ref mut a, mut b, _) = __arg1; "
+                         "let __arg2 = __arg2; let (mut c, ref d) = __arg2; let _: () = {};")},
         BodyCase{"MutTypedReceiver", "impl T for S { async fn f(mut self: Box<Self>, s: &mut Self) {} }",
                  wrapped("let mut __self = self; let _: () = {};")},
         BodyCase{"NoReceiverNoReplacement", "impl T for S { async fn f(x: u8) -> u8 { self.x } }",
