@@ -54,31 +54,20 @@ struct Share {
   int64_t cost;      // per level
 };
 
-// The deepest nesting that rustc 1.95 builds, on its 8 MiB main thread, with
-// the method written by hand in the rewritten form. The first group is what
-// scripts/nesting-limits measures (its "rewritten" column). The second was
-// measured the same way earlier, in levels that also hold a block (or, for
+// The deepest nesting that rustc 1.95 builds in the rewritten form
+// (syntax/bounds.h). The first group is what scripts/nesting-limits
+// measures; the second was measured in levels that also hold a block (or, for
 // attributes, a parenthesis): those levels are charged the rest.
-constexpr int kBlocks = 778;
-constexpr int kParentheses = 1180;
-constexpr int kClosures = 590;  // `(|| …)()`: with a parenthesis and a call
-constexpr int kPatterns = 2402;
-constexpr int kGenericTypes = 2281;  // `Vec<Vec<…>>` in an argument, recursion limit raised
-constexpr int kMacroGroups = 10581;
-constexpr int kPrefixOperators = 5426;
-constexpr int kOperatorChains = 5329;
-constexpr int kPostfixChains = 5328;
-constexpr int kElseIf = 11308;
-
-constexpr int kItemsInBlocks = 571;        // `{ fn f() {…} }`
-constexpr int kModulesInBlocks = 290;      // `{ mod m { fn f() {…} } }`
-constexpr int kLetsInBlocks = 641;         // `{ let x = {…}; }`
-constexpr int kLabeledBlocks = 670;        // `'a: {…}`
-constexpr int kMatches = 853;              // `match x { _ => … }`
-constexpr int kAttributedParentheses = 937;  // `#[a] (…)`
-constexpr int kStructUpdates = 946;        // `S { ..… }`
-constexpr int kArrays = 1031;              // `[…]`
-constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
+constexpr int kBlocks = kRustcBlocks.rewritten;
+constexpr int kParentheses = kRustcParentheses.rewritten;
+constexpr int kClosures = kRustcClosures.rewritten;  // with a parenthesis and a call
+constexpr int kPatterns = kRustcPatterns.rewritten;
+constexpr int kGenericTypes = kRustcGenericTypesUnlimited.rewritten;
+constexpr int kMacroGroups = kRustcMacroGroups.rewritten;
+constexpr int kPrefixOperators = kRustcPrefixOperators.rewritten;
+constexpr int kOperatorChains = kRustcOperatorChain.rewritten;
+constexpr int kPostfixChains = kRustcMethodChain.rewritten;
+constexpr int kElseIf = kRustcElseIfChain.rewritten;
 
 // A table per construct, as a struct so that the lambdas below can return one.
 template <class T>
@@ -108,19 +97,22 @@ const PerConstruct<Share> kShares = [] {
   set(Construct::PostfixChains, "postfix operators", "postfix operator", per_level(kPostfixChains));
   set(Construct::ElseIf, "`if` expressions", "`if` expression", per_level(kElseIf));
   // A matched expression, a loop: a block's frames and a match's.
-  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kMatches));
-  set(Construct::Loops, "loops", "loop", per_level(kMatches));
-  set(Construct::Items, "items", "item", per_level(kItemsInBlocks) - per_level(kBlocks));
+  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kRustcMatches));
+  set(Construct::Loops, "loops", "loop", per_level(kRustcMatches));
+  set(Construct::Items, "items", "item", per_level(kRustcItemsInBlocks) - per_level(kBlocks));
   set(Construct::Modules, "modules", "module",
-      per_level(kModulesInBlocks) - 2 * per_level(kBlocks) - (per_level(kItemsInBlocks) - per_level(kBlocks)));
-  set(Construct::LetStatements, "`let` statements", "`let` statement", per_level(kLetsInBlocks) - per_level(kBlocks));
-  set(Construct::Labels, "labels", "label", per_level(kLabeledBlocks) - per_level(kBlocks));
-  set(Construct::Attributes, "attributes", "attribute", per_level(kAttributedParentheses) - per_level(kParentheses));
-  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kStructUpdates));
-  set(Construct::Arrays, "arrays", "array", per_level(kArrays));
-  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kFnPointers));
+      per_level(kRustcModulesInBlocks) - 2 * per_level(kBlocks) -
+          (per_level(kRustcItemsInBlocks) - per_level(kBlocks)));
+  set(Construct::LetStatements, "`let` statements", "`let` statement",
+      per_level(kRustcLetsInBlocks) - per_level(kBlocks));
+  set(Construct::Labels, "labels", "label", per_level(kRustcLabeledBlocks) - per_level(kBlocks));
+  set(Construct::Attributes, "attributes", "attribute",
+      per_level(kRustcAttributedParentheses) - per_level(kParentheses));
+  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kRustcStructUpdates));
+  set(Construct::Arrays, "arrays", "array", per_level(kRustcArrays));
+  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kRustcFnPointers));
   // Other types are charged as the dearest type measured.
-  set(Construct::Types, "types", "type", per_level(kFnPointers));
+  set(Construct::Types, "types", "type", per_level(kRustcFnPointers));
   return s;
 }();
 

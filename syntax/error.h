@@ -15,9 +15,13 @@ struct Error {
   String message;
   SpanId start;
   SpanId end;
+  // The compiler's own parser reports this error (in these words, at this
+  // token) before the attribute runs, and fails the build by it; the
+  // attribute then adds nothing of its own (see render_error).
+  bool compiler_reports_it = false;
 
   static Error at(SpanId span, String message) {
-    return Error{std::move(message), span, span};
+    return Error{std::move(message), span, span, false};
   }
 };
 

@@ -59,7 +59,12 @@ Status Parser::parse_path_rest(NodeId path, PathStyle style) {
 
 Result<NodeId> Parser::parse_path_segment(PathStyle style) {
   NodeId seg = tree().new_node(NodeKind::PathSegment);
-  TRY(expect_ident(seg));
+  // `true` and `false` are paths of one segment to this grammar (ExprPath).
+  if (peek_keyword("true") || peek_keyword("false")) {
+    bump_into(seg);
+  } else {
+    TRY(expect_ident(seg));
+  }
   if (style == PathStyle::Mod) return seg;
   bool turbofish = peek_puncts("::") && peek_punct('<', 2);
   if (turbofish || (style == PathStyle::Type && at_args_open(*this))) {
