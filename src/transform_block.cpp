@@ -317,22 +317,11 @@ FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& 
   return {Form::Typed, &typed_form(), output};
 }
 
-// The body as the user wrote it, split: its inner attributes, which stay on
-// the function body, and a block of its braces and statements, which the
-// future runs.
-struct UserBody {
-  Children inner_attrs;
-  NodeId block;
-};
-
-UserBody split_user_body(Tree& tree, NodeId body) {
-  const BlockView view(tree, body);
-  const ChildRange attrs = view.inner_attrs();
-  const ChildRange stmts = view.stmts();
-  UserBody user;
-  user.inner_attrs.assign(attrs.begin(), attrs.end());
-  user.block = build::block(tree, view.open(), stmts.begin(), stmts.size(), view.close());
-  return user;
+// The body as the future runs it: a block of the body's braces and
+// statements. (Its inner attributes stay on the function body.)
+NodeId user_block_of(Tree& tree, NodeId body) {
+  const BlockParts parts = BlockView(tree, body).parts();
+  return build::block(tree, parts.open, parts.stmts.begin(), parts.stmts.size(), parts.close);
 }
 
 // The statements of a form with the rebinding statements after the first
@@ -369,22 +358,19 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
 
 // Appends statements to a block, before its `}`.
 void append_stmts(Tree& tree, NodeId block, const Children& stmts) {
-  const size_t at = BlockView(tree, block).close_at();
+  const size_t at = BlockView(tree, block).parts().close_at;
   auto& kids = tree.node(block).children;
   kids.insert(kids.data() + at, stmts.begin(), stmts.end());
 }
 
 // The function body keeps its braces and inner attributes; the wrapper's
-// statements become its statements.
-void make_wrapper_the_body(Tree& tree, NodeId body, const Children& inner_attrs, NodeId wrapper) {
-  const BlockView view(tree, body);
+// statements take the place of its statements.
+void make_wrapper_the_body(Tree& tree, NodeId body, NodeId wrapper) {
+  const ChildRange stmts = BlockView(tree, body).stmts();
   const ChildRange wrapped = BlockView(tree, wrapper).stmts();
-  Children kids;
-  kids.push_back(Child::token(view.open()));
-  kids.insert(kids.end(), inner_attrs.begin(), inner_attrs.end());
-  kids.insert(kids.end(), wrapped.begin(), wrapped.end());
-  kids.push_back(Child::token(view.close()));
-  tree.node(body).children.assign(kids.begin(), kids.end());
+  auto& kids = tree.node(body).children;
+  kids.erase(stmts.begin(), stmts.end());
+  kids.insert(stmts.begin(), wrapped.begin(), wrapped.end());
 }
 
 // The span of the signature's `async`, which the wrapper takes.
@@ -425,16 +411,16 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     ReplaceSelf replace(tree);
     replace.visit(block);
   }
-  UserBody user = split_user_body(tree, block);
+  const NodeId user_block = user_block_of(tree, block);
   // 3. What the future runs: one of the forms, chosen by the return type.
   const FutureForm form = choose_form(tree, context, view, args.size());
   // 4. The wrapper, resolved where the method stands, around it.
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
-  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user.block, rebind.stmts));
+  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user_block, rebind.stmts));
   append_stmts(tree, future_block, stmts);
   // 5. The wrapper is the body.
-  make_wrapper_the_body(tree, block, user.inner_attrs, wrapper);
+  make_wrapper_the_body(tree, block, wrapper);
   return {};
 }
 

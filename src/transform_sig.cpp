@@ -317,16 +317,17 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
 
 // ---- the steps of transform_sig --------------------------------------------
 
-// Step 1: drops `async`; `fn` takes its span.
-Status drop_async(Tree& tree, const SignatureView& sig) {
+// Step 1: drops `async`; `fn` takes its span. Returns the name's child index.
+Result<size_t> drop_async(Tree& tree, const SignatureView& sig) {
   const int async_at = sig.async_at();
   RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
   const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig.id(), static_cast<size_t>(async_at));
-  const int fn_at = sig.fn_at();
-  RETURN_ERROR_UNLESS(fn_at >= 0 && sig.name_at() >= 0, "a signature without a name");
-  tree.node(sig.id()).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
-  return {};
+  const int name_at = sig.name_at();
+  RETURN_ERROR_UNLESS(name_at >= 1, "a signature without a name");
+  const size_t fn_at = static_cast<size_t>(name_at) - 1;
+  tree.node(sig.id()).children[fn_at] = Child::token(tree.new_ident("fn", async_span));
+  return static_cast<size_t>(name_at);
 }
 
 // The return type as written: its node, its arrow and its type; or a
@@ -384,17 +385,16 @@ void bound_header_lifetimes(Tree& tree, const Context& context, NodeId sig, cons
 
 // Step 6: the generic parameter list with both angle brackets: a missing
 // `<` at the name, a missing `>` at the argument list.
-Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig) {
+Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig, size_t name_at) {
   const int open_at = sig.args_open_at();
-  const int name_at = sig.name_at();
-  RETURN_ERROR_UNLESS(open_at >= 0 && name_at >= 0, "signature without arguments");
+  RETURN_ERROR_UNLESS(open_at >= 0, "signature without arguments");
   const SpanId args_span = tree.tok(sig.token_at(static_cast<size_t>(open_at))).span;
-  const SpanId name_span = tree.tok(sig.token_at(static_cast<size_t>(name_at))).span;
+  const SpanId name_span = tree.tok(sig.token_at(name_at)).span;
   NodeId generics = sig.generics();
   if (!generics.valid()) {
     uint32_t open = tree.new_punct('<', Spacing::Alone, name_span);
     generics = build::generics(tree, open, tree.new_punct('>', Spacing::Alone, args_span));
-    insert_child(tree, sig.id(), static_cast<size_t>(name_at) + 1, Child::node(generics));
+    insert_child(tree, sig.id(), name_at + 1, Child::node(generics));
     return generics;
   }
   const GenericsView g(tree, generics);
@@ -468,7 +468,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  TRY(drop_async(tree, view));
+  ASSIGN_OR_RETURN(const size_t name_at, drop_async(tree, view));
   const WrittenReturn written = take_return_type(tree, view);
   // The arguments stay the same nodes through every step below.
   const Vec<NodeId> args = view.args();
@@ -476,7 +476,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   name_elided_lifetimes(collector, tree, args);
   TRY(bound_method_params(tree, memo, view));
   bound_header_lifetimes(tree, context, sig, collector.explicit_);
-  ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view));
+  ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view, name_at));
   declare_elided_lifetimes(tree, sig, generics, collector.elided);
   add_future_lifetime(tree, memo, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));

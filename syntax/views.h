@@ -452,30 +452,44 @@ class SignatureView : public NodeView {
 };
 
 // { Attr(inner)* ( StmtLocal | StmtExpr | StmtMacro | Item | `;` )* }
+// A block's parts, found in one pass over its children.
+struct BlockParts {
+  uint32_t open = kNoOrigin;   // `{`
+  uint32_t close = kNoOrigin;  // `}`
+  size_t close_at = 0;         // the child index of `}`, where a statement appended goes
+  ChildRange inner_attrs;      // right after `{`
+  ChildRange stmts;            // between the inner attributes and `}`
+};
+
 class BlockView : public NodeView {
  public:
   using NodeView::NodeView;
   bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
-  // The braces' tokens; kNoOrigin without braces.
-  uint32_t open() const { return has_braces() ? token_at(0) : kNoOrigin; }
-  uint32_t close() const { return has_braces() ? token_at(close_at()) : kNoOrigin; }
-  // The child index of `}`, where a statement appended goes.
-  size_t close_at() const { return has_braces() ? size() - 1 : size(); }
-  // The inner attributes, which stand right after `{`.
-  ChildRange inner_attrs() const { return range(has_braces() ? 1 : 0, stmts_at()); }
-  // The statements: the children between the inner attributes and `}`.
-  ChildRange stmts() const { return range(stmts_at(), close_at()); }
+  // All of them at once; empty (kNoOrigin braces) without braces.
+  // (Read through a plain pointer: this runs for every body rewritten.)
+  BlockParts parts() const {
+    const Children& kids = children();
+    const Child* c = kids.data();
+    const size_t n = kids.size();
+    BlockParts p;
+    if (n < 2 || !c[0].is_token() || !c[n - 1].is_token()) return p;
+    size_t first = 1;
+    while (first + 1 < n && c[first].is_node() && is_inner_attr(c[first].as_node())) ++first;
+    p.open = c[0].index;
+    p.close = c[n - 1].index;
+    p.close_at = n - 1;
+    p.inner_attrs = ChildRange(c + 1, c + first);
+    p.stmts = ChildRange(c + first, c + n - 1);
+    return p;
+  }
+  uint32_t open() const { return parts().open; }
+  uint32_t close() const { return parts().close; }
+  ChildRange inner_attrs() const { return parts().inner_attrs; }
+  ChildRange stmts() const { return parts().stmts; }
 
  private:
-  size_t stmts_at() const {
-    if (!has_braces()) return size();
-    size_t i = 1;
-    while (i < close_at() && is_inner_attr(i)) ++i;
-    return i;
-  }
-  bool is_inner_attr(size_t i) const {
-    NodeId attr = node_at(i, NodeKind::Attr);
-    return attr.valid() && AttrView(*tree_, attr).is_inner();
+  bool is_inner_attr(NodeId n) const {
+    return tree_->kind(n) == NodeKind::Attr && AttrView(*tree_, n).is_inner();
   }
 };
 
