@@ -418,9 +418,16 @@ void declare_elided_lifetimes(Tree& tree, NodeId sig, NodeId generics, const Vec
   }
 }
 
-// Step 8: the future's own lifetime, after every other lifetime.
-void add_future_lifetime(Tree& tree, Memo& memo, NodeId generics) {
-  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
+// Step 8: the future's own lifetime, after every other lifetime. It is
+// declared at the method's `fn` (the span of its `async`, which makes the
+// future), resolved at the call site: the compiler reports there where it
+// names the lifetime's declaration (a clash with a `'tamblet` of the user's,
+// a type parameter that must outlive it).
+void add_future_lifetime(Tree& tree, const SignatureView& sig, NodeId generics) {
+  const int fn_at = sig.fn_at();
+  SpanId at = call_site();
+  if (fn_at >= 0) at = tree.resolved_at(tree.tok(sig.token_at(static_cast<size_t>(fn_at))).span, call_site());
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, build::lifetime(tree, kFutureLifetime, at)));
 }
 
 // Step 10: the argument patterns, by position (the receiver counts).
@@ -538,7 +545,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   bound_header_lifetimes(tree, context, sig, collector.explicit_);
   ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view, name_at));
   declare_elided_lifetimes(tree, sig, generics, collector.elided);
-  add_future_lifetime(tree, memo, generics);
+  add_future_lifetime(tree, view, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
   TRY(adjust_args(tree, args));
   return return_boxed_future(tree, memo, view, written, is_local);

@@ -26,11 +26,13 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
   const SpanId amp1 = s.span_of("&", 1);
   const SpanId args = s.span_of("(&self, x: &str)");
   const SpanId name = s.span_of("f", 1);
+  // `'tamblet` is declared at the method's `async`, resolved at the call site.
+  const SpanId future = r.tree().resolved_at(s.span_of("async"), kCall);
   Vec<ExpectedToken> want = {
       {"fn", s.span_of("async"), '-'}, {"f", name, '-'}, {"<", name, 'A'},
       {"'", amp0, 'J'}, {"life0", amp0, '-'}, {",", kCall, 'A'},
       {"'", amp1, 'J'}, {"life1", amp1, '-'}, {",", kCall, 'A'},
-      {"'", kCall, 'J'}, {"tamblet", kCall, '-'}, {">", args, 'A'},
+      {"'", future, 'J'}, {"tamblet", future, '-'}, {">", args, 'A'},
       {"(", args, '-'}, {"&", amp0, 'A'}, {"'", amp0, 'J'}, {"life0", amp0, '-'},
       {"self", s.span_of("self"), '-'}, {",", s.span_of(","), 'A'}, {"x", s.span_of("x"), '-'},
       {":", s.span_of(":"), 'A'}, {"&", amp1, 'A'}, {"'", amp1, 'J'}, {"life1", amp1, '-'},
