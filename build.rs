@@ -861,14 +861,11 @@ impl Tokens {
     }
 
     fn release(&mut self, token: Option<u8>) {
-        let byte = match token {
-            Some(byte) => byte,
-            None => return,
-        };
-        match &mut self.source {
+        match (&mut self.source, token) {
+            (_, None) => {}
             #[cfg(unix)]
-            TokenSource::Jobserver(client) => client.release(byte),
-            TokenSource::Counted(left) => *left += 1,
+            (TokenSource::Jobserver(client), Some(byte)) => client.release(byte),
+            (TokenSource::Counted(left), Some(_)) => *left += 1,
         }
     }
 }

@@ -33,9 +33,15 @@ for tool in rustc clang-cl-14 clang++-14 llvm-lib-14 llvm-ar-14 llvm-nm-14 llvm-
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# Compiled as Cargo compiles a build script.
+# Compiled as Cargo compiles a build script; for the Windows cases also as
+# it is compiled there, where everything under cfg(unix) is left out (the
+# jobserver client among it), warnings denied so that nothing goes unused.
 rustc --edition 2021 --crate-name build_script_build --crate-type bin -C debuginfo=0 \
     "$root/build.rs" -o "$work/build-script"
+sed 's/#\[cfg(unix)\]/#[cfg(any())]/' "$root/build.rs" >"$work/build_windows.rs"
+grep -q '#\[cfg(any())\]' "$work/build_windows.rs" || fail "build.rs has no cfg(unix) parts to leave out"
+rustc --edition 2021 --crate-name build_script_build --crate-type bin -C debuginfo=0 -D warnings \
+    "$work/build_windows.rs" -o "$work/build-script-windows"
 
 # The entry points of the C ABI.
 mapfile -t entry_points < <(sed -nE 's/^[a-z_0-9* ]*[ *](tamblet_[a-z_]+)\(.*/\1/p' "$root/include/tamblet_abi.h")
@@ -67,15 +73,17 @@ cargo_env() {
 }
 
 # run_script NAME HOST PATH VAR=VALUE…: the build script in a clean
-# environment; its stdout, stderr and status in $work/NAME.{out,err,status}.
+# environment (the one compiled as on Windows for a Windows host); its
+# stdout, stderr and status in $work/NAME.{out,err,status}.
 run_script() {
-    local name=$1 host=$2 path=$3
+    local name=$1 host=$2 path=$3 script="$work/build-script"
     shift 3
+    [[ "$host" != *-windows-* ]] || script="$work/build-script-windows"
     mkdir -p "$work/$name"
     local status=0
     # shellcheck disable=SC2046 # cargo_env prints words
     env -i PATH="$path" OUT_DIR="$work/$name" $(cargo_env "$host") "$@" \
-        "$work/build-script" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+        "$script" >"$work/$name.out" 2>"$work/$name.err" || status=$?
     echo "$status" >"$work/$name.status"
 }
 
