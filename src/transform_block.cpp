@@ -96,12 +96,10 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t n
 // prepend_underscore_to_self).
 void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
   const ReceiverView r(tree, receiver);
-  int self = r.self_at();
-  if (self < 0) return;
-  uint32_t self_token = r.token_at(static_cast<size_t>(self));
-  int m = r.mut_at();
+  const uint32_t self_token = r.self_token();
+  if (self_token == kNoOrigin) return;
   Optional<uint32_t> mut;
-  if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
+  if (uint32_t m = r.mut_token(); m != kNoOrigin) mut = m;
   uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
   out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
 }
@@ -110,9 +108,8 @@ void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
 // dropped: the signature binds the plain name).
 void push_name_rebinding(Tree& tree, NodeId arg, NodeId pat, Children& out) {
   const PatIdentView binding(tree, pat);
-  const int m = binding.mut_at();
   Optional<uint32_t> mut;
-  if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
+  if (uint32_t m = binding.mut_token(); m != kNoOrigin) mut = m;
   const uint32_t name = binding.name();
   if (name == kNoOrigin) return;
   out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
@@ -128,7 +125,7 @@ class HasRefMutBinding : public VisitMut {
 
   void visit_PatIdent(NodeId n) override {
     const PatIdentView binding(tree_, n);
-    if (binding.token_is(0, "ref") && binding.mut_at() >= 0) found = true;
+    if (binding.is_ref() && binding.mut_at() >= 0) found = true;
     walk_children(n);
   }
 };

@@ -70,9 +70,7 @@ Result<NodeId> parse_predicate(Tree& tree, Vec<uint32_t> pred) {
     TRY(p.parse_opt_where_clause(holder));
     NodeId clause = p.tree().find(holder, NodeKind::WhereClause);
     if (!clause.valid()) return p.error_here("expected a where clause");
-    for (const Child& c : p.tree().node(clause).children) {
-      if (c.is_node()) return c.as_node();
-    }
+    if (NodeId pred = WhereClauseView(p.tree(), clause).first_predicate(); pred.valid()) return pred;
     return p.error_here("expected a where-clause predicate");
   });
 }
@@ -284,8 +282,7 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
   if (pat.valid() && type.valid() && tree.kind(type) != NodeKind::TypeRef) {
     if (tree.kind(pat) == NodeKind::PatIdent) {
       // `ref` and `mut` precede the name; the name and `@ subpattern` stay.
-      const PatIdentView binding(tree, pat);
-      while (binding.token_is(0, "ref") || binding.token_is(0, "mut")) erase_child(tree, pat, 0);
+      for (size_t n = PatIdentView(tree, pat).name_at(); n > 0; --n) erase_child(tree, pat, 0);
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       Optional<uint32_t> m = mut_pat(tree, pat);

@@ -256,6 +256,12 @@ class WhereClauseView : public NodeView {
   using NodeView::NodeView;
   // The index of the first predicate child (after `where`).
   static constexpr size_t kFirstPredicate = 1;
+  NodeId first_predicate() const {
+    for (const Child& c : children()) {
+      if (c.is_node()) return c.as_node();
+    }
+    return NodeId{};
+  }
 };
 
 // ---- types ------------------------------------------------------------------
@@ -340,12 +346,15 @@ class PatIdentView : public NodeView {
     const int m = mut_at();
     return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
   }
-  // The name token: the first token after `ref` and `mut`, or kNoOrigin.
-  uint32_t name() const {
+  bool is_ref() const { return token_is(0, "ref"); }
+  // The name's child index: the number of `ref` and `mut` before it.
+  size_t name_at() const {
     size_t i = 0;
     while (token_is(i, "ref") || token_is(i, "mut")) ++i;
-    return token_at(i);
+    return i;
   }
+  // The name token, or kNoOrigin.
+  uint32_t name() const { return token_at(name_at()); }
 };
 
 // ---- functions --------------------------------------------------------------
@@ -365,6 +374,15 @@ class ReceiverView : public NodeView {
     return -1;
   }
   int self_at() const { return token("self"); }
+  uint32_t self_token() const {
+    const int self = self_at();
+    return self < 0 ? kNoOrigin : token_at(static_cast<size_t>(self));
+  }
+  // The receiver's own `mut` token, or kNoOrigin.
+  uint32_t mut_token() const {
+    const int m = mut_at();
+    return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
+  }
   // The type of `self: Type`, or invalid for the shorthand forms.
   NodeId type() const {
     int self = self_at();
