@@ -185,6 +185,40 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
 
 // ---- step 9: the bound list on `Self` ---------------------------------------
 
+// A copy of a kept `Self: … 'tamblet` predicate whose `Send`/`Sync` bounds
+// stand at the receiver's `self`, resolved at the call site as before: the
+// receiver is what needs them, and the compiler points at a bound where a
+// caller's type does not meet it ("required by this bound").
+NodeId bounds_at_receiver(Tree& tree, NodeId kept_pred, NodeId receiver) {
+  const ReceiverView r(tree, receiver);
+  const int self = r.self_at();
+  if (self < 0) return kept_pred;
+  const SpanId at = tree.resolved_at(tree.tok(r.token_at(static_cast<size_t>(self))).span, call_site());
+  const NodeId pred = tree.clone(kept_pred);
+  const NodeId bounds = tree.find(pred, NodeKind::Bounds);
+  if (!bounds.valid()) return pred;
+  // The bound paths' tokens become copies at `at` (the clone's nodes are its
+  // own; its tokens are the kept predicate's).
+  Vec<NodeId> stack;
+  for (const Child& c : tree.node(bounds).children) {
+    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::TraitBound) stack.push_back(c.as_node());
+  }
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    for (Child& c : tree.node(n).children) {
+      if (c.is_node()) {
+        stack.push_back(c.as_node());
+      } else {
+        const uint32_t token = tree.copy_token(c.index);
+        tree.tokens[token].span = at;
+        c = Child::token(token);
+      }
+    }
+  }
+  return pred;
+}
+
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
   SelfBounds bounds;
@@ -199,7 +233,8 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
   // Each bound kept is printed followed by its `+`. The predicate's tokens
   // are all call-site: the same bounds give the same predicate, parsed the
   // first time in an invocation and held by every method after (nothing
-  // changes a predicate once appended).
+  // changes a predicate once appended); a method with a receiver gets a copy
+  // whose bounds stand at it.
   SelfBounds kept;
   unsigned code = 0;  // the kept bounds in order, base 3: fewer than 9 distinct lists
   const Context::Trait* trait = context.as_trait();
@@ -222,6 +257,9 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
     ASSIGN_OR_RETURN(
         pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
     memo.set(key, Kept{pred, {}});
+  }
+  if (kept.count > 0 && !args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+    pred = bounds_at_receiver(tree, pred, args[0]);
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -415,9 +453,16 @@ void declare_elided_lifetimes(Tree& tree, NodeId sig, NodeId generics, const Vec
   }
 }
 
-// Step 8: the future's own lifetime, after every other lifetime.
-void add_future_lifetime(Tree& tree, Memo& memo, NodeId generics) {
-  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
+// Step 8: the future's own lifetime, after every other lifetime. It is
+// declared at the method's `fn` (the span of its `async`, which makes the
+// future), resolved at the call site: the compiler reports there where it
+// names the lifetime's declaration (a clash with a `'tamblet` of the user's,
+// a type parameter that must outlive it).
+void add_future_lifetime(Tree& tree, const SignatureView& sig, NodeId generics) {
+  const int fn_at = sig.fn_at();
+  SpanId at = call_site();
+  if (fn_at >= 0) at = tree.resolved_at(tree.tok(sig.token_at(static_cast<size_t>(fn_at))).span, call_site());
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, build::lifetime(tree, kFutureLifetime, at)));
 }
 
 // Step 10: the argument patterns, by position (the receiver counts).
@@ -535,7 +580,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   bound_header_lifetimes(tree, context, sig, collector.explicit_);
   ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view, name_at));
   declare_elided_lifetimes(tree, sig, generics, collector.elided);
-  add_future_lifetime(tree, memo, generics);
+  add_future_lifetime(tree, view, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
   TRY(adjust_args(tree, args));
   return return_boxed_future(tree, memo, view, written, is_local);
