@@ -240,7 +240,7 @@ static_assert(kOutput < Kept::kMaxMarks, "a form's marks do not fit");
 // The path expressions `__ret` of a form, attributes allowed, in order.
 Vec<NodeId> uses_of_result(const Tree& t, NodeId form) {
   Vec<NodeId> out;
-  Vec<NodeId> stack{form};
+  Vec<NodeId> stack = Vec<NodeId>::of(form);
   while (!stack.empty()) {
     const NodeId n = stack.back();
     stack.pop_back();
