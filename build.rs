@@ -73,7 +73,7 @@ fn main() {
     let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
-        Some((_, value)) => split_command(&value).1,
+        Some((_, value)) => split_command(&value, false).1,
         None => vec![OsString::from(default_archiver(&host))],
     };
     let sources = watch_and_collect(&root, &mut said);
@@ -175,9 +175,9 @@ fn default_archiver(host: &str) -> &'static str {
 }
 
 /// A tool variable as a command: the whole value if it names a file (a path
-/// may hold spaces), else its words. With two words or more, a first word
-/// naming a compiler wrapper is returned apart: it runs the rest.
-fn split_command(value: &OsStr) -> (Option<OsString>, Vec<OsString>) {
+/// may hold spaces), else its words. With `wrapped` and two words or more, a
+/// first word naming a compiler wrapper is returned apart: it runs the rest.
+fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
     if Path::new(value).is_file() {
         return (None, vec![value.to_owned()]);
     }
@@ -185,7 +185,7 @@ fn split_command(value: &OsStr) -> (Option<OsString>, Vec<OsString>) {
     for word in value.to_string_lossy().split_whitespace() {
         words.push(OsString::from(word));
     }
-    if words.len() >= 2 {
+    if wrapped && words.len() >= 2 {
         let stem = Path::new(&words[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase());
         if let Some(stem) = stem {
             if COMPILER_WRAPPERS.contains(&stem.as_str()) {
@@ -252,7 +252,7 @@ struct Compiler {
 fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &mut String) -> Compiler {
     let (wrapper, command, origin) = match host_tool_var("CXX", host, said) {
         Some((name, value)) => {
-            let (wrapper, command) = split_command(&value);
+            let (wrapper, command) = split_command(&value, true);
             (wrapper, command, format!("set by {name}"))
         }
         None => (None, vec![OsString::from(default_compiler(host))], format!("the default for {host}")),
@@ -288,7 +288,12 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
     }
     let too_old = match level {
         Some(Ok(lang)) if lang > 201703 => None,
-        Some(Ok(lang)) => Some(format!("under {} it compiles C++{:02} (__cplusplus {lang})", family.std_flag(), language_year(lang))),
+        Some(Ok(lang)) => Some(format!(
+            "under {} it compiles C++{:02} ({} {lang})",
+            family.std_flag(),
+            language_year(lang),
+            if family.takes_cl_flags() { "_MSVC_LANG" } else { "__cplusplus" }
+        )),
         // The user's flags are at fault, not the compiler: the compiles show how.
         Some(Err(_)) => None,
         None => {
@@ -856,14 +861,11 @@ impl Tokens {
     }
 
     fn release(&mut self, token: Option<u8>) {
-        let byte = match token {
-            Some(byte) => byte,
-            None => return,
-        };
-        match &mut self.source {
+        match (&mut self.source, token) {
+            (_, None) => {}
             #[cfg(unix)]
-            TokenSource::Jobserver(client) => client.release(byte),
-            TokenSource::Counted(left) => *left += 1,
+            (TokenSource::Jobserver(client), Some(byte)) => client.release(byte),
+            (TokenSource::Counted(left), Some(_)) => *left += 1,
         }
     }
 }

@@ -72,11 +72,11 @@ constexpr MemberPolicy kImplMembers{
     .must_use = false, .self_in_body = false, .body_is_default = false, .lints_before_sig = false,
     .lints_by_body = false};
 
-// Whether a member is a function whose signature is `async`.
-bool is_async_fn(const Tree& tree, NodeId member) {
-  if (tree.kind(member) != NodeKind::Fn) return false;
+// The signature of a member that is an `async fn`, else invalid.
+NodeId async_signature(const Tree& tree, NodeId member) {
+  if (tree.kind(member) != NodeKind::Fn) return NodeId{};
   NodeId sig = FnView(tree, member).signature();
-  return sig.valid() && SignatureView(tree, sig).is_async();
+  return sig.valid() && SignatureView(tree, sig).is_async() ? sig : NodeId{};
 }
 
 Status append_lints(Tree& tree, Memo& memo, const MemberPolicy& policy, NodeId member, bool has_body) {
@@ -90,11 +90,9 @@ Status append_lints(Tree& tree, Memo& memo, const MemberPolicy& policy, NodeId m
 // Rewrites one `async fn`: the body first (it reads the signature as
 // written), then the signature, with the attributes placed as `policy` says.
 Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& policy, NodeId member,
-                      bool is_local) {
+                      NodeId sig, bool is_local) {
   Memo& memo = *context.memo;
-  const FnView fn(tree, member);
-  const NodeId sig = fn.signature();
-  const NodeId body = fn.body();
+  const NodeId body = FnView(tree, member).body();
   TRY(check_rewrite_nesting(tree, member));
   bool has_self = has_self_in_sig(tree, sig);
   if (policy.must_use) {
@@ -109,7 +107,9 @@ Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& po
   }
   if (policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
   const bool has_default = policy.body_is_default && body.valid();
+  const uint32_t written_end = tree.last_token(sig);
   TRY(transform_sig(tree, context, sig, has_self, has_default, is_local));
+  if (body.valid()) end_signature_where_written(tree, sig, written_end);
   if (!policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
   return {};
 }
@@ -119,7 +119,9 @@ Status rewrite_async_members(Tree& tree, Context context, const MemberPolicy& po
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
   for (NodeId member : members) {
-    if (is_async_fn(tree, member)) TRY(rewrite_method(tree, context, policy, member, is_local));
+    if (NodeId sig = async_signature(tree, member); sig.valid()) {
+      TRY(rewrite_method(tree, context, policy, member, sig, is_local));
+    }
   }
   return {};
 }

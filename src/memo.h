@@ -14,7 +14,7 @@ namespace tamblet {
 // What is kept: a node, the nodes inside it that every user replaces
 // (placeholders), found once instead of on every use.
 struct Kept {
-  static constexpr size_t kMaxMarks = 3;
+  static constexpr size_t kMaxMarks = 6;
   NodeId node;  // invalid when nothing is kept yet
   NodeId marks[kMaxMarks];
   uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in the tree's text

@@ -104,8 +104,10 @@ void HasMutPat::visit_PatIdent(NodeId n) {
 // ---- ReplaceSelf ----
 
 void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
-  uint32_t ident = NodeView(tree_, parent).token_at(i);
-  if (ident != kNoOrigin && prepend_underscore_to_self(tree_, ident)) {
+  // The walker hands over the identifier by its place; read it there (this
+  // runs for every identifier of a body).
+  uint32_t ident = tree_.node(parent).children[i].index;
+  if (prepend_underscore_to_self(tree_, ident)) {
     tree_.node(parent).children[i] = Child::token(ident);
   }
 }

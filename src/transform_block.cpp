@@ -96,12 +96,10 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t n
 // prepend_underscore_to_self).
 void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
   const ReceiverView r(tree, receiver);
-  int self = r.self_at();
-  if (self < 0) return;
-  uint32_t self_token = r.token_at(static_cast<size_t>(self));
-  int m = r.mut_at();
+  const uint32_t self_token = r.self_token();
+  if (self_token == kNoOrigin) return;
   Optional<uint32_t> mut;
-  if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
+  if (uint32_t m = r.mut_token(); m != kNoOrigin) mut = m;
   uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
   out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
 }
@@ -110,9 +108,8 @@ void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
 // dropped: the signature binds the plain name).
 void push_name_rebinding(Tree& tree, NodeId arg, NodeId pat, Children& out) {
   const PatIdentView binding(tree, pat);
-  const int m = binding.mut_at();
   Optional<uint32_t> mut;
-  if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
+  if (uint32_t m = binding.mut_token(); m != kNoOrigin) mut = m;
   const uint32_t name = binding.name();
   if (name == kNoOrigin) return;
   out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
@@ -128,7 +125,7 @@ class HasRefMutBinding : public VisitMut {
 
   void visit_PatIdent(NodeId n) override {
     const PatIdentView binding(tree_, n);
-    if (binding.token_is(0, "ref") && binding.mut_at() >= 0) found = true;
+    if (binding.is_ref() && binding.mut_at() >= 0) found = true;
     walk_children(n);
   }
 };
@@ -221,14 +218,45 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
   return wrapper.node;
 }
 
-// Where the user's nodes go in a form of the future.
+// The binding of the future's output.
+constexpr Str kResultName = "__ret";
+
+// Where the user's nodes go in a form of the future, and the nodes of the
+// result that take their places from the user's code.
 struct FormMarks {
   NodeId body;      // the ExprPath placeholder of the body
   NodeId types[2];  // the TypePath placeholders of the output type (Typed only)
+  NodeId result;    // the StmtLocal that binds the body's value (Unit, Typed)
+  NodeId early;     // the `__ret` of the unreachable `return __ret` (Typed)
+  NodeId output;    // the future's final `__ret` (Typed)
 };
 
+// The marks of a form, in the Kept's order.
+enum FormMark : size_t { kBody, kType0, kType1, kResult, kEarly, kOutput };
+static_assert(kOutput < Kept::kMaxMarks, "a form's marks do not fit");
+
+// The path expressions `__ret` of a form, attributes allowed, in order.
+Vec<NodeId> uses_of_result(const Tree& t, NodeId form) {
+  Vec<NodeId> out;
+  Vec<NodeId> stack{form};
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    const auto& kids = t.node(n).children;
+    if (t.kind(n) == NodeKind::ExprPath && !kids.empty() && kids.back().is_node()) {
+      const NodeId path = kids.back().as_node();
+      if (t.kind(path) == NodeKind::Path && PathView(t, path).is_ident(kResultName)) out.push_back(n);
+    }
+    for (size_t i = kids.size(); i-- > 0;) {
+      if (kids[i].is_node()) stack.push_back(kids[i].as_node());
+    }
+  }
+  return out;
+}
+
 // A form of the future from its text: a block whose placeholders are
-// call-site identifiers, marked (the body, then the output types if `typed`).
+// call-site identifiers, marked (the body, the result binding, then the
+// output types and both uses of `__ret` if `typed`).
 Result<Kept> build_form(Tree& t, Str text, bool typed) {
   const Template form(text);
   const SpanId cs = SpanId::call_site();
@@ -238,13 +266,18 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
       form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
-  kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the body placeholder is missing");
+  kept.marks[kBody] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
+  RETURN_ERROR_UNLESS(kept.marks[kBody].valid(), "the body placeholder is missing");
+  kept.marks[kResult] = first_of_kind(t, kept.node, NodeKind::StmtLocal);
   if (typed) {
     Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
     RETURN_ERROR_UNLESS(types.size() == 2, "the output type placeholders are missing");
-    kept.marks[1] = types[0];
-    kept.marks[2] = types[1];
+    kept.marks[kType0] = types[0];
+    kept.marks[kType1] = types[1];
+    Vec<NodeId> uses = uses_of_result(t, kept.node);
+    RETURN_ERROR_UNLESS(uses.size() == 2 && kept.marks[kResult].valid(), "the result binding is missing");
+    kept.marks[kEarly] = uses[0];
+    kept.marks[kOutput] = uses[1];
   }
   return kept;
 }
@@ -254,7 +287,8 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
 Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
   ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
   Kept copy = form.instance(tree, kept);
-  marks = FormMarks{copy.marks[0], {copy.marks[1], copy.marks[2]}};
+  marks = FormMarks{copy.marks[kBody],   {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
+                    copy.marks[kEarly], copy.marks[kOutput]};
   return copy.node;
 }
 
@@ -301,12 +335,17 @@ const Shape& typed_form() {
   return kTyped;
 }
 
+// The written return type (without its arrow), or invalid.
+NodeId written_return_type(const Tree& tree, const SignatureView& sig) {
+  NodeId ret = sig.return_type();
+  return ret.valid() ? ReturnTypeView(tree, ret).type() : NodeId{};
+}
+
 // The form for the method's return type. When the output type cannot be
 // written down (it names an associated `impl Trait` type), the body's value
 // is the output.
 FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& sig, size_t arg_count) {
-  NodeId ret_type;
-  if (NodeId ret = sig.return_type(); ret.valid()) ret_type = ReturnTypeView(tree, ret).type();
+  const NodeId ret_type = written_return_type(tree, sig);
   if (!ret_type.valid()) return {Form::Unit, &unit_form(), {}};
   if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     if (arg_count == 0) return {Form::Statements, nullptr, {}};
@@ -317,22 +356,11 @@ FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& 
   return {Form::Typed, &typed_form(), output};
 }
 
-// The body as the user wrote it, split: its inner attributes, which stay on
-// the function body, and a block of its braces and statements, which the
-// future runs.
-struct UserBody {
-  Children inner_attrs;
-  NodeId block;
-};
-
-UserBody split_user_body(Tree& tree, NodeId body) {
-  const BlockView view(tree, body);
-  const ChildRange attrs = view.inner_attrs();
-  const ChildRange stmts = view.stmts();
-  UserBody user;
-  user.inner_attrs.assign(attrs.begin(), attrs.end());
-  user.block = build::block(tree, view.open(), stmts.begin(), stmts.size(), view.close());
-  return user;
+// The body as the future runs it: a block of the body's braces and
+// statements. (Its inner attributes stay on the function body.)
+NodeId user_block_of(Tree& tree, NodeId body) {
+  const BlockParts parts = BlockView(tree, body).parts();
+  return build::block(tree, parts.open, parts.stmts.begin(), parts.stmts.size(), parts.close);
 }
 
 // The statements of a form with the rebinding statements after the first
@@ -345,10 +373,66 @@ Children with_rebinding(ChildRange form_stmts, size_t skip, const Children& rebi
   return out;
 }
 
+// The token of the user's body that its value comes from: the first token of
+// its tail expression, or its `}` when it has none.
+uint32_t value_token(const Tree& tree, NodeId user_block) {
+  const BlockView view(tree, user_block);
+  const ChildRange stmts = view.stmts();
+  if (!stmts.empty()) {
+    const Child last = *(stmts.end() - 1);
+    if (last.is_node()) {
+      const NodeKind kind = tree.kind(last.as_node());
+      const NodeView stmt(tree, last.as_node());
+      if ((kind == NodeKind::StmtExpr || kind == NodeKind::StmtMacro) && stmt.token(";") < 0) {
+        if (const uint32_t first = tree.first_token(last.as_node()); first != kNoOrigin) return first;
+      }
+    }
+  }
+  return view.close();
+}
+
+// The span of a token of ours located at `at`, a token of the user's (a
+// delimiter: that delimiter alone), resolved at the call site.
+SpanId at_user_token(Tree& tree, uint32_t at) {
+  const Token& t = tree.tok(at);
+  const bool delimiter = t.kind == TokKind::Open || t.kind == TokKind::Close;
+  return tree.resolved_at(delimiter ? t.delim_span : t.span, SpanId::call_site());
+}
+
+// Where the compiler reports on the result, it points at the user's code
+// that the result stands for; the names keep their call-site resolution:
+// - the future's final `__ret` is what it returns, so a reference to a
+//   local of the body is reported there: it stands at the body's value;
+// - the `;` that ends the binding of the body's value is where that value's
+//   temporaries are dropped (a borrow of a local that outlives it): it
+//   stands at the body's `}`, where they are dropped in a plain function;
+// - the unreachable `return __ret` fixes the future's output type, and a
+//   wrong value is told "return type inferred … here": it stands at the
+//   written return type.
+void place_result(Tree& tree, const FormMarks& marks, NodeId user_block, NodeId return_type) {
+  const uint32_t close = BlockView(tree, user_block).close();
+  if (marks.result.valid() && close != kNoOrigin) {
+    const int semi = NodeView(tree, marks.result).token(";");
+    if (semi >= 0) {
+      const uint32_t end = tree.new_punct(';', Spacing::Alone, at_user_token(tree, close));
+      tree.node(marks.result).children[static_cast<size_t>(semi)] = Child::token(end);
+    }
+  }
+  // The path expression keeps its attributes; its path is a new one.
+  auto located_result = [&](NodeId mark, uint32_t at) {
+    if (!mark.valid() || at == kNoOrigin || tree.node(mark).children.empty()) return;
+    const uint32_t name = tree.new_ident(kResultName, at_user_token(tree, at));
+    const NodeId path = tree.node(build::one_word_path(tree, NodeKind::ExprPath, name)).children.back().as_node();
+    tree.node(mark).children.back() = Child::node(path);
+  };
+  located_result(marks.output, value_token(tree, user_block));
+  if (return_type.valid()) located_result(marks.early, tree.first_token(return_type));
+}
+
 // The future's statements: the form's, with the user's block and the output
 // type in its placeholders and the rebinding statements in their place.
 Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block,
-                                   const Children& rebind) {
+                                   NodeId return_type, const Children& rebind) {
   if (form.form == Form::Statements) {
     const ChildRange stmts = BlockView(tree, user_block).stmts();
     return Children(stmts.begin(), stmts.end());
@@ -360,6 +444,7 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
     tree.node(marks.types[0]) = tree.node(copy);
     tree.node(marks.types[1]) = tree.node(form.output);
   }
+  place_result(tree, marks, user_block, return_type);
   build::become_expr_block(tree, marks.body, user_block);
   const ChildRange form_stmts = BlockView(tree, shape).stmts();
   const size_t skip = form.form == Form::Typed ? 1 : 0;
@@ -369,22 +454,19 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
 
 // Appends statements to a block, before its `}`.
 void append_stmts(Tree& tree, NodeId block, const Children& stmts) {
-  const size_t at = BlockView(tree, block).close_at();
+  const size_t at = BlockView(tree, block).parts().close_at;
   auto& kids = tree.node(block).children;
   kids.insert(kids.data() + at, stmts.begin(), stmts.end());
 }
 
 // The function body keeps its braces and inner attributes; the wrapper's
-// statements become its statements.
-void make_wrapper_the_body(Tree& tree, NodeId body, const Children& inner_attrs, NodeId wrapper) {
-  const BlockView view(tree, body);
+// statements take the place of its statements.
+void make_wrapper_the_body(Tree& tree, NodeId body, NodeId wrapper) {
+  const ChildRange stmts = BlockView(tree, body).stmts();
   const ChildRange wrapped = BlockView(tree, wrapper).stmts();
-  Children kids;
-  kids.push_back(Child::token(view.open()));
-  kids.insert(kids.end(), inner_attrs.begin(), inner_attrs.end());
-  kids.insert(kids.end(), wrapped.begin(), wrapped.end());
-  kids.push_back(Child::token(view.close()));
-  tree.node(body).children.assign(kids.begin(), kids.end());
+  auto& kids = tree.node(body).children;
+  kids.erase(stmts.begin(), stmts.end());
+  kids.insert(stmts.begin(), wrapped.begin(), wrapped.end());
 }
 
 // The span of the signature's `async`, which the wrapper takes.
@@ -425,16 +507,17 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     ReplaceSelf replace(tree);
     replace.visit(block);
   }
-  UserBody user = split_user_body(tree, block);
+  const NodeId user_block = user_block_of(tree, block);
   // 3. What the future runs: one of the forms, chosen by the return type.
   const FutureForm form = choose_form(tree, context, view, args.size());
   // 4. The wrapper, resolved where the method stands, around it.
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
-  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user.block, rebind.stmts));
+  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user_block, written_return_type(tree, view),
+                                                     rebind.stmts));
   append_stmts(tree, future_block, stmts);
   // 5. The wrapper is the body.
-  make_wrapper_the_body(tree, block, user.inner_attrs, wrapper);
+  make_wrapper_the_body(tree, block, wrapper);
   return {};
 }
 

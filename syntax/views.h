@@ -276,6 +276,12 @@ class WhereClauseView : public NodeView {
   using NodeView::NodeView;
   // The index of the first predicate child (after `where`).
   static constexpr size_t kFirstPredicate = 1;
+  NodeId first_predicate() const {
+    for (const Child& c : children()) {
+      if (c.is_node()) return c.as_node();
+    }
+    return NodeId{};
+  }
 };
 
 // ---- types ------------------------------------------------------------------
@@ -318,11 +324,9 @@ class TypePtrView : public TypePtrFields {
 };
 
 // `-` `>` Type
-class ReturnTypeView : public NodeView {
+class ReturnTypeView : public ReturnTypeFields {
  public:
-  using NodeView::NodeView;
-  // The arrow's first token (`-`).
-  uint32_t arrow_start() const { return token_at(0); }
+  using ReturnTypeFields::ReturnTypeFields;
   // The type's child index, or -1.
   int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
@@ -353,12 +357,15 @@ class PatIdentView : public PatIdentFields {
     const int m = mut_at();
     return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
   }
-  // The name token: the first token after `ref` and `mut`, or kNoOrigin.
-  uint32_t name() const {
+  bool is_ref() const { return token_is(0, "ref"); }
+  // The name's child index: the number of `ref` and `mut` before it.
+  size_t name_at() const {
     size_t i = 0;
     while (token_is(i, "ref") || token_is(i, "mut")) ++i;
-    return token_at(i);
+    return i;
   }
+  // The name token, or kNoOrigin.
+  uint32_t name() const { return token_at(name_at()); }
 };
 
 // ---- functions --------------------------------------------------------------
@@ -374,6 +381,15 @@ class ReceiverView : public ReceiverFields {
       if (token_is(i, "mut")) return static_cast<int>(i);
     }
     return -1;
+  }
+  uint32_t self_token() const {
+    const int self = self_at();
+    return self < 0 ? kNoOrigin : token_at(static_cast<size_t>(self));
+  }
+  // The receiver's own `mut` token, or kNoOrigin.
+  uint32_t mut_token() const {
+    const int m = mut_at();
+    return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
   }
   // The type of `self: Type`, or invalid for the shorthand forms.
   NodeId type() const {
@@ -456,30 +472,44 @@ class SignatureView : public SignatureFields {
 };
 
 // { Attr(inner)* ( StmtLocal | StmtExpr | StmtMacro | Item | `;` )* }
+// A block's parts, found in one pass over its children.
+struct BlockParts {
+  uint32_t open = kNoOrigin;   // `{`
+  uint32_t close = kNoOrigin;  // `}`
+  size_t close_at = 0;         // the child index of `}`, where a statement appended goes
+  ChildRange inner_attrs;      // right after `{`
+  ChildRange stmts;            // between the inner attributes and `}`
+};
+
 class BlockView : public NodeView {
  public:
   using NodeView::NodeView;
   bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
-  // The braces' tokens; kNoOrigin without braces.
-  uint32_t open() const { return has_braces() ? token_at(0) : kNoOrigin; }
-  uint32_t close() const { return has_braces() ? token_at(close_at()) : kNoOrigin; }
-  // The child index of `}`, where a statement appended goes.
-  size_t close_at() const { return has_braces() ? size() - 1 : size(); }
-  // The inner attributes, which stand right after `{`.
-  ChildRange inner_attrs() const { return range(has_braces() ? 1 : 0, stmts_at()); }
-  // The statements: the children between the inner attributes and `}`.
-  ChildRange stmts() const { return range(stmts_at(), close_at()); }
+  // All of them at once; empty (kNoOrigin braces) without braces.
+  // (Read through a plain pointer: this runs for every body rewritten.)
+  BlockParts parts() const {
+    const Children& kids = children();
+    const Child* c = kids.data();
+    const size_t n = kids.size();
+    BlockParts p;
+    if (n < 2 || !c[0].is_token() || !c[n - 1].is_token()) return p;
+    size_t first = 1;
+    while (first + 1 < n && c[first].is_node() && is_inner_attr(c[first].as_node())) ++first;
+    p.open = c[0].index;
+    p.close = c[n - 1].index;
+    p.close_at = n - 1;
+    p.inner_attrs = ChildRange(c + 1, c + first);
+    p.stmts = ChildRange(c + first, c + n - 1);
+    return p;
+  }
+  uint32_t open() const { return parts().open; }
+  uint32_t close() const { return parts().close; }
+  ChildRange inner_attrs() const { return parts().inner_attrs; }
+  ChildRange stmts() const { return parts().stmts; }
 
  private:
-  size_t stmts_at() const {
-    if (!has_braces()) return size();
-    size_t i = 1;
-    while (i < close_at() && is_inner_attr(i)) ++i;
-    return i;
-  }
-  bool is_inner_attr(size_t i) const {
-    NodeId attr = node_at(i, NodeKind::Attr);
-    return attr.valid() && AttrView(*tree_, attr).is_inner();
+  bool is_inner_attr(NodeId n) const {
+    return tree_->kind(n) == NodeKind::Attr && AttrView(*tree_, n).is_inner();
   }
 };
 

@@ -143,6 +143,37 @@ TEST(TransformBlock, WrapperCarriesTheAsyncSpanAndBracesStay) {
   expect_found_spans(r, body, {{"if", 0, kFromCallSite}, {"__ret", 0, kFromCallSite}});
 }
 
+// The result stands where the user's code gives it: the final `__ret` at the
+// body's value (its `}` without one), the early `return __ret` at the written
+// return type, the `;` that ends the binding of the body's value at the
+// body's `}`; all resolved at the call site. Each method has its own.
+TEST(TransformBlock, ResultSpansAreTheUsersCode) {
+  Rewrite r("impl T for S { async fn f(&self) -> u8 { let x = 1; x } "
+            "async fn g(&self) -> Option<u8> { return None; } async fn h(&self) { work() } }");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const SpanId cs = SpanId::call_site();
+  auto at = [&](uint32_t token) { return r.location_if_resolved_at(r.span(token), cs); };
+  Vec<uint32_t> f = r.body_tokens(0);
+  // `__ret` #0 is the pattern of `Some(__ret)`, #2 the binding: call-site.
+  EXPECT_EQ(r.span(r.find(f, "__ret", 0)), cs);
+  EXPECT_EQ(at(r.find(f, "__ret", 1)), r.src.span_of("u8"));
+  EXPECT_EQ(r.span(r.find(f, "__ret", 2)), cs);
+  EXPECT_EQ(at(r.find(f, "__ret", 3)), r.src.span_of("x", 1));
+  // `;` #0 ends `return __ret`, #1 the receiver's rebinding, #2 is the user's.
+  EXPECT_EQ(r.span(r.find(f, ";", 0)), cs);
+  EXPECT_EQ(r.span(r.find(f, ";", 2)), r.src.span_of(";", 0));
+  EXPECT_EQ(at(r.find(f, ";", 3)), r.src.span_of("}", 0));
+
+  Vec<uint32_t> g = r.body_tokens(1);
+  EXPECT_EQ(at(r.find(g, "__ret", 1)), r.src.span_of("Option"));
+  EXPECT_EQ(at(r.find(g, "__ret", 3)), r.src.span_of("}", 1));  // no value: the `}`
+
+  Vec<uint32_t> h = r.body_tokens(2);  // `let _: () = { work() };`
+  EXPECT_EQ(at(r.find(h, ";", 1)), r.src.span_of("}", 2));
+  EXPECT_TRUE(same_tokens(r.tree(), h,
+      "{ Box::pin(async move { let __self = self; let _: () = { work() }; }) }"));
+}
+
 TEST(TransformBlock, RebindingSpans) {
   Rewrite r("impl T for S { async fn f(&mut self, mut y: u8, (a, b): (u8, u8)) {} }");
   ASSERT_TRUE(r.ok()) << r.error();
