@@ -12,8 +12,8 @@
 // nodes.def and made here, in a class NameFields per kind; the view of a
 // kind (NameView) derives from it and adds the accessors that take more.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/child_range.h"
 #include "syntax/str.h"
