@@ -1,7 +1,7 @@
 // Walks over a method's argument types: naming elided lifetimes, and bounding
 // `impl Trait` argument types by the future's lifetime.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/str.h"
 #include "syntax/vec.h"

@@ -1,10 +1,10 @@
 #include "src/nesting.h"
-#include "syntax/vec.h"
 
-#include <cstdint>
-#include <utility>
+#include <stdint.h>
 
+#include "syntax/moves.h"
 #include "syntax/string.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -429,7 +429,7 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
       message += ": ";
       message += count.list();
       message += " nested into each other here need more stack than the compiler has for the rewritten method";
-      return Error::at(span_at(tree, tree.first_token(child)), std::move(message));
+      return Error::at(span_at(tree, tree.first_token(child)), tamblet::move(message));
     }
   }
   return {};

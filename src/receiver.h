@@ -1,8 +1,8 @@
 // Questions about `self` and `Self` in a method, and the renaming of `self`
 // to `__self` in a body that moves into a future.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/optional.h"
 #include "syntax/walk.h"

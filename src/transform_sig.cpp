@@ -10,6 +10,8 @@
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
+#include "syntax/lazy.h"
+#include "syntax/moves.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/str.h"
@@ -37,12 +39,12 @@ SpanId first_span(const Tree& tree, NodeId n) {
 
 void insert_child(Tree& tree, NodeId parent, size_t at, Child c) {
   auto& kids = tree.node(parent).children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), c);
+  kids.insert(kids.begin() + static_cast<ptrdiff_t>(at), c);
 }
 
 void erase_child(Tree& tree, NodeId parent, size_t at) {
   auto& kids = tree.node(parent).children;
-  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(at));
+  kids.erase(kids.begin() + static_cast<ptrdiff_t>(at));
 }
 
 // Appends `element` to the separated list held by `list`, whose elements are
@@ -63,8 +65,8 @@ size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char 
 
 // A where-clause predicate from its tokens: parsed as `where <predicate>`.
 Result<NodeId> parse_predicate(Tree& tree, Vec<uint32_t> pred) {
-  static const Template kWhere("where $pred");
-  Vec<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
+  static const Lazy<Template> kWhere("where $pred");
+  Vec<uint32_t> run = kWhere->instantiate(tree, {{"pred", Fill::tokens(tamblet::move(pred))}});
   return parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
     NodeId holder = p.tree().new_node(NodeKind::Verbatim);
     TRY(p.parse_opt_where_clause(holder));
@@ -244,7 +246,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
     kept.list[kept.count++] = b;
     code = code * 3 + static_cast<unsigned>(b) + 1;
   }
-  static const Template kSelfOutlives("Self: $bounds 'tamblet");
+  static const Lazy<Template> kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code];
   NodeId pred = memo.get(key).node;
@@ -255,7 +257,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
       printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
     }
     ASSIGN_OR_RETURN(
-        pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
+        pred, parse_predicate(tree, kSelfOutlives->instantiate(tree, {{"bounds", Fill::tokens(tamblet::move(printed))}})));
     memo.set(key, Kept{pred, {}});
   }
   if (kept.count > 0 && !args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
@@ -286,8 +288,8 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       Optional<uint32_t> m = mut_pat(tree, pat);
-      static const Template kBinding("$mut $name");
-      Vec<uint32_t> run = kBinding.instantiate(
+      static const Lazy<Template> kBinding("$mut $name");
+      Vec<uint32_t> run = kBinding->instantiate(
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
@@ -315,10 +317,10 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template unit_type("()");
   Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
                      : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
-  Vec<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
-                              t.new_punct('>', Spacing::Alone, call_site())};
+  Vec<uint32_t> arrow =
+      Vec<uint32_t>::of(t.new_punct('-', Spacing::Joint, call_site()), t.new_punct('>', Spacing::Alone, call_site()));
   Vec<uint32_t> run =
-      future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
+      future.instantiate(t, {{"arrow", Fill::tokens(tamblet::move(arrow))}, {"ret", tamblet::move(output)}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
@@ -336,11 +338,11 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
   // copied in the first time in an invocation; each method gets an instance
   // (new nodes down to the placeholder, the rest and the tokens shared). One
   // kind with a written output type (its placeholder replaced), one with `()`.
-  static const Shape kSend([](Tree& t) { return build_boxed_future(t, false, false); });
-  static const Shape kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
-  static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
-  static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
-  const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
+  static const Lazy<Shape> kSend([](Tree& t) { return build_boxed_future(t, false, false); });
+  static const Lazy<Shape> kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
+  static const Lazy<Shape> kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
+  static const Lazy<Shape> kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
+  const Shape& shape = is_local ? (ret.valid() ? *kLocal : *kLocalUnit) : (ret.valid() ? *kSend : *kSendUnit);
   ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;

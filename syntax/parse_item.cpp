@@ -1,8 +1,7 @@
 // Items: the dispatch over item kinds, functions and their signatures,
 // traits, impls, associated consts and types, macro items.
-#include "syntax/parser.h"
-
 #include "syntax/keywords.h"
+#include "syntax/parser.h"
 
 namespace tamblet {
 
@@ -26,7 +25,8 @@ bool at_fn_start(const Parser& p, int n = 0) {
 // `default` as the qualifier of an associated item or impl, not a path.
 bool at_default_qualifier(const Parser& p) {
   if (!p.peek_keyword("default")) return false;
-  for (Str kw : {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"}) {
+  static constexpr Str kAfterDefault[] = {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"};
+  for (Str kw : kAfterDefault) {
     if (p.peek_keyword(kw, 1)) return true;
   }
   return false;
@@ -425,8 +425,9 @@ bool Parser::peek_item_start() const {
     if (peek_group(Delim::Paren, 1)) n = 2;
   }
   if (at_fn_start(*this, n)) return true;
-  for (Str kw : {"const", "static", "type", "trait", "impl", "mod", "use", "struct",
-                              "enum", "extern"}) {
+  static constexpr Str kItemKeywords[] = {"const", "static", "type", "trait", "impl",
+                                          "mod",   "use",    "struct", "enum", "extern"};
+  for (Str kw : kItemKeywords) {
     if (!peek_keyword(kw, n)) continue;
     // `const {}` blocks, `static ||` closures and `extern` blocks of
     // functions are told apart by what follows.
@@ -435,13 +436,15 @@ bool Parser::peek_item_start() const {
     return true;
   }
   if (peek_keyword("unsafe", n)) {
-    for (Str kw : {"trait", "impl", "mod", "extern", "auto", "static"}) {
+    static constexpr Str kAfterUnsafe[] = {"trait", "impl", "mod", "extern", "auto", "static"};
+    for (Str kw : kAfterUnsafe) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;
   }
   if (peek_keyword("default", n)) {
-    for (Str kw : {"fn", "const", "async", "unsafe", "extern", "type", "impl"}) {
+    static constexpr Str kAfterDefaultItem[] = {"fn", "const", "async", "unsafe", "extern", "type", "impl"};
+    for (Str kw : kAfterDefaultItem) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "syntax/tree.h"
 
+#include "syntax/pair.h"
+
 namespace tamblet {
 
 Str delim_open_text(Delim d) {
@@ -216,7 +218,8 @@ bool Tree::child_is(const Child& c, Str t) const {
 uint32_t Tree::first_token(NodeId n) const {
   // Descend through first children; a node without children prints nothing
   // itself, so move on to its next sibling's subtree.
-  Vec<std::pair<NodeId, size_t>> stack{{n, 0}};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, 0);
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
@@ -233,7 +236,8 @@ uint32_t Tree::first_token(NodeId n) const {
 }
 
 uint32_t Tree::last_token(NodeId n) const {
-  Vec<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, node(n).children.size());
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();

@@ -9,8 +9,8 @@
 // Tree, and new syntax through syntax/build.h. verify() (examine/) checks
 // that the trees follow the layouts these accessors rely on.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/child_range.h"
 #include "syntax/str.h"

@@ -2,7 +2,6 @@
 
 namespace tamblet {
 
-VisitMut::~VisitMut() = default;
 
 #define NODE(Name) \
   void VisitMut::visit_##Name(NodeId n) { descend_later(n); }

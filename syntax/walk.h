@@ -20,7 +20,7 @@
 // walk_children(n) runs, so a replacement is walked exactly when the hook calls
 // walk_children after replacing.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -34,7 +34,10 @@ inline constexpr int kMaxWalkDepth = 20000;
 class VisitMut {
  public:
   explicit VisitMut(Tree& tree) : tree_(tree) {}
-  virtual ~VisitMut();
+  // Not virtual: a visitor is never deleted through a VisitMut*, and a
+  // virtual destructor would bring a deleting one, which calls the C++
+  // runtime's operator delete.
+  ~VisitMut() = default;
 
   // Dispatches to visit_<Kind>.
   void visit(NodeId n);
