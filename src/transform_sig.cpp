@@ -319,17 +319,17 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
 
 // ---- the steps of transform_sig --------------------------------------------
 
-// Step 1: drops `async`; `fn` takes its span. Returns the name's child index.
-Result<size_t> drop_async(Tree& tree, const SignatureView& sig) {
+// Step 1: drops `async`; `fn` takes its span. Sets the name's child index.
+Status drop_async(Tree& tree, const SignatureView& sig, size_t& name_at) {
   const int async_at = sig.async_at();
   RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
   const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig.id(), static_cast<size_t>(async_at));
-  const int name_at = sig.name_at();
-  RETURN_ERROR_UNLESS(name_at >= 1, "a signature without a name");
-  const size_t fn_at = static_cast<size_t>(name_at) - 1;
-  tree.node(sig.id()).children[fn_at] = Child::token(tree.new_ident("fn", async_span));
-  return static_cast<size_t>(name_at);
+  const int name = sig.name_at();
+  RETURN_ERROR_UNLESS(name >= 1, "a signature without a name");
+  name_at = static_cast<size_t>(name);
+  tree.node(sig.id()).children[name_at - 1] = Child::token(tree.new_ident("fn", async_span));
+  return {};
 }
 
 // The return type as written: its node, its arrow and its type; or a
@@ -525,7 +525,8 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  ASSIGN_OR_RETURN(const size_t name_at, drop_async(tree, view));
+  size_t name_at = 0;
+  TRY(drop_async(tree, view, name_at));
   const WrittenReturn written = take_return_type(tree, view);
   // The arguments stay the same nodes through every step below.
   const Vec<NodeId> args = view.args();
