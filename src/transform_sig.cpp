@@ -292,7 +292,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32_t>& ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const uint32_t (&ret_arrow)[2], NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -308,7 +308,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+  RETURN_ERROR_UNLESS(ret_arrow[0] != kNoOrigin && ret_arrow[1] != kNoOrigin && kids.size() >= 2 && kids[0].is_token() &&
+          kids[1].is_token(),
                       "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
@@ -336,7 +337,7 @@ Status drop_async(Tree& tree, const SignatureView& sig, size_t& name_at) {
 // call-site arrow and no type (the future's output is `()`).
 struct WrittenReturn {
   NodeId node;
-  Vec<uint32_t> arrow;
+  uint32_t arrow[2] = {kNoOrigin, kNoOrigin};
   NodeId type;
 };
 
@@ -347,10 +348,11 @@ WrittenReturn take_return_type(Tree& tree, const SignatureView& sig) {
   if (out.node.valid()) {
     const ReturnTypeView written(tree, out.node);
     out.type = written.type();
-    out.arrow = written.arrow();
+    out.arrow[0] = written.arrow_start();
+    out.arrow[1] = written.arrow_end();
   } else {
-    out.arrow.push_back(tree.new_punct('-', Spacing::Joint, call_site()));
-    out.arrow.push_back(tree.new_punct('>', Spacing::Alone, call_site()));
+    out.arrow[0] = tree.new_punct('-', Spacing::Joint, call_site());
+    out.arrow[1] = tree.new_punct('>', Spacing::Alone, call_site());
   }
   return out;
 }

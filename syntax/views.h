@@ -313,8 +313,9 @@ class TypePtrView : public NodeView {
 class ReturnTypeView : public NodeView {
  public:
   using NodeView::NodeView;
-  // The arrow's first token (`-`).
+  // The arrow's tokens (`-`, `>`).
   uint32_t arrow_start() const { return token_at(0); }
+  uint32_t arrow_end() const { return token_at(1); }
   // The type's child index, or -1.
   int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
@@ -323,14 +324,6 @@ class ReturnTypeView : public NodeView {
       if (c.is_node()) t = c.as_node();
     }
     return t;
-  }
-  // The arrow's tokens, in order.
-  Vec<uint32_t> arrow() const {
-    Vec<uint32_t> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) out.push_back(c.index);
-    }
-    return out;
   }
 };
 
