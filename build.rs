@@ -1,4 +1,6 @@
-//! Builds the C++ core into a static library.
+//! Builds the C++ core into a static library. The core uses no C++ library
+//! and no C++ runtime (no exceptions, no RTTI, its own allocation on top of
+//! malloc): nothing is linked for it but the C library, which Rust links anyway.
 //!
 //! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
 //! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
@@ -95,9 +97,6 @@ fn main() {
 
     say(&mut said, &format!("rustc-link-search=native={}", out_dir.display()));
     say(&mut said, "rustc-link-lib=static=tamblet_core");
-    if let Some(runtime) = cxx_runtime(&compiler, &flags) {
-        say(&mut said, &format!("rustc-link-lib={runtime}"));
-    }
     print!("{said}");
 }
 
@@ -443,7 +442,9 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
 
 fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
-    // tables and landing pads cost a tenth of the compile time.
+    // tables and landing pads cost a tenth of the compile time. No RTTI: the
+    // type information of classes with virtual functions refers to the C++
+    // runtime's.
     let mut flags: Vec<OsString> = Vec::new();
     let cl = compiler.family.takes_cl_flags();
     if cl {
@@ -453,7 +454,7 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         let crt_static = features.split(',').any(|f| f == "crt-static");
         flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
     } else {
-        push_flags(&mut flags, "-std=c++20 -fno-exceptions");
+        push_flags(&mut flags, "-std=c++20 -fno-exceptions -fno-rtti");
         // Windows code is position-independent anyway; its compilers refuse
         // or warn about the flag.
         if !is_windows(host) {
@@ -752,9 +753,13 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
     let first = if compiler.wrapper.is_some() { 0 } else { 1 };
     cmd.args(&compiler.command[first..]).args(flags);
     if compiler.family.takes_cl_flags() {
+        // /Tp: the unit is C++, and a path starting with `/` is not read as
+        // an option (clang-cl on a Unix host).
+        let mut unit = OsString::from("/Tp");
+        unit.push(&job.unit);
         let mut object = OsString::from("/Fo");
         object.push(&job.object);
-        cmd.arg("/c").arg(&job.unit).arg(object);
+        cmd.arg("/c").arg(unit).arg(object);
     } else {
         cmd.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
     }
@@ -935,23 +940,3 @@ mod jobserver {
     }
 }
 
-/// The C++ standard library to link: none for cl-style compilers (their
-/// runtime comes with the C runtime's), libc++ where it is the compiler's
-/// default (Apple and BSD clang) or asked for with `-stdlib=libc++`, else
-/// libstdc++.
-fn cxx_runtime(compiler: &Compiler, flags: &[OsString]) -> Option<&'static str> {
-    if compiler.family.takes_cl_flags() {
-        return None;
-    }
-    let mut asked_libcxx = false;
-    for flag in flags {
-        asked_libcxx |= flag == "-stdlib=libc++";
-    }
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
-    if asked_libcxx || libcxx_default {
-        Some("c++")
-    } else {
-        Some("stdc++")
-    }
-}

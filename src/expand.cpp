@@ -8,6 +8,7 @@
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
+#include "syntax/lazy.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/str.h"
@@ -35,15 +36,15 @@ Result<NodeId> constant_attr(Tree& tree, Memo& memo, const Template& t) {
 }
 
 Result<NodeId> must_use_attr(Tree& tree, Memo& memo) {
-  static const Template kMustUse("#[must_use]");
-  return constant_attr(tree, memo, kMustUse);
+  static const Lazy<Template> kMustUse("#[must_use]");
+  return constant_attr(tree, memo, *kMustUse);
 }
 
 // Appends an outer attribute after the ones the user wrote on an item.
 void append_attr(Tree& tree, NodeId item, NodeId attr) {
   size_t at = NodeView(tree, item).attr_count();
   auto& kids = tree.node(item).children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), Child::node(attr));
+  kids.insert(kids.begin() + static_cast<ptrdiff_t>(at), Child::node(attr));
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
@@ -155,18 +156,18 @@ Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
 }  // namespace
 
 Result<NodeId> lint_suppress_with_body(Tree& tree, Memo& memo) {
-  static const Template kWithBody(
+  static const Lazy<Template> kWithBody(
       "#[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression,"
       " clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding,"
       " clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds,"
       " clippy::used_underscore_binding)]");
-  return constant_attr(tree, memo, kWithBody);
+  return constant_attr(tree, memo, *kWithBody);
 }
 
 Result<NodeId> lint_suppress_without_body(Tree& tree, Memo& memo) {
-  static const Template kWithoutBody(
+  static const Lazy<Template> kWithoutBody(
       "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]");
-  return constant_attr(tree, memo, kWithoutBody);
+  return constant_attr(tree, memo, *kWithoutBody);
 }
 
 Status expand(Tree& tree, Item& item, bool is_local) {

@@ -8,8 +8,8 @@
 // method nested deeper than the rewriting takes on (src/nesting.h) is refused
 // with an error at the token past the bound.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "src/context.h"
 #include "src/memo.h"

@@ -1,6 +1,6 @@
 // The attribute's handler and the rendering of errors.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/error.h"
 #include "syntax/token_range.h"

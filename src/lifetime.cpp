@@ -35,7 +35,7 @@ void CollectLifetimes::visit_opt_lifetime(NodeId owner, size_t amp) {
   SpanId span = tree_.tok(o.token_at(amp)).span;
   NodeId named = next_lifetime(span);
   auto& slots = tree_.node(owner).children;  // next_lifetime adds nodes, not children
-  slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(slot), Child::node(named));
+  slots.insert(slots.begin() + static_cast<ptrdiff_t>(slot), Child::node(named));
 }
 
 void CollectLifetimes::visit_Receiver(NodeId n) {

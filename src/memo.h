@@ -2,10 +2,11 @@
 // every method, say) is built once and held after: the rewriting keeps it
 // here, one Memo per invocation, owned by the expansion of the item.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <utility>
+#include <stddef.h>
+#include <stdint.h>
 
+#include "syntax/moves.h"
+#include "syntax/pair.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -33,7 +34,7 @@ class Memo {
   void set(const void* key, const Kept& kept) { entries_.emplace_back(key, kept); }
 
  private:
-  Vec<std::pair<const void*, Kept>> entries_;  // a handful of entries
+  Vec<Pair<const void*, Kept>> entries_;  // a handful of entries
 };
 
 }  // namespace tamblet

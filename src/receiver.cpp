@@ -1,6 +1,5 @@
 #include "src/receiver.h"
 
-
 #include "syntax/vec.h"
 #include "syntax/views.h"
 
@@ -205,7 +204,8 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
 void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& changed) {
   // renamed_before[k - begin]: the number of `self` identifiers in [begin, k),
   // so whether a group's contents change is known at its opening delimiter.
-  Vec<uint32_t> renamed_before(end - begin + 1, 0);
+  Vec<uint32_t> renamed_before;
+  renamed_before.assign(end - begin + 1, 0);
   for (uint32_t k = begin; k < end; ++k) {
     renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_receiver_self(tree, k, end) ? 1 : 0);
   }

@@ -8,6 +8,8 @@
 #include "src/shape.h"
 #include "syntax/build.h"
 #include "syntax/child_range.h"
+#include "syntax/lazy.h"
+#include "syntax/moves.h"
 #include "syntax/quote.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
@@ -75,7 +77,7 @@ Vec<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
 Fill cfg_attrs(const Tree& tree, NodeId arg) {
   Vec<Fill> attrs;
   for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(Fill::node(attr));
-  return Fill::repeat(std::move(attrs), "");
+  return Fill::repeat(tamblet::move(attrs), "");
 }
 
 // `$cfg let $mut $name = $value;`: copies of the argument's cfg attributes,
@@ -137,15 +139,15 @@ class HasRefMutBinding : public VisitMut {
 // The argument is `mut` when a `ref mut` binding borrows from it.
 Status push_destructuring_rebinding(Tree& tree, NodeId arg, NodeId pat, uint32_t positional,
                                     Children& out) {
-  static const Template kRebindPattern("{ $cfg let $mut $arg = $arg; $cfg_again let $pat = $arg; }");
+  static const Lazy<Template> kRebindPattern("{ $cfg let $mut $arg = $arg; $cfg_again let $pat = $arg; }");
   HasRefMutBinding ref_mut(tree);
   ref_mut.visit(pat);
   Fill mut = ref_mut.found ? Fill::ident(tree.new_ident("mut", SpanId::call_site())) : Fill::empty();
-  Vec<uint32_t> run = kRebindPattern.instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
-                                                        {"mut", std::move(mut)},
-                                                        {"cfg_again", cfg_attrs(tree, arg)},
-                                                        {"pat", Fill::node(pat)},
-                                                        {"arg", Fill::ident(positional)}});
+  Vec<uint32_t> run = kRebindPattern->instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
+                                                         {"mut", tamblet::move(mut)},
+                                                         {"cfg_again", cfg_attrs(tree, arg)},
+                                                         {"pat", Fill::node(pat)},
+                                                         {"arg", Fill::ident(positional)}});
   ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   const ChildRange stmts = BlockView(tree, block).stmts();
   out.insert(out.end(), stmts.begin(), stmts.end());
@@ -198,7 +200,7 @@ Status rebind_arguments(Tree& tree, const Vec<NodeId>& args, Rebinding& rebind) 
 // in an invocation; after that a whole copy at the method's span, or an
 // instance when the span is the kept copy's.
 Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future_block) {
-  static const Shape kWrapper([](Tree& t) -> Result<Kept> {
+  static const Lazy<Shape> kWrapper([](Tree& t) -> Result<Kept> {
     const Template text("{ Box::pin(async move {}) }");
     Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
@@ -208,12 +210,12 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
                         "the future's block is missing");
     return kept;
   });
-  ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
+  ASSIGN_OR_RETURN(Kept kept, kWrapper->kept_in(tree, memo, span));
   const uint32_t open = BlockView(tree, kept.node).open();
   RETURN_ERROR_UNLESS(open != kNoOrigin, "the wrapper's braces are missing");
   Kept wrapper = tree.tok(open).span == span  // the tokens can be shared
-                           ? kWrapper.instance(tree, kept)
-                           : kWrapper.copy_at(tree, kept, span);
+                           ? kWrapper->instance(tree, kept)
+                           : kWrapper->copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
   return wrapper.node;
 }
@@ -238,7 +240,7 @@ static_assert(kOutput < Kept::kMaxMarks, "a form's marks do not fit");
 // The path expressions `__ret` of a form, attributes allowed, in order.
 Vec<NodeId> uses_of_result(const Tree& t, NodeId form) {
   Vec<NodeId> out;
-  Vec<NodeId> stack{form};
+  Vec<NodeId> stack = Vec<NodeId>::of(form);
   while (!stack.empty()) {
     const NodeId n = stack.back();
     stack.pop_back();
@@ -308,20 +310,20 @@ struct FutureForm {
 };
 
 const Shape& unit_form() {
-  static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
-  return kUnit;
+  static const Lazy<Shape> kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
+  return *kUnit;
 }
 
 const Shape& block_form() {
-  static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
-  return kThen;
+  static const Lazy<Shape> kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
+  return *kThen;
 }
 
 // The unreachable `return` fixes the future's output type before any user
 // statement runs, so a `return` in the body checks against it. The rebinding
 // statements follow the `if`.
 const Shape& typed_form() {
-  static const Shape kTyped([](Tree& t) {
+  static const Lazy<Shape> kTyped([](Tree& t) {
     return build_form(t,
                       "{ "
                       "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
@@ -332,7 +334,7 @@ const Shape& typed_form() {
                       "}",
                       true);
   });
-  return kTyped;
+  return *kTyped;
 }
 
 // The written return type (without its arrow), or invalid.

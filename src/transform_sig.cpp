@@ -10,6 +10,8 @@
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
+#include "syntax/lazy.h"
+#include "syntax/moves.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/str.h"
@@ -37,12 +39,12 @@ SpanId first_span(const Tree& tree, NodeId n) {
 
 void insert_child(Tree& tree, NodeId parent, size_t at, Child c) {
   auto& kids = tree.node(parent).children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), c);
+  kids.insert(kids.begin() + static_cast<ptrdiff_t>(at), c);
 }
 
 void erase_child(Tree& tree, NodeId parent, size_t at) {
   auto& kids = tree.node(parent).children;
-  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(at));
+  kids.erase(kids.begin() + static_cast<ptrdiff_t>(at));
 }
 
 // Appends `element` to the separated list held by `list`, whose elements are
@@ -63,8 +65,8 @@ size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char 
 
 // A where-clause predicate from its tokens: parsed as `where <predicate>`.
 Result<NodeId> parse_predicate(Tree& tree, Vec<uint32_t> pred) {
-  static const Template kWhere("where $pred");
-  Vec<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
+  static const Lazy<Template> kWhere("where $pred");
+  Vec<uint32_t> run = kWhere->instantiate(tree, {{"pred", Fill::tokens(tamblet::move(pred))}});
   return parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
     NodeId holder = p.tree().new_node(NodeKind::Verbatim);
     TRY(p.parse_opt_where_clause(holder));
@@ -185,6 +187,40 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
 
 // ---- step 9: the bound list on `Self` ---------------------------------------
 
+// A copy of a kept `Self: … 'tamblet` predicate whose `Send`/`Sync` bounds
+// stand at the receiver's `self`, resolved at the call site as before: the
+// receiver is what needs them, and the compiler points at a bound where a
+// caller's type does not meet it ("required by this bound").
+NodeId bounds_at_receiver(Tree& tree, NodeId kept_pred, NodeId receiver) {
+  const ReceiverView r(tree, receiver);
+  const int self = r.self_at();
+  if (self < 0) return kept_pred;
+  const SpanId at = tree.resolved_at(tree.tok(r.token_at(static_cast<size_t>(self))).span, call_site());
+  const NodeId pred = tree.clone(kept_pred);
+  const NodeId bounds = tree.find(pred, NodeKind::Bounds);
+  if (!bounds.valid()) return pred;
+  // The bound paths' tokens become copies at `at` (the clone's nodes are its
+  // own; its tokens are the kept predicate's).
+  Vec<NodeId> stack;
+  for (const Child& c : tree.node(bounds).children) {
+    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::TraitBound) stack.push_back(c.as_node());
+  }
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    for (Child& c : tree.node(n).children) {
+      if (c.is_node()) {
+        stack.push_back(c.as_node());
+      } else {
+        const uint32_t token = tree.copy_token(c.index);
+        tree.tokens[token].span = at;
+        c = Child::token(token);
+      }
+    }
+  }
+  return pred;
+}
+
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
   SelfBounds bounds;
@@ -199,7 +235,8 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
   // Each bound kept is printed followed by its `+`. The predicate's tokens
   // are all call-site: the same bounds give the same predicate, parsed the
   // first time in an invocation and held by every method after (nothing
-  // changes a predicate once appended).
+  // changes a predicate once appended); a method with a receiver gets a copy
+  // whose bounds stand at it.
   SelfBounds kept;
   unsigned code = 0;  // the kept bounds in order, base 3: fewer than 9 distinct lists
   const Context::Trait* trait = context.as_trait();
@@ -209,7 +246,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
     kept.list[kept.count++] = b;
     code = code * 3 + static_cast<unsigned>(b) + 1;
   }
-  static const Template kSelfOutlives("Self: $bounds 'tamblet");
+  static const Lazy<Template> kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code];
   NodeId pred = memo.get(key).node;
@@ -220,8 +257,11 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
       printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
     }
     ASSIGN_OR_RETURN(
-        pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
+        pred, parse_predicate(tree, kSelfOutlives->instantiate(tree, {{"bounds", Fill::tokens(tamblet::move(printed))}})));
     memo.set(key, Kept{pred, {}});
+  }
+  if (kept.count > 0 && !args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+    pred = bounds_at_receiver(tree, pred, args[0]);
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -248,8 +288,8 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       Optional<uint32_t> m = mut_pat(tree, pat);
-      static const Template kBinding("$mut $name");
-      Vec<uint32_t> run = kBinding.instantiate(
+      static const Lazy<Template> kBinding("$mut $name");
+      Vec<uint32_t> run = kBinding->instantiate(
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
@@ -277,10 +317,10 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template unit_type("()");
   Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
                      : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
-  Vec<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
-                              t.new_punct('>', Spacing::Alone, call_site())};
+  Vec<uint32_t> arrow =
+      Vec<uint32_t>::of(t.new_punct('-', Spacing::Joint, call_site()), t.new_punct('>', Spacing::Alone, call_site()));
   Vec<uint32_t> run =
-      future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
+      future.instantiate(t, {{"arrow", Fill::tokens(tamblet::move(arrow))}, {"ret", tamblet::move(output)}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
@@ -298,11 +338,11 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const uint32_t (
   // copied in the first time in an invocation; each method gets an instance
   // (new nodes down to the placeholder, the rest and the tokens shared). One
   // kind with a written output type (its placeholder replaced), one with `()`.
-  static const Shape kSend([](Tree& t) { return build_boxed_future(t, false, false); });
-  static const Shape kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
-  static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
-  static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
-  const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
+  static const Lazy<Shape> kSend([](Tree& t) { return build_boxed_future(t, false, false); });
+  static const Lazy<Shape> kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
+  static const Lazy<Shape> kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
+  static const Lazy<Shape> kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
+  const Shape& shape = is_local ? (ret.valid() ? *kLocal : *kLocalUnit) : (ret.valid() ? *kSend : *kSendUnit);
   ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
@@ -417,9 +457,16 @@ void declare_elided_lifetimes(Tree& tree, NodeId sig, NodeId generics, const Vec
   }
 }
 
-// Step 8: the future's own lifetime, after every other lifetime.
-void add_future_lifetime(Tree& tree, Memo& memo, NodeId generics) {
-  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
+// Step 8: the future's own lifetime, after every other lifetime. It is
+// declared at the method's `fn` (the span of its `async`, which makes the
+// future), resolved at the call site: the compiler reports there where it
+// names the lifetime's declaration (a clash with a `'tamblet` of the user's,
+// a type parameter that must outlive it).
+void add_future_lifetime(Tree& tree, const SignatureView& sig, NodeId generics) {
+  const int fn_at = sig.fn_at();
+  SpanId at = call_site();
+  if (fn_at >= 0) at = tree.resolved_at(tree.tok(sig.token_at(static_cast<size_t>(fn_at))).span, call_site());
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, build::lifetime(tree, kFutureLifetime, at)));
 }
 
 // Step 10: the argument patterns, by position (the receiver counts).
@@ -538,7 +585,7 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   bound_header_lifetimes(tree, context, sig, collector.explicit_);
   ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view, name_at));
   declare_elided_lifetimes(tree, sig, generics, collector.elided);
-  add_future_lifetime(tree, memo, generics);
+  add_future_lifetime(tree, view, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
   TRY(adjust_args(tree, args));
   return return_boxed_future(tree, memo, view, written, is_local);

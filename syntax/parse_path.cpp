@@ -24,7 +24,8 @@ bool at_single_eq(const Parser& p, int n) {
 }  // namespace
 
 bool Parser::peek_type_keyword() const {
-  for (Str kw : {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"}) {
+  static constexpr Str kTypeKeywords[] = {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"};
+  for (Str kw : kTypeKeywords) {
     if (peek_keyword(kw)) return true;
   }
   return false;

@@ -11,7 +11,7 @@
 // traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
 // extern crates and blocks, statics, files).
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/always_inline.h"
 #include "syntax/bounds.h"
@@ -323,7 +323,7 @@ class Parser {
 // whole-stream parse).
 template <class F>
 auto parse_whole(Tree& tree, uint32_t begin, uint32_t end, SpanId scope, F step)
-    -> decltype(step(std::declval<Parser&>()));
+    -> decltype(step(declval<Parser&>()));
 
 }  // namespace tamblet
 
