@@ -382,7 +382,7 @@ def report(bench, sections, times, count):
             if compiler and not label.startswith(compiler):
                 continue
             r = ratios[(s, f"tamblet ({label})")]
-            print(f"| {s} | {label} | {r[0]:.2f} ({r[1]:.2f}) | ≤ {bound:.2f} | "
+            print(f"| {s} | {label} | {r[0]:.3f} ({r[1]:.3f}) | ≤ {bound:.2f} | "
                   f"{'yes' if r[0] <= bound else 'no'} |")
 
 
