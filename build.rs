@@ -1,4 +1,6 @@
-//! Builds the C++ core into a static library.
+//! Builds the C++ core into a static library. The core uses no C++ library
+//! and no C++ runtime (no exceptions, no RTTI, its own allocation on top of
+//! malloc): nothing is linked for it but the C library, which Rust links anyway.
 //!
 //! The sources are every `.cpp` file of `src/`, `syntax/` and `bridge/`: the
 //! same rule as CMakeLists.txt's `tamblet_core`, so the two builds always
@@ -73,7 +75,7 @@ fn main() {
     let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
-        Some((_, value)) => split_command(&value).1,
+        Some((_, value)) => split_command(&value, false).1,
         None => vec![OsString::from(default_archiver(&host))],
     };
     let sources = watch_and_collect(&root, &mut said);
@@ -95,9 +97,6 @@ fn main() {
 
     say(&mut said, &format!("rustc-link-search=native={}", out_dir.display()));
     say(&mut said, "rustc-link-lib=static=tamblet_core");
-    if let Some(runtime) = cxx_runtime(&compiler, &flags) {
-        say(&mut said, &format!("rustc-link-lib={runtime}"));
-    }
     print!("{said}");
 }
 
@@ -175,9 +174,9 @@ fn default_archiver(host: &str) -> &'static str {
 }
 
 /// A tool variable as a command: the whole value if it names a file (a path
-/// may hold spaces), else its words. With two words or more, a first word
-/// naming a compiler wrapper is returned apart: it runs the rest.
-fn split_command(value: &OsStr) -> (Option<OsString>, Vec<OsString>) {
+/// may hold spaces), else its words. With `wrapped` and two words or more, a
+/// first word naming a compiler wrapper is returned apart: it runs the rest.
+fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
     if Path::new(value).is_file() {
         return (None, vec![value.to_owned()]);
     }
@@ -185,7 +184,7 @@ fn split_command(value: &OsStr) -> (Option<OsString>, Vec<OsString>) {
     for word in value.to_string_lossy().split_whitespace() {
         words.push(OsString::from(word));
     }
-    if words.len() >= 2 {
+    if wrapped && words.len() >= 2 {
         let stem = Path::new(&words[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase());
         if let Some(stem) = stem {
             if COMPILER_WRAPPERS.contains(&stem.as_str()) {
@@ -252,7 +251,7 @@ struct Compiler {
 fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &mut String) -> Compiler {
     let (wrapper, command, origin) = match host_tool_var("CXX", host, said) {
         Some((name, value)) => {
-            let (wrapper, command) = split_command(&value);
+            let (wrapper, command) = split_command(&value, true);
             (wrapper, command, format!("set by {name}"))
         }
         None => (None, vec![OsString::from(default_compiler(host))], format!("the default for {host}")),
@@ -288,7 +287,12 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
     }
     let too_old = match level {
         Some(Ok(lang)) if lang > 201703 => None,
-        Some(Ok(lang)) => Some(format!("under {} it compiles C++{:02} (__cplusplus {lang})", family.std_flag(), language_year(lang))),
+        Some(Ok(lang)) => Some(format!(
+            "under {} it compiles C++{:02} ({} {lang})",
+            family.std_flag(),
+            language_year(lang),
+            if family.takes_cl_flags() { "_MSVC_LANG" } else { "__cplusplus" }
+        )),
         // The user's flags are at fault, not the compiler: the compiles show how.
         Some(Err(_)) => None,
         None => {
@@ -438,7 +442,9 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
 
 fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<OsString>) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
-    // tables and landing pads cost a tenth of the compile time.
+    // tables and landing pads cost a tenth of the compile time. No RTTI: the
+    // type information of classes with virtual functions refers to the C++
+    // runtime's.
     let mut flags: Vec<OsString> = Vec::new();
     let cl = compiler.family.takes_cl_flags();
     if cl {
@@ -448,7 +454,7 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         let crt_static = features.split(',').any(|f| f == "crt-static");
         flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
     } else {
-        push_flags(&mut flags, "-std=c++20 -fno-exceptions");
+        push_flags(&mut flags, "-std=c++20 -fno-exceptions -fno-rtti");
         // Windows code is position-independent anyway; its compilers refuse
         // or warn about the flag.
         if !is_windows(host) {
@@ -747,9 +753,13 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
     let first = if compiler.wrapper.is_some() { 0 } else { 1 };
     cmd.args(&compiler.command[first..]).args(flags);
     if compiler.family.takes_cl_flags() {
+        // /Tp: the unit is C++, and a path starting with `/` is not read as
+        // an option (clang-cl on a Unix host).
+        let mut unit = OsString::from("/Tp");
+        unit.push(&job.unit);
         let mut object = OsString::from("/Fo");
         object.push(&job.object);
-        cmd.arg("/c").arg(&job.unit).arg(object);
+        cmd.arg("/c").arg(unit).arg(object);
     } else {
         cmd.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
     }
@@ -856,14 +866,11 @@ impl Tokens {
     }
 
     fn release(&mut self, token: Option<u8>) {
-        let byte = match token {
-            Some(byte) => byte,
-            None => return,
-        };
-        match &mut self.source {
+        match (&mut self.source, token) {
+            (_, None) => {}
             #[cfg(unix)]
-            TokenSource::Jobserver(client) => client.release(byte),
-            TokenSource::Counted(left) => *left += 1,
+            (TokenSource::Jobserver(client), Some(byte)) => client.release(byte),
+            (TokenSource::Counted(left), Some(_)) => *left += 1,
         }
     }
 }
@@ -933,23 +940,3 @@ mod jobserver {
     }
 }
 
-/// The C++ standard library to link: none for cl-style compilers (their
-/// runtime comes with the C runtime's), libc++ where it is the compiler's
-/// default (Apple and BSD clang) or asked for with `-stdlib=libc++`, else
-/// libstdc++.
-fn cxx_runtime(compiler: &Compiler, flags: &[OsString]) -> Option<&'static str> {
-    if compiler.family.takes_cl_flags() {
-        return None;
-    }
-    let mut asked_libcxx = false;
-    for flag in flags {
-        asked_libcxx |= flag == "-stdlib=libc++";
-    }
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let libcxx_default = matches!(os.as_str(), "macos" | "ios" | "freebsd" | "openbsd");
-    if asked_libcxx || libcxx_default {
-        Some("c++")
-    } else {
-        Some("stdc++")
-    }
-}

@@ -8,7 +8,10 @@
 // Each FILE holds items only (bench/gen_crate.py --items-only). One line per
 // file, fields separated by spaces:
 //   file tokens items best_ns median_ns reuse_tokens reuse_groups
-//   reused_input_tokens new_tokens new_groups repeats
+//   reused_input_tokens new_tokens new_groups repeats whole_streams_left
+// whole_streams_left: the stretches of a new group's children that are the
+// whole contents of an input group, token tree by token tree, which the host
+// could hand back as that group's stream instead of tree by tree.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -83,8 +86,36 @@ Vec<ItemStream> split_items(const Tree& tree, uint32_t span_count) {
 
 struct Counts {
   uint64_t reuse_tokens = 0, reuse_groups = 0, reused_input = 0, new_tokens = 0, new_groups = 0,
-           repeats = 0;
+           repeats = 0, whole_streams_left = 0;
 };
+
+// The children of the new group opened at output record `open` that are, one
+// after the other, REUSE records of every token tree of one input group's
+// contents.
+uint64_t whole_streams_in(const tb_output& out, const ItemStream& in, uint32_t open) {
+  uint64_t found = 0;
+  const uint32_t end = out.records[open].match;
+  for (uint32_t k = open + 1; k < end;) {
+    const tb_record& r = out.records[k];
+    if (r.kind == TB_REUSE && r.aux > 0 && in.records[r.aux - 1].kind == TB_OPEN) {
+      // Children k, k + 1, … reusing the trees of the input group before r.aux.
+      const uint32_t input_close = in.records[r.aux - 1].match;
+      uint32_t next = r.aux, j = k;
+      while (j < end && next < input_close && out.records[j].kind == TB_REUSE && out.records[j].aux == next) {
+        const tb_record& tree = in.records[next];
+        next = tree.kind == TB_OPEN ? tree.match + 1 : next + 1;
+        ++j;
+      }
+      if (next == input_close) {
+        ++found;
+        k = j;
+        continue;
+      }
+    }
+    k = r.kind == TB_OPEN ? r.match + 1 : k + 1;
+  }
+  return found;
+}
 
 void count(const tb_output& out, const ItemStream& in, Counts& c) {
   for (uint32_t i = 0; i < out.count; ++i) {
@@ -101,7 +132,10 @@ void count(const tb_output& out, const ItemStream& in, Counts& c) {
         }
         break;
       }
-      case TB_OPEN: ++c.new_groups; break;
+      case TB_OPEN:
+        ++c.new_groups;
+        c.whole_streams_left += whole_streams_in(out, in, i);
+        break;
       case TB_REPEAT: ++c.repeats; break;
       case TB_CLOSE:
       case TB_RUN:
@@ -176,7 +210,7 @@ int main(int argc, char** argv) {
       total += times.back();
     }
     std::sort(times.begin(), times.end());
-    std::printf("%s %zu %zu %llu %llu %llu %llu %llu %llu %llu %llu\n", file.c_str(), tree.tokens.size(),
+    std::printf("%s %zu %zu %llu %llu %llu %llu %llu %llu %llu %llu %llu\n", file.c_str(), tree.tokens.size(),
                 items.size(), static_cast<unsigned long long>(times.front()),
                 static_cast<unsigned long long>(times[times.size() / 2]),
                 static_cast<unsigned long long>(counts.reuse_tokens),
@@ -184,7 +218,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(counts.reused_input),
                 static_cast<unsigned long long>(counts.new_tokens),
                 static_cast<unsigned long long>(counts.new_groups),
-                static_cast<unsigned long long>(counts.repeats));
+                static_cast<unsigned long long>(counts.repeats),
+                static_cast<unsigned long long>(counts.whole_streams_left));
   }
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "bridge/encoder.h"
 
-
 #include "bridge/group_table.h"
 #include "bridge/limits.h"
 #include "bridge/run_marker.h"
+#include "syntax/c_library.h"
 #include "syntax/str.h"
 
 namespace tamblet {
@@ -146,7 +146,7 @@ class ShapeTable {
  private:
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
-    __builtin_memcpy(&w, p, bytes);
+    libc::memcpy(&w, p, bytes);
     return w;
   }
 
@@ -174,7 +174,7 @@ class ShapeTable {
   }
 
   void grow(const tb_record* made, const String& out_text) {
-    Vec<uint32_t> old = std::move(slots_);
+    Vec<uint32_t> old = tamblet::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), kNoIndex);
     const size_t mask = slots_.size() - 1;
     for (uint32_t at : old) {
@@ -469,7 +469,7 @@ Status Encoder::new_token(uint32_t i, const Token& t) {
     static_assert(kNoOrigin == 0xFFFFFFFFu);
     const auto token_count = static_cast<uint32_t>(tree_.tokens.size());
     made_for_ = OwnedArray<uint32_t>(token_count);
-    __builtin_memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
+    libc::memset(made_for_.get(), 0xFF, size_t{token_count} * sizeof(uint32_t));
     made_for_size_ = token_count;
   }
   made_for_[i] = made_count_;

@@ -5,7 +5,7 @@
 // share one text slice, a group equal to an earlier one is a REPEAT of it, and
 // stretches that come again are marked as runs (bridge/run_marker.h).
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/error.h"
 #include "syntax/string.h"

@@ -4,11 +4,10 @@
 // value that ends here and comes back as one `::core::compile_error!` at the
 // call site, because a crash would take the compiler down with it. The core is
 // built without exceptions, so nothing can unwind across this boundary.
-#include <new>
-
 #include "bridge/encoder.h"
 #include "bridge/load.h"
 #include "src/lib.h"
+#include "syntax/heap.h"
 #include "syntax/owned.h"
 #include "tamblet_abi.h"
 
@@ -62,12 +61,12 @@ extern "C" int32_t tamblet_expand(const tb_stream* args, const tb_stream* item,
     result = Owned<EncodedOutput>::make();
     if (!render_internal(status.error(), *result).ok()) return 1;
   }
-  publish(std::move(result), out);
+  publish(tamblet::move(result), out);
   return 0;
 }
 
 extern "C" void tamblet_free_output(tb_output* out) noexcept {
   if (out == nullptr) return;
-  delete static_cast<tamblet::EncodedOutput*>(out->owner);
+  tamblet::free_on_heap(static_cast<tamblet::EncodedOutput*>(out->owner));
   *out = tb_output{};
 }

@@ -1,8 +1,9 @@
 // Groups of the output numbered by content (see GroupTable).
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
+#include "syntax/c_library.h"
 #include "syntax/no_index.h"
 #include "syntax/owned.h"
 #include "syntax/vec.h"
@@ -112,7 +113,7 @@ class GroupTable {
     return n == 0 || __builtin_memcmp(a, b, n * sizeof(uint64_t)) == 0;
   }
   static void copy(const uint64_t* from, uint64_t* to, size_t n) {
-    if (n != 0) __builtin_memcpy(to, from, n * sizeof(uint64_t));
+    if (n != 0) libc::memcpy(to, from, n * sizeof(uint64_t));
   }
 
   void grow() {

@@ -2,13 +2,11 @@
 // (tamblet_builder_* of tamblet_abi.h). The host calls in once per token; what
 // it would otherwise do in unoptimised Rust (records, text, span handles) is
 // done here.
-#include <new>
-
 #include "bridge/limits.h"
+#include "syntax/heap.h"
 #include "syntax/span.h"
 #include "syntax/string.h"
 #include "syntax/vec.h"
-
 #include "tamblet_abi.h"
 
 namespace {
@@ -79,9 +77,9 @@ void guarded(tb_builder* b, F&& f) noexcept {
 
 }  // namespace
 
-extern "C" tb_builder* tamblet_builder_new(void) noexcept { return new (std::nothrow) tb_builder(); }
+extern "C" tb_builder* tamblet_builder_new(void) noexcept { return tamblet::try_make_on_heap<tb_builder>(); }
 
-extern "C" void tamblet_builder_free(tb_builder* b) noexcept { delete b; }
+extern "C" void tamblet_builder_free(tb_builder* b) noexcept { tamblet::free_on_heap(b); }
 
 extern "C" void tamblet_builder_text(tb_builder* b, const char* text, size_t len) noexcept {
   guarded(b, [&](tb_builder& bb) {

@@ -1,6 +1,6 @@
 // The bounds every stream and output of the bridge stays within.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 namespace tamblet {
 

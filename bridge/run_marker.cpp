@@ -98,7 +98,8 @@ void RunMarker::rewrite(Records records, Vec<tb_record>& next) {
   Vec<OpenRun> open;
   next.clear();
   next.reserve(records.size() + 2 * slots_);
-  Vec<uint32_t> run_record(slots_, kNoIndex);
+  Vec<uint32_t> run_record;
+  run_record.assign(slots_, kNoIndex);
   uint32_t k = 0;
   auto copy_to = [&](uint32_t to) {
     next.insert(next.end(), records.begin() + k, records.begin() + to);

@@ -1,7 +1,7 @@
 // The runs of the output that come again (see RunMarker).
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "bridge/group_table.h"
 #include "syntax/vec.h"

@@ -28,6 +28,7 @@ struct FrontEnd {
   bool accepted = false;
   Item::Kind kind = Item::Kind::Trait;
   std::string error;
+  bool compiler_reports_it = false;  // the error is the compiler's own: no output
 };
 
 // Parses a copy of the item's tokens (the parse may add tokens and nodes).
@@ -42,6 +43,7 @@ FrontEnd read_item(const Tree& item) {
     f.kind = parsed->kind;
   } else {
     f.error = to_std(parsed.error().message);
+    f.compiler_reports_it = parsed.error().compiler_reports_it;
   }
   return f;
 }
@@ -156,6 +158,11 @@ std::string check_with_args(std::string_view args_text, const Tree& item, const 
   Tree out;
   HostOutcome outcome = invoke_through_host(args.tree, item, out);
   if (!outcome.delivered) return form + "the host gets no output: " + outcome.problem;
+  if (front.compiler_reports_it) {
+    if (outcome.tokens.empty()) return "";
+    return form + "output after an error the compiler reports itself (" + front.error + "): " +
+           to_std(render(out, outcome.tokens));
+  }
   std::optional<std::string> error = compile_error_message(out, outcome.tokens);
   if (!error) {
     if (starts_like_an_error(out, outcome.tokens)) return form + "a malformed error: " + render(out, outcome.tokens);

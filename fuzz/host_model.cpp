@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bridge/output_reader.h"
 #include "text/lexer.h"
 #include "text/source_map.h"
 #include "text/std_text.h"
@@ -11,21 +12,11 @@
 namespace tamblet::fuzz {
 namespace {
 
-// What the host holds for each input token, numbered as the builder numbers
-// them across both streams: a token, a whole group (for its opening
-// delimiter), or nothing (for a closing delimiter).
-enum class Object : uint8_t { None, Token, Group };
-
-struct Input {
-  Vec<Object> objects;
-  size_t args_len = 0;
-};
-
-void add_stream(tb_builder* b, const Tree& tree, Input& input) {
+// The tokens of `tree` through the builder, as the host sends the compiler's.
+void add_stream(tb_builder* b, const Tree& tree) {
   for (uint32_t i = 0; i < tree.tokens.size(); ++i) {
     const Token& t = tree.tok(i);
     std::string_view text = std_view(tree.text_of(i));
-    Object object = Object::Token;
     switch (t.kind) {
       case TokKind::Ident: {
         // The host writes the identifier as the compiler displays it.
@@ -48,14 +39,11 @@ void add_stream(tb_builder* b, const Tree& tree, Input& input) {
       }
       case TokKind::Open:
         tamblet_builder_open(b, static_cast<uint8_t>(t.delim));
-        object = Object::Group;
         break;
       case TokKind::Close:
         tamblet_builder_close(b);
-        object = Object::None;
         break;
     }
-    input.objects.push_back(object);
   }
 }
 
@@ -111,152 +99,70 @@ bool host_accepts_literal_source(std::string_view text) {
   return tree.tokens.size() == 1 && tree.tok(0).kind == TokKind::Literal && tree.text_of(0) == text;
 }
 
-// Every field a token shape stands for.
-struct Shape {
-  uint8_t kind, raw, spacing;
-  uint32_t span;
-  std::string text;
-  bool operator==(const Shape&) const = default;
-};
-
-class Rebuild {
+// The host's side of each record, on the tree of the output: the bridge's
+// reader (bridge/output_reader.h) checks the records as the host does, this
+// builds the tokens and checks each new token as the host's constructors do.
+class Rebuild final : public OutputVisitor {
  public:
-  Rebuild(const tb_output& out, const Input& input, const Tree& item, Tree& tree)
-      : out_(out), input_(input), item_(item), tree_(tree) {}
+  Rebuild(const Tree& item, Tree& tree, Vec<uint32_t>& tokens) : item_(item), tree_(tree), tokens_(tokens) {}
 
-  // Appends the output to the tree; false with `problem` set when the host
-  // would refuse it.
-  bool run(Vec<uint32_t>& tokens, std::string& problem) {
-    if ((out_.count > 0 && out_.records == nullptr) || (out_.text_len > 0 && out_.text == nullptr) ||
-        (out_.derivation_count > 0 && out_.derivations == nullptr)) {
-      return fail(problem, "output buffer missing");
+  const char* token(const tb_record& r, Str text, bool first) override {
+    std::string_view t = std_view(text);
+    if (first) {
+      why_ = check_token(r, t);
+      if (!why_.empty()) return why_.c_str();
     }
-    for (uint32_t i = 0; i < out_.derivation_count; ++i) {
-      if (!span_ok(out_.derivations[i].location, i) || !span_ok(out_.derivations[i].resolution, i)) {
-        return fail(problem, "derivation " + std::to_string(i) + " refers to a span it cannot know");
-      }
-    }
-    // Each open group: its OPEN record and its first output token.
-    Vec<std::pair<uint32_t, uint32_t>> open;
-    // A finished group's tokens [first, last], by its OPEN record, for REPEAT.
-    Vec<std::pair<uint32_t, uint32_t>> groups(out_.count, {kNoOrigin, kNoOrigin});
-    // A finished run's tokens [first, end), by run slot, for RUN_REPEAT.
-    Vec<std::pair<uint32_t, uint32_t>> runs;
-    // A stream boundary after a joint punctuation could join it differently.
-    auto joint_before = [&] {
-      return !tokens.empty() && tree_.tok(tokens.back()).kind == TokKind::Punct &&
-             tree_.tok(tokens.back()).spacing == Spacing::Joint;
-    };
-    for (uint32_t k = 0; k < out_.count; ++k) {
-      const tb_record& r = out_.records[k];
-      const std::string at = " (record " + std::to_string(k) + ")";
-      switch (r.kind) {
-        case TB_IDENT:
-        case TB_PUNCT:
-        case TB_LITERAL: {
-          if (!span_ok(r.span, out_.derivation_count)) return fail(problem, "bad span handle" + at);
-          if (uint64_t{r.text_off} + r.text_len > out_.text_len) return fail(problem, "token text out of range" + at);
-          std::string_view text(out_.text + r.text_off, r.text_len);
-          if (find_invalid_utf8(text) != std::string_view::npos) return fail(problem, "token text is not UTF-8" + at);
-          Shape shape{r.kind, r.raw, r.kind == TB_PUNCT ? r.spacing : uint8_t{0}, r.span, std::string(text)};
-          if (r.aux > shapes_.size()) return fail(problem, "token shape out of order" + at);
-          if (r.aux < shapes_.size()) {
-            if (!(shapes_[r.aux] == shape)) return fail(problem, "one token shape for two different tokens" + at);
-          } else {
-            std::string why = check_token(r, text);
-            if (!why.empty()) return fail(problem, why + at);
-            shapes_.push_back(shape);
-          }
-          tokens.push_back(new_token(r, text));
-          break;
-        }
-        case TB_OPEN: {
-          if (r.delim > TB_NONE) return fail(problem, "bad delimiter" + at);
-          if (!span_ok(r.span, out_.derivation_count)) return fail(problem, "bad span handle" + at);
-          uint32_t o = tree_.new_open(static_cast<Delim>(r.delim), SpanId::call_site());
-          open.push_back({k, o});
-          tokens.push_back(o);
-          break;
-        }
-        case TB_CLOSE: {
-          if (open.empty() || out_.records[open.back().first].kind != TB_OPEN) {
-            return fail(problem, "closing delimiter without an opening one" + at);
-          }
-          const auto [record, o] = open.back();
-          open.pop_back();
-          uint32_t c = tree_.new_close(tree_.tok(o).delim, SpanId::call_site(), o);
-          tokens.push_back(c);
-          groups[record] = {o, c};
-          break;
-        }
-        case TB_REPEAT: {
-          if (r.aux >= out_.count) return fail(problem, "repeat of a group that does not exist" + at);
-          const auto [first, last] = groups[r.aux];
-          if (first == kNoOrigin) return fail(problem, "repeat of a group before it is complete" + at);
-          copy_tree(tree_, first, last + 1, tokens);
-          break;
-        }
-        case TB_RUN: {
-          if (r.text_off >= out_.count) return fail(problem, "run slot out of range" + at);
-          if (joint_before()) return fail(problem, "run right after a joint punctuation" + at);
-          open.push_back({k, static_cast<uint32_t>(tree_.tokens.size())});
-          break;
-        }
-        case TB_RUN_END: {
-          if (open.empty() || out_.records[open.back().first].kind != TB_RUN) {
-            return fail(problem, "end of a run that was not begun" + at);
-          }
-          const auto [record, first] = open.back();
-          open.pop_back();
-          if (joint_before()) return fail(problem, "run ending in a joint punctuation" + at);
-          const uint32_t slot = out_.records[record].text_off;
-          if (slot >= runs.size()) runs.resize(slot + 1, {kNoOrigin, kNoOrigin});
-          runs[slot] = {first, static_cast<uint32_t>(tree_.tokens.size())};
-          break;
-        }
-        case TB_RUN_REPEAT: {
-          if (r.text_off >= runs.size() || runs[r.text_off].first == kNoOrigin) {
-            return fail(problem, "repeat of a run before it is complete" + at);
-          }
-          if (joint_before()) return fail(problem, "run right after a joint punctuation" + at);
-          const auto [first, end] = runs[r.text_off];
-          copy_tree(tree_, first, end, tokens);
-          break;
-        }
-        case TB_REUSE: {
-          size_t g = input_.args_len + r.aux;
-          if (r.aux >= item_.tokens.size() || g >= input_.objects.size() || input_.objects[g] == Object::None) {
-            return fail(problem, "reuse of a token that does not exist" + at);
-          }
-          copy_tree(item_, r.aux, item_.tree_end(r.aux), tokens);
-          break;
-        }
-        default:
-          return fail(problem, "bad token kind" + at);
-      }
-    }
-    if (!open.empty()) return fail(problem, "unclosed group in the output");
-    return true;
+    tokens_.push_back(new_token(r, t));
+    return nullptr;
+  }
+
+  const char* open(uint32_t index, const tb_record& r) override {
+    const uint32_t o = tree_.new_open(static_cast<Delim>(r.delim), SpanId::call_site());
+    open_.push_back(o);
+    tokens_.push_back(o);
+    if (groups_.size() <= index) groups_.resize(index + 1, {kNoOrigin, kNoOrigin});
+    groups_[index].first = o;
+    return nullptr;
+  }
+
+  const char* close(uint32_t open_index) override {
+    const uint32_t o = open_.back();
+    open_.pop_back();
+    const uint32_t c = tree_.new_close(tree_.tok(o).delim, SpanId::call_site(), o);
+    tokens_.push_back(c);
+    groups_[open_index].second = c;
+    return nullptr;
+  }
+
+  const char* repeat(uint32_t open_index) override {
+    copy_tree(tree_, groups_[open_index].first, groups_[open_index].second + 1);
+    return nullptr;
+  }
+
+  const char* reuse(uint32_t origin) override {
+    if (origin >= item_.tokens.size()) return "reuse of a token that does not exist";
+    copy_tree(item_, origin, item_.tree_end(origin));
+    return nullptr;
+  }
+
+  const char* run_begin(uint32_t) override {
+    run_starts_.push_back(static_cast<uint32_t>(tree_.tokens.size()));
+    return nullptr;
+  }
+
+  const char* run_end(uint32_t slot) override {
+    if (slot >= runs_.size()) runs_.resize(slot + 1, {kNoOrigin, kNoOrigin});
+    runs_[slot] = {run_starts_.back(), static_cast<uint32_t>(tree_.tokens.size())};
+    run_starts_.pop_back();
+    return nullptr;
+  }
+
+  const char* run_repeat(uint32_t slot) override {
+    copy_tree(tree_, runs_[slot].first, runs_[slot].second);
+    return nullptr;
   }
 
  private:
-  static bool fail(std::string& problem, std::string why) {
-    problem = std::move(why);
-    return false;
-  }
-
-  // A span the host can resolve: call-site, mixed-site, one of the first
-  // `derived` derivations, or a handle 3g + k of an input token g (k = 1, 2
-  // only for a group's delimiters).
-  bool span_ok(uint32_t h, uint32_t derived) const {
-    if (h == TB_SPAN_CALL_SITE || h == TB_SPAN_MIXED_SITE) return true;
-    if (h & TB_SPAN_DERIVED_BIT) return (h & ~TB_SPAN_DERIVED_BIT) < derived;
-    size_t g = h / 3;
-    if (g >= input_.objects.size()) return false;
-    Object o = input_.objects[g];
-    return h % 3 == 0 ? o != Object::None : o == Object::Group;
-  }
-
   static std::string check_token(const tb_record& r, std::string_view text) {
     switch (r.kind) {
       case TB_IDENT:
@@ -286,8 +192,8 @@ class Rebuild {
   }
 
   // Tokens [begin, end) of `from` (the item's, or the output's own for a
-  // repeated group), balanced, appended to the output.
-  void copy_tree(const Tree& from, uint32_t begin, uint32_t end, Vec<uint32_t>& tokens) {
+  // repeated group or run), balanced, appended to the output.
+  void copy_tree(const Tree& from, uint32_t begin, uint32_t end) {
     Vec<uint32_t> open;
     for (uint32_t k = begin; k < end; ++k) {
       const Token t = from.tok(k);  // a copy: `from` may be the tree that grows
@@ -312,16 +218,38 @@ class Rebuild {
           open.pop_back();
           break;
       }
-      tokens.push_back(copy);
+      tokens_.push_back(copy);
     }
   }
 
-  const tb_output& out_;
-  const Input& input_;
   const Tree& item_;
   Tree& tree_;
-  Vec<Shape> shapes_;
+  Vec<uint32_t>& tokens_;
+  std::string why_;
+  Vec<uint32_t> open_;  // the output's open groups
+  // A group's tokens [first, second] by its OPEN record; a run's [first,
+  // second) by its slot.
+  Vec<std::pair<uint32_t, uint32_t>> groups_, runs_;
+  Vec<uint32_t> run_starts_;
 };
+
+// Rebuilds `result` into `out` as the host would; false with `problem` set
+// where the host would refuse it.
+bool rebuild(const tb_output& result, const tb_stream& args, const tb_stream& item_stream, const Tree& item,
+             Tree& out, Vec<uint32_t>& tokens, std::string& problem) {
+  // The host checks the output's text as a whole before any token.
+  if (result.text_len > 0 && result.text != nullptr &&
+      find_invalid_utf8(std::string_view(result.text, result.text_len)) != std::string_view::npos) {
+    problem = "token text is not UTF-8 in the output";
+    return false;
+  }
+  Rebuild rebuild(item, out, tokens);
+  OutputProblem found;
+  if (OutputReader(result, args, item_stream).read(rebuild, found)) return true;
+  problem = found.what;
+  if (found.record != kNoIndex) problem += " (record " + std::to_string(found.record) + ")";
+  return false;
+}
 
 }  // namespace
 
@@ -332,11 +260,9 @@ HostOutcome invoke_through_host(const Tree& args, const Tree& item, Tree& out) {
     outcome.problem = "the builder could not be made";
     return outcome;
   }
-  Input input;
-  add_stream(b, args, input);
-  input.args_len = input.objects.size();
+  add_stream(b, args);
   tamblet_builder_next_stream(b);
-  add_stream(b, item, input);
+  add_stream(b, item);
   tb_stream args_stream{}, item_stream{};
   if (tamblet_builder_streams(b, &args_stream, &item_stream) != 0) {
     outcome.problem = "the builder refused the input";
@@ -347,8 +273,7 @@ HostOutcome invoke_through_host(const Tree& args, const Tree& item, Tree& out) {
   if (tamblet_expand(&args_stream, &item_stream, &result) != 0) {
     outcome.problem = "the entry point produced no output";
   } else {
-    Rebuild rebuild(result, input, item, out);
-    outcome.delivered = rebuild.run(outcome.tokens, outcome.problem);
+    outcome.delivered = rebuild(result, args_stream, item_stream, item, out, outcome.tokens, outcome.problem);
   }
   tamblet_free_output(&result);
   tamblet_builder_free(b);

@@ -1,8 +1,9 @@
 // The host's half of the bridge (host/lib.rs), redone in C++ for the fuzzers
 // and their replay test: lexed tokens go in through the builder functions of
 // the C ABI, exactly as the host sends the compiler's tokens, and the output
-// records are rebuilt with every check the host makes before it builds a
-// token. An output that the host would refuse is reported as a problem: the
+// records are read by the bridge's own reader (bridge/output_reader.h), which
+// makes every check the host makes, then rebuilt with the host's checks of
+// each new token. An output that the host would refuse is reported as a problem: the
 // user would see "internal error: …" instead of the expansion.
 #pragma once
 #include <cstdint>

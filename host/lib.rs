@@ -88,7 +88,11 @@ pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-/// The C ABI, mirrored from include/tamblet_abi.h.
+/// The C ABI, mirrored from include/tamblet_abi.h: every constant and field
+/// here has its namesake there (`TB_` before the constants), and
+/// tests/abi_mirror.rs fails when a value, a field or a signature differs.
+/// The layouts are asserted below at compile time, with the same offsets as
+/// the header's own static assertions.
 mod abi {
     use super::c_void;
 
@@ -155,6 +159,109 @@ mod abi {
         pub derivations: *mut Derivation,
         pub derivation_count: u32,
         pub owner: *mut c_void,
+    }
+
+    /// The layouts, checked by the compiler. (Rust 1.63's dead-code lint
+    /// does not count what only `const _` items use.)
+    #[allow(dead_code)]
+    mod layout {
+        // An offset is found by filling each field of a value with one byte
+        // repeated and reading the value's bytes at the header's offset
+        // (`offset_of!` is newer than the crate's oldest Rust): a field
+        // elsewhere, a padding byte or a byte past the end fails the
+        // evaluation. Pointers are null, the one pointer value a constant
+        // may show as bytes.
+        use super::{Derivation, Output, Record, Stream};
+        use std::mem::{align_of, size_of, ManuallyDrop, MaybeUninit};
+        use std::ptr::{null, null_mut};
+
+        /// Whether the `len` bytes at `offset` of `value` all hold `fill`;
+        /// `SIZE` is the size of `T`.
+        const fn holds<T, const SIZE: usize>(value: T, offset: usize, len: usize, fill: u8) -> bool {
+            union Bytes<T, const SIZE: usize> {
+                value: ManuallyDrop<T>,
+                bytes: [MaybeUninit<u8>; SIZE],
+            }
+            // SAFETY: only bytes of the field asked for are read as initialised;
+            // reading any other byte stops the compilation.
+            let bytes = unsafe { Bytes::<T, SIZE> { value: ManuallyDrop::new(value) }.bytes };
+            let mut k = 0;
+            while k < len {
+                // SAFETY: as above.
+                if unsafe { bytes[offset + k].assume_init() } != fill {
+                    return false;
+                }
+                k += 1;
+            }
+            true
+        }
+
+        const P: usize = size_of::<usize>();
+        const RECORD: usize = size_of::<Record>();
+        const STREAM: usize = size_of::<Stream>();
+        const DERIVATION: usize = size_of::<Derivation>();
+        const OUTPUT: usize = size_of::<Output>();
+
+        const fn record() -> Record {
+            Record {
+                kind: 1,
+                delim: 2,
+                spacing: 3,
+                raw: 4,
+                text_off: 0x0505_0505,
+                text_len: 0x0606_0606,
+                span: 0x0707_0707,
+                aux: 0x0808_0808,
+                match_: 0x0909_0909,
+            }
+        }
+        const _: () = assert!(RECORD == 24 && align_of::<Record>() == 4);
+        const _: () = assert!(holds::<_, RECORD>(record(), 0, 1, 1));
+        const _: () = assert!(holds::<_, RECORD>(record(), 1, 1, 2));
+        const _: () = assert!(holds::<_, RECORD>(record(), 2, 1, 3));
+        const _: () = assert!(holds::<_, RECORD>(record(), 3, 1, 4));
+        const _: () = assert!(holds::<_, RECORD>(record(), 4, 4, 5));
+        const _: () = assert!(holds::<_, RECORD>(record(), 8, 4, 6));
+        const _: () = assert!(holds::<_, RECORD>(record(), 12, 4, 7));
+        const _: () = assert!(holds::<_, RECORD>(record(), 16, 4, 8));
+        const _: () = assert!(holds::<_, RECORD>(record(), 20, 4, 9));
+
+        const fn stream() -> Stream {
+            Stream { records: null(), count: 0x0101_0101, text: null(), text_len: 0x0202_0202, span_count: 0x0303_0303 }
+        }
+        const _: () = assert!(STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P);
+        const _: () = assert!(holds::<_, STREAM>(stream(), 0, P, 0));
+        const _: () = assert!(holds::<_, STREAM>(stream(), P, 4, 1));
+        const _: () = assert!(holds::<_, STREAM>(stream(), 2 * P, P, 0));
+        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P, 4, 2));
+        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P + 4, 4, 3));
+
+        const fn derivation() -> Derivation {
+            Derivation { location: 0x0101_0101, resolution: 0x0202_0202 }
+        }
+        const _: () = assert!(DERIVATION == 8 && align_of::<Derivation>() == 4);
+        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 0, 4, 1));
+        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 4, 4, 2));
+
+        const fn output() -> Output {
+            Output {
+                records: null_mut(),
+                count: 0x0101_0101,
+                text: null_mut(),
+                text_len: 0x0202_0202,
+                derivations: null_mut(),
+                derivation_count: 0x0303_0303,
+                owner: null_mut(),
+            }
+        }
+        const _: () = assert!(OUTPUT == 7 * P && align_of::<Output>() == P);
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 0, P, 0));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), P, 4, 1));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 2 * P, P, 0));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 3 * P, 4, 2));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 4 * P, P, 0));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 5 * P, 4, 3));
+        const _: () = assert!(holds::<_, OUTPUT>(output(), 6 * P, P, 0));
     }
 
     /// The core's builder of the input streams (opaque).

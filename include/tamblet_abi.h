@@ -106,6 +106,35 @@ typedef struct tb_output {
   void* owner; /* the core's allocation; released by tamblet_free_output */
 } tb_output;
 
+#ifdef __cplusplus
+/* The layout, field by field, as host/lib.rs asserts it at compile time too
+ * (its `abi` module; tests/abi_mirror.rs checks that its copy of every
+ * constant, field and function matches this header). P: a pointer's size. */
+#define TB_P sizeof(void*)
+static_assert(sizeof(tb_record) == 24 && alignof(tb_record) == 4, "tb_record");
+static_assert(offsetof(tb_record, kind) == 0 && offsetof(tb_record, delim) == 1 &&
+                  offsetof(tb_record, spacing) == 2 && offsetof(tb_record, raw) == 3 &&
+                  offsetof(tb_record, text_off) == 4 && offsetof(tb_record, text_len) == 8 &&
+                  offsetof(tb_record, span) == 12 && offsetof(tb_record, aux) == 16 &&
+                  offsetof(tb_record, match) == 20,
+              "tb_record fields");
+static_assert(sizeof(tb_stream) == 4 * TB_P + (TB_P > 4 ? 0 : 4) && alignof(tb_stream) == TB_P, "tb_stream");
+static_assert(offsetof(tb_stream, records) == 0 && offsetof(tb_stream, count) == TB_P &&
+                  offsetof(tb_stream, text) == 2 * TB_P && offsetof(tb_stream, text_len) == 3 * TB_P &&
+                  offsetof(tb_stream, span_count) == 3 * TB_P + 4,
+              "tb_stream fields");
+static_assert(sizeof(tb_derivation) == 8 && alignof(tb_derivation) == 4 &&
+                  offsetof(tb_derivation, location) == 0 && offsetof(tb_derivation, resolution) == 4,
+              "tb_derivation");
+static_assert(sizeof(tb_output) == 7 * TB_P && alignof(tb_output) == TB_P, "tb_output");
+static_assert(offsetof(tb_output, records) == 0 && offsetof(tb_output, count) == TB_P &&
+                  offsetof(tb_output, text) == 2 * TB_P && offsetof(tb_output, text_len) == 3 * TB_P &&
+                  offsetof(tb_output, derivations) == 4 * TB_P &&
+                  offsetof(tb_output, derivation_count) == 5 * TB_P && offsetof(tb_output, owner) == 6 * TB_P,
+              "tb_output fields");
+#undef TB_P
+#endif
+
 /* One invocation of the attribute: `args` are the attribute's arguments, `item`
  * the annotated item. Never throws, never aborts. Returns 0 when `out` holds
  * the result (the rewritten item, or one `::core::compile_error!` invocation,

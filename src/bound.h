@@ -1,7 +1,7 @@
 // The marker bounds on `Self` that a rewritten trait method may require.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/str.h"
 #include "syntax/tree.h"

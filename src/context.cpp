@@ -1,14 +1,14 @@
 #include "src/context.h"
 
-#include <utility>
-
+#include "syntax/moves.h"
+#include "syntax/pair.h"
 #include "syntax/stable_sort.h"
 #include "syntax/str.h"
 #include "syntax/views.h"
 
 namespace tamblet {
 
-std::pair<uint32_t, bool> IdentSet::insert(Str name) {
+Pair<uint32_t, bool> IdentSet::insert(Str name) {
   const uint64_t hash = hash_text(name);
   if (uint32_t found = find(name, hash); found != kNoIndex) return {found, false};
   const auto position = static_cast<uint32_t>(names_.size());
@@ -45,7 +45,8 @@ HeaderFacts header_facts(const Tree& tree, Context context) {
     }
   }
   if (const Context::Trait* trait = context.as_trait()) {
-    for (InferredBound b : {InferredBound::Send, InferredBound::Sync}) {
+    static constexpr InferredBound kBounds[] = {InferredBound::Send, InferredBound::Sync};
+    for (InferredBound b : kBounds) {
       facts.supertrait_bound[static_cast<size_t>(b)] = has_bound(tree, trait->supertraits, b);
     }
   }

@@ -1,13 +1,13 @@
 // Where a rewritten method stands: the annotated trait or impl around it.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <initializer_list>
-#include <utility>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "src/bound.h"
 #include "src/memo.h"
 #include "syntax/hash_index.h"
+#include "syntax/moves.h"
+#include "syntax/pair.h"
 #include "syntax/string.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -20,13 +20,16 @@ namespace tamblet {
 class IdentSet {
  public:
   IdentSet() = default;
-  IdentSet(std::initializer_list<Str> names) {
-    for (Str name : names) insert(name);
+  // `IdentSet{"a", "b"}` (the core has no <initializer_list>).
+  template <class... Names>
+    requires(sizeof...(Names) > 0 && (is_convertible_v<const Names&, Str> && ...))
+  explicit IdentSet(const Names&... names) {
+    (insert(Str(names)), ...);
   }
 
   // The name's position, and whether this call added it.
-  std::pair<uint32_t, bool> insert(Str name);
-  std::pair<uint32_t, bool> emplace(Str name) { return insert(name); }
+  Pair<uint32_t, bool> insert(Str name);
+  Pair<uint32_t, bool> emplace(Str name) { return insert(name); }
   // The name's position, or kNoIndex.
   uint32_t find(Str name) const;
   size_t count(Str name) const { return find(name) != kNoIndex ? 1 : 0; }

@@ -8,6 +8,7 @@
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
+#include "syntax/lazy.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/str.h"
@@ -35,15 +36,15 @@ Result<NodeId> constant_attr(Tree& tree, Memo& memo, const Template& t) {
 }
 
 Result<NodeId> must_use_attr(Tree& tree, Memo& memo) {
-  static const Template kMustUse("#[must_use]");
-  return constant_attr(tree, memo, kMustUse);
+  static const Lazy<Template> kMustUse("#[must_use]");
+  return constant_attr(tree, memo, *kMustUse);
 }
 
 // Appends an outer attribute after the ones the user wrote on an item.
 void append_attr(Tree& tree, NodeId item, NodeId attr) {
   size_t at = NodeView(tree, item).attr_count();
   auto& kids = tree.node(item).children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), Child::node(attr));
+  kids.insert(kids.begin() + static_cast<ptrdiff_t>(at), Child::node(attr));
 }
 
 // The name of `type Name = impl Trait;`, or nothing for any other member.
@@ -72,11 +73,11 @@ constexpr MemberPolicy kImplMembers{
     .must_use = false, .self_in_body = false, .body_is_default = false, .lints_before_sig = false,
     .lints_by_body = false};
 
-// Whether a member is a function whose signature is `async`.
-bool is_async_fn(const Tree& tree, NodeId member) {
-  if (tree.kind(member) != NodeKind::Fn) return false;
+// The signature of a member that is an `async fn`, else invalid.
+NodeId async_signature(const Tree& tree, NodeId member) {
+  if (tree.kind(member) != NodeKind::Fn) return NodeId{};
   NodeId sig = FnView(tree, member).signature();
-  return sig.valid() && SignatureView(tree, sig).is_async();
+  return sig.valid() && SignatureView(tree, sig).is_async() ? sig : NodeId{};
 }
 
 Status append_lints(Tree& tree, Memo& memo, const MemberPolicy& policy, NodeId member, bool has_body) {
@@ -90,11 +91,9 @@ Status append_lints(Tree& tree, Memo& memo, const MemberPolicy& policy, NodeId m
 // Rewrites one `async fn`: the body first (it reads the signature as
 // written), then the signature, with the attributes placed as `policy` says.
 Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& policy, NodeId member,
-                      bool is_local) {
+                      NodeId sig, bool is_local) {
   Memo& memo = *context.memo;
-  const FnView fn(tree, member);
-  const NodeId sig = fn.signature();
-  const NodeId body = fn.body();
+  const NodeId body = FnView(tree, member).body();
   TRY(check_rewrite_nesting(tree, member));
   bool has_self = has_self_in_sig(tree, sig);
   if (policy.must_use) {
@@ -109,7 +108,9 @@ Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& po
   }
   if (policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
   const bool has_default = policy.body_is_default && body.valid();
+  const uint32_t written_end = tree.last_token(sig);
   TRY(transform_sig(tree, context, sig, has_self, has_default, is_local));
+  if (body.valid()) end_signature_where_written(tree, sig, written_end);
   if (!policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
   return {};
 }
@@ -119,7 +120,9 @@ Status rewrite_async_members(Tree& tree, Context context, const MemberPolicy& po
   const HeaderFacts facts = header_facts(tree, context);
   context.facts = &facts;
   for (NodeId member : members) {
-    if (is_async_fn(tree, member)) TRY(rewrite_method(tree, context, policy, member, is_local));
+    if (NodeId sig = async_signature(tree, member); sig.valid()) {
+      TRY(rewrite_method(tree, context, policy, member, sig, is_local));
+    }
   }
   return {};
 }
@@ -153,18 +156,18 @@ Status expand_impl(Tree& tree, Memo& memo, NodeId impl, bool is_local) {
 }  // namespace
 
 Result<NodeId> lint_suppress_with_body(Tree& tree, Memo& memo) {
-  static const Template kWithBody(
+  static const Lazy<Template> kWithBody(
       "#[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression,"
       " clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding,"
       " clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds,"
       " clippy::used_underscore_binding)]");
-  return constant_attr(tree, memo, kWithBody);
+  return constant_attr(tree, memo, *kWithBody);
 }
 
 Result<NodeId> lint_suppress_without_body(Tree& tree, Memo& memo) {
-  static const Template kWithoutBody(
+  static const Lazy<Template> kWithoutBody(
       "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]");
-  return constant_attr(tree, memo, kWithoutBody);
+  return constant_attr(tree, memo, *kWithoutBody);
 }
 
 Status expand(Tree& tree, Item& item, bool is_local) {

@@ -9,7 +9,7 @@ namespace {
 // Visits the nodes under root in source order (preorder), without recursion.
 template <class F>
 void each_node(const Tree& tree, NodeId root, F f) {
-  Vec<NodeId> stack{root};
+  Vec<NodeId> stack = Vec<NodeId>::of(root);
   while (!stack.empty()) {
     NodeId n = stack.back();
     stack.pop_back();

@@ -6,7 +6,7 @@
 // built something the grammar rejects: an internal error, reported at the
 // call site so that it reaches the user as one compile error.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/error.h"
 #include "syntax/parser.h"

@@ -8,6 +8,10 @@
 namespace tamblet {
 
 void render_error(Tree& tree, const Error& error, Vec<uint32_t>& out) {
+  // The compiler has reported it, at the same token: a compile_error! there
+  // would only say it a second time (it cannot carry the compiler's label,
+  // so the two are not merged).
+  if (error.compiler_reports_it) return;
   const SpanId start = error.start;
   const SpanId end = error.end;
   out.push_back(tree.new_punct(':', Spacing::Joint, start));

@@ -15,7 +15,7 @@ NodeId CollectLifetimes::next_lifetime(SpanId span) {
 }
 
 void CollectLifetimes::visit_lifetime(NodeId owner, size_t index) {
-  const LifetimeView lt(tree_, tree_.node(owner).children[index].as_node());
+  const LifetimeView lt(tree_, NodeView(tree_, owner).node_at(index));
   if (lt.name() == "_") {
     SpanId span = tree_.tok(lt.apostrophe()).span;
     NodeId named = next_lifetime(span);
@@ -35,7 +35,7 @@ void CollectLifetimes::visit_opt_lifetime(NodeId owner, size_t amp) {
   SpanId span = tree_.tok(o.token_at(amp)).span;
   NodeId named = next_lifetime(span);
   auto& slots = tree_.node(owner).children;  // next_lifetime adds nodes, not children
-  slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(slot), Child::node(named));
+  slots.insert(slots.begin() + static_cast<ptrdiff_t>(slot), Child::node(named));
 }
 
 void CollectLifetimes::visit_Receiver(NodeId n) {
@@ -46,10 +46,7 @@ void CollectLifetimes::visit_Receiver(NodeId n) {
   }
   // `self: Type` is walked like an argument type; `self` and `mut self` have
   // no written type, and their implied `Self` holds no lifetime.
-  for (size_t i = 0; i < tree_.node(n).children.size(); ++i) {
-    Child c = tree_.node(n).children[i];
-    if (c.is_node() && is_type(tree_.kind(c.as_node()))) visit(c.as_node());
-  }
+  if (NodeId type = ReceiverView(tree_, n).type(); type.valid()) visit(type);
 }
 
 void CollectLifetimes::visit_TypeRef(NodeId n) {
@@ -72,15 +69,16 @@ void parenthesize_impl_trait(Tree& tree, NodeId owner, size_t index, SpanId span
 }
 
 void AddLifetimeToImplTrait::visit_TypeImpl(NodeId n) {
-  const auto& kids = tree_.node(n).children;
-  if (kids.empty() || !kids[0].is_token()) return walk_children(n);
-  SpanId span = tree_.tok(kids[0].index).span;
-  NodeId bounds = tree_.find(n, NodeKind::Bounds);
+  const TypeImplView impl(tree_, n);
+  const uint32_t keyword = impl.impl_keyword();
+  if (keyword == kNoOrigin) return walk_children(n);
+  SpanId span = tree_.tok(keyword).span;
+  NodeId bounds = impl.bounds();
   if (bounds.valid()) {
     NodeId lt = build::lifetime(tree_, "tamblet", span);
     Child inserted[2] = {Child::node(lt)};
     size_t count = 1;
-    if (!tree_.node(bounds).children.empty()) {
+    if (BoundsView(tree_, bounds).size() != 0) {
       inserted[count++] = Child::token(tree_.new_punct('+', Spacing::Alone, span));
     }
     auto& list = tree_.node(bounds).children;
@@ -96,16 +94,19 @@ void AddLifetimeToImplTrait::visit_TypeRef(NodeId n) {
 }
 
 void AddLifetimeToImplTrait::visit_TypePtr(NodeId n) {
-  // `*` ( `const` | `mut` ) Type: the pointee is the last child.
-  const NodeView ptr(tree_, n);
-  if (ptr.size() >= 3) parenthesize_impl_trait(tree_, n, ptr.size() - 1, tree_.tok(ptr.token_at(0)).span);
+  const TypePtrView ptr(tree_, n);
+  if (int at = ptr.pointee_at(); at >= 0) {
+    parenthesize_impl_trait(tree_, n, static_cast<size_t>(at), tree_.tok(ptr.star()).span);
+  }
   walk_children(n);
 }
 
 void AddLifetimeToImplTrait::visit_TypeFn(NodeId n) {
   NodeId ret = tree_.find(n, NodeKind::ReturnType);
-  if (ret.valid() && NodeView(tree_, ret).size() == 3) {
-    parenthesize_impl_trait(tree_, ret, 2, tree_.tok(ReturnTypeView(tree_, ret).token_at(0)).span);
+  if (!ret.valid()) return walk_children(n);
+  const ReturnTypeView r(tree_, ret);
+  if (int at = r.type_at(); at >= 0) {
+    parenthesize_impl_trait(tree_, ret, static_cast<size_t>(at), tree_.tok(r.arrow_start()).span);
   }
   walk_children(n);
 }

@@ -1,7 +1,7 @@
 // Walks over a method's argument types: naming elided lifetimes, and bounding
 // `impl Trait` argument types by the future's lifetime.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/str.h"
 #include "syntax/vec.h"
@@ -68,8 +68,8 @@ class AddLifetimeToImplTrait : public VisitMut {
   void visit_TypeFn(NodeId n) override;
 
   // Expressions stop the walk.
-#define NODE(Name)
-#define EXPR_NODE(Name) \
+#define NODE(Name, Nesting, Layout, Accessors)
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) \
   void visit_##Name(NodeId) override {}
 #include "syntax/nodes.def"
 #undef NODE

@@ -2,10 +2,11 @@
 // every method, say) is built once and held after: the rewriting keeps it
 // here, one Memo per invocation, owned by the expansion of the item.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <utility>
+#include <stddef.h>
+#include <stdint.h>
 
+#include "syntax/moves.h"
+#include "syntax/pair.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
@@ -14,7 +15,7 @@ namespace tamblet {
 // What is kept: a node, the nodes inside it that every user replaces
 // (placeholders), found once instead of on every use.
 struct Kept {
-  static constexpr size_t kMaxMarks = 3;
+  static constexpr size_t kMaxMarks = 6;
   NodeId node;  // invalid when nothing is kept yet
   NodeId marks[kMaxMarks];
   uint32_t text = 0;  // a Shape's copy: where the text of its tokens starts in the tree's text
@@ -33,7 +34,7 @@ class Memo {
   void set(const void* key, const Kept& kept) { entries_.emplace_back(key, kept); }
 
  private:
-  Vec<std::pair<const void*, Kept>> entries_;  // a handful of entries
+  Vec<Pair<const void*, Kept>> entries_;  // a handful of entries
 };
 
 }  // namespace tamblet

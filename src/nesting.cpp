@@ -1,10 +1,10 @@
 #include "src/nesting.h"
-#include "syntax/vec.h"
 
-#include <cstdint>
-#include <utility>
+#include <stdint.h>
 
+#include "syntax/moves.h"
 #include "syntax/string.h"
+#include "syntax/vec.h"
 
 namespace tamblet {
 
@@ -54,31 +54,20 @@ struct Share {
   int64_t cost;      // per level
 };
 
-// The deepest nesting that rustc 1.95 builds, on its 8 MiB main thread, with
-// the method written by hand in the rewritten form. The first group is what
-// scripts/nesting-limits measures (its "rewritten" column). The second was
-// measured the same way earlier, in levels that also hold a block (or, for
+// The deepest nesting that rustc 1.95 builds in the rewritten form
+// (syntax/bounds.h). The first group is what scripts/nesting-limits
+// measures; the second was measured in levels that also hold a block (or, for
 // attributes, a parenthesis): those levels are charged the rest.
-constexpr int kBlocks = 778;
-constexpr int kParentheses = 1180;
-constexpr int kClosures = 590;  // `(|| …)()`: with a parenthesis and a call
-constexpr int kPatterns = 2402;
-constexpr int kGenericTypes = 2281;  // `Vec<Vec<…>>` in an argument, recursion limit raised
-constexpr int kMacroGroups = 10581;
-constexpr int kPrefixOperators = 5426;
-constexpr int kOperatorChains = 5329;
-constexpr int kPostfixChains = 5328;
-constexpr int kElseIf = 11308;
-
-constexpr int kItemsInBlocks = 571;        // `{ fn f() {…} }`
-constexpr int kModulesInBlocks = 290;      // `{ mod m { fn f() {…} } }`
-constexpr int kLetsInBlocks = 641;         // `{ let x = {…}; }`
-constexpr int kLabeledBlocks = 670;        // `'a: {…}`
-constexpr int kMatches = 853;              // `match x { _ => … }`
-constexpr int kAttributedParentheses = 937;  // `#[a] (…)`
-constexpr int kStructUpdates = 946;        // `S { ..… }`
-constexpr int kArrays = 1031;              // `[…]`
-constexpr int kFnPointers = 1054;          // `fn(fn(…))` in a `let` type
+constexpr int kBlocks = kRustcBlocks.rewritten;
+constexpr int kParentheses = kRustcParentheses.rewritten;
+constexpr int kClosures = kRustcClosures.rewritten;  // with a parenthesis and a call
+constexpr int kPatterns = kRustcPatterns.rewritten;
+constexpr int kGenericTypes = kRustcGenericTypesUnlimited.rewritten;
+constexpr int kMacroGroups = kRustcMacroGroups.rewritten;
+constexpr int kPrefixOperators = kRustcPrefixOperators.rewritten;
+constexpr int kOperatorChains = kRustcOperatorChain.rewritten;
+constexpr int kPostfixChains = kRustcMethodChain.rewritten;
+constexpr int kElseIf = kRustcElseIfChain.rewritten;
 
 // A table per construct, as a struct so that the lambdas below can return one.
 template <class T>
@@ -108,19 +97,22 @@ const PerConstruct<Share> kShares = [] {
   set(Construct::PostfixChains, "postfix operators", "postfix operator", per_level(kPostfixChains));
   set(Construct::ElseIf, "`if` expressions", "`if` expression", per_level(kElseIf));
   // A matched expression, a loop: a block's frames and a match's.
-  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kMatches));
-  set(Construct::Loops, "loops", "loop", per_level(kMatches));
-  set(Construct::Items, "items", "item", per_level(kItemsInBlocks) - per_level(kBlocks));
+  set(Construct::Matches, "`match` expressions", "`match` expression", per_level(kRustcMatches));
+  set(Construct::Loops, "loops", "loop", per_level(kRustcMatches));
+  set(Construct::Items, "items", "item", per_level(kRustcItemsInBlocks) - per_level(kBlocks));
   set(Construct::Modules, "modules", "module",
-      per_level(kModulesInBlocks) - 2 * per_level(kBlocks) - (per_level(kItemsInBlocks) - per_level(kBlocks)));
-  set(Construct::LetStatements, "`let` statements", "`let` statement", per_level(kLetsInBlocks) - per_level(kBlocks));
-  set(Construct::Labels, "labels", "label", per_level(kLabeledBlocks) - per_level(kBlocks));
-  set(Construct::Attributes, "attributes", "attribute", per_level(kAttributedParentheses) - per_level(kParentheses));
-  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kStructUpdates));
-  set(Construct::Arrays, "arrays", "array", per_level(kArrays));
-  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kFnPointers));
+      per_level(kRustcModulesInBlocks) - 2 * per_level(kBlocks) -
+          (per_level(kRustcItemsInBlocks) - per_level(kBlocks)));
+  set(Construct::LetStatements, "`let` statements", "`let` statement",
+      per_level(kRustcLetsInBlocks) - per_level(kBlocks));
+  set(Construct::Labels, "labels", "label", per_level(kRustcLabeledBlocks) - per_level(kBlocks));
+  set(Construct::Attributes, "attributes", "attribute",
+      per_level(kRustcAttributedParentheses) - per_level(kParentheses));
+  set(Construct::StructLiterals, "struct literals", "struct literal", per_level(kRustcStructUpdates));
+  set(Construct::Arrays, "arrays", "array", per_level(kRustcArrays));
+  set(Construct::FnPointers, "fn pointer types", "fn pointer type", per_level(kRustcFnPointers));
   // Other types are charged as the dearest type measured.
-  set(Construct::Types, "types", "type", per_level(kFnPointers));
+  set(Construct::Types, "types", "type", per_level(kRustcFnPointers));
   return s;
 }();
 
@@ -143,87 +135,17 @@ const int64_t kDearestLevel = [] {
   return most;
 }();
 
+// What a level of each kind costs, as nodes.def gives it for every kind.
+constexpr Construct kConstructOf[] = {
+#define NODE(Name, Nesting, Layout, Accessors) Construct::Nesting,
+#include "syntax/nodes.def"
+#undef NODE
+};
+static_assert(sizeof(kConstructOf) / sizeof(kConstructOf[0]) == static_cast<size_t>(kNodeKindCount));
+
 Construct construct_of(NodeKind k) {
-  switch (k) {
-    case NodeKind::Block: return Construct::Blocks;
-    case NodeKind::ExprParen:
-    case NodeKind::ExprTuple:
-    case NodeKind::ExprGroup:
-    // The right side of `=` recurses in the compiler's parser: charged as a group.
-    case NodeKind::ExprAssign:
-    case NodeKind::ExprReturn:
-    case NodeKind::ExprBreak:
-      return Construct::Parentheses;
-    case NodeKind::ExprClosure: return Construct::Closures;
-    case NodeKind::PatIdent:
-    case NodeKind::PatRef:
-    case NodeKind::PatTuple:
-    case NodeKind::PatParen:
-    case NodeKind::PatSlice:
-    case NodeKind::PatStruct:
-    case NodeKind::PatTupleStruct:
-    case NodeKind::PatOr:
-    case NodeKind::PatGroup:
-      return Construct::Patterns;
-    case NodeKind::GenericArgs:
-    case NodeKind::ParenArgs:
-      return Construct::GenericTypes;
-    case NodeKind::ExprUnary:
-    case NodeKind::ExprRef:
-      return Construct::PrefixOperators;
-    case NodeKind::ExprBinary:
-    case NodeKind::ExprCast:
-    case NodeKind::ExprRange:
-      return Construct::OperatorChains;
-    case NodeKind::ExprField:
-    case NodeKind::ExprMethodCall:
-    case NodeKind::ExprCall:
-    case NodeKind::ExprIndex:
-    case NodeKind::ExprTry:
-    case NodeKind::ExprAwait:
-      return Construct::PostfixChains;
-    case NodeKind::ExprIf: return Construct::ElseIf;
-    case NodeKind::ExprMatch: return Construct::Matches;
-    case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile:
-    case NodeKind::ExprFor:
-      return Construct::Loops;
-    case NodeKind::Fn:
-    case NodeKind::Trait:
-    case NodeKind::Impl:
-    case NodeKind::Const:
-    case NodeKind::Static:
-    case NodeKind::TypeAlias:
-    case NodeKind::Struct:
-    case NodeKind::Union:
-    case NodeKind::Enum:
-    case NodeKind::Use:
-    case NodeKind::ExternCrate:
-    case NodeKind::ForeignMod:
-    case NodeKind::MacroItem:
-      return Construct::Items;
-    case NodeKind::Mod: return Construct::Modules;
-    case NodeKind::StmtLocal: return Construct::LetStatements;
-    case NodeKind::ExprStruct: return Construct::StructLiterals;
-    case NodeKind::ExprArray:
-    case NodeKind::ExprRepeat:
-      return Construct::Arrays;
-    case NodeKind::TypeFn: return Construct::FnPointers;
-    case NodeKind::TypeRef:
-    case NodeKind::TypePtr:
-    case NodeKind::TypeSlice:
-    case NodeKind::TypeArray:
-    case NodeKind::TypeTuple:
-    case NodeKind::TypeParen:
-    case NodeKind::TypeGroup:
-    case NodeKind::TypeImpl:
-    case NodeKind::TypeDyn:
-    case NodeKind::QSelf:
-    case NodeKind::UseTree:
-      return Construct::Types;
-    default:
-      return Construct::Free;
-  }
+  const auto i = static_cast<size_t>(k);
+  return i < sizeof(kConstructOf) / sizeof(kConstructOf[0]) ? kConstructOf[i] : Construct::Free;
 }
 
 // How many groups deep the raw token tree at `open` nests (0 for one token).
@@ -437,7 +359,7 @@ Status check_rewrite_nesting(const Tree& tree, NodeId method) {
       message += ": ";
       message += count.list();
       message += " nested into each other here need more stack than the compiler has for the rewritten method";
-      return Error::at(span_at(tree, tree.first_token(child)), std::move(message));
+      return Error::at(span_at(tree, tree.first_token(child)), tamblet::move(message));
     }
   }
   return {};

@@ -2,7 +2,7 @@
 // into a buffer of their own rather than built as strings: the rewriting makes
 // one per positional argument and per elided lifetime.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/str.h"
 

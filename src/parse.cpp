@@ -2,6 +2,7 @@
 
 #include "syntax/parser.h"
 #include "syntax/print.h"
+#include "syntax/views.h"
 
 namespace tamblet {
 
@@ -31,7 +32,7 @@ Result<Item> parse_item_at(Parser& p) {
     t.node(node).kind = NodeKind::Impl;
     ASSIGN_OR_RETURN(NodeId impl, p.parse_impl(node));
     // The trait is there exactly when the `for` token is.
-    if (t.find_token(impl, "for") < 0) return Error::at(SpanId::call_site(), "expected a trait impl");
+    if (!ImplView(t, impl).is_trait_impl()) return Error::at(SpanId::call_site(), "expected a trait impl");
     return Item{Item::Kind::Impl, impl};
   }
   return choice.error();

@@ -1,6 +1,6 @@
 // The annotated item: a trait definition or a trait impl.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/error.h"
 #include "syntax/tree.h"

@@ -1,6 +1,5 @@
 #include "src/receiver.h"
 
-
 #include "syntax/vec.h"
 #include "syntax/views.h"
 
@@ -96,15 +95,16 @@ void HasSelf::nested_item(NodeId n) {
 // ---- HasMutPat ----
 
 void HasMutPat::visit_PatIdent(NodeId n) {
-  int m = PatIdentView(tree_, n).mut_at();
-  if (m < 0) return walk_children(n);
-  SpanId span = tree_.tok(tree_.node(n).children[static_cast<size_t>(m)].index).span;
-  mut_token = tree_.new_ident("mut", span);
+  const uint32_t mut = PatIdentView(tree_, n).mut_token();
+  if (mut == kNoOrigin) return walk_children(n);
+  mut_token = tree_.new_ident("mut", tree_.tok(mut).span);
 }
 
 // ---- ReplaceSelf ----
 
 void ReplaceSelf::visit_ident(NodeId parent, size_t i) {
+  // The walker hands over the identifier by its place; read it there (this
+  // runs for every identifier of a body).
   uint32_t ident = tree_.node(parent).children[i].index;
   if (prepend_underscore_to_self(tree_, ident)) {
     tree_.node(parent).children[i] = Child::token(ident);
@@ -120,10 +120,7 @@ void ReplaceSelf::visit_Path(NodeId n) {
   for (size_t s = 0; s < path.size(); ++s) {
     const NodeId segment = path.node_at(s, NodeKind::PathSegment);
     if (!segment.valid()) continue;
-    for (size_t i = 0; i < tree_.node(segment).children.size(); ++i) {
-      Child c = tree_.node(segment).children[i];
-      if (c.is_node()) visit(c.as_node());
-    }
+    if (NodeId arguments = PathSegmentView(tree_, segment).arguments(); arguments.valid()) visit(arguments);
   }
 }
 
@@ -135,7 +132,7 @@ void ReplaceSelf::visit_MacroCall(NodeId n) {
   call.stream(begin, end);
   // Tokens that define a function may declare their own `self`.
   if (contains_fn(tree_, begin, end)) return;
-  uint32_t group = tree_.node(n).children[static_cast<size_t>(i)].index;
+  uint32_t group = call.group();
   if (visit_token_stream(tree_, group)) {
     tree_.node(n).children[static_cast<size_t>(i)] = Child::tree(group);
   }
@@ -207,7 +204,8 @@ bool visit_token_stream(Tree& tree, uint32_t& group) {
 void visit_token_stream_impl(Tree& tree, uint32_t begin, uint32_t end, bool& changed) {
   // renamed_before[k - begin]: the number of `self` identifiers in [begin, k),
   // so whether a group's contents change is known at its opening delimiter.
-  Vec<uint32_t> renamed_before(end - begin + 1, 0);
+  Vec<uint32_t> renamed_before;
+  renamed_before.assign(end - begin + 1, 0);
   for (uint32_t k = begin; k < end; ++k) {
     renamed_before[k - begin + 1] = renamed_before[k - begin] + (is_receiver_self(tree, k, end) ? 1 : 0);
   }

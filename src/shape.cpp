@@ -1,8 +1,8 @@
 #include "src/shape.h"
 
-#include <utility>
-
 #include "src/fragment.h"
+#include "syntax/moves.h"
+#include "syntax/pair.h"
 
 namespace tamblet {
 
@@ -23,7 +23,8 @@ Shape::Shape(Build build) {
     spine_.push_back(n.raw);
   };
   on_spine(kept_.node);
-  Vec<std::pair<NodeId, size_t>> way{{kept_.node, 0}};
+  Vec<Pair<NodeId, size_t>> way;
+  way.emplace_back(kept_.node, 0);
   while (!way.empty()) {
     auto& [n, next] = way.back();
     const Children& kids = tree_.node(n).children;

@@ -7,10 +7,10 @@
 // A parse per invocation costs more than all its copies in a small trait, and
 // a full copy per method would be most of the rewriting of a method.
 //
-// Meant as a function-local static (its initialisation is thread-safe and it
-// never changes afterwards, so copying from it is reentrant):
+// Meant as a function-local static, made the first time it is used (see
+// syntax/lazy.h; it never changes afterwards, so copying from it is reentrant):
 //
-//   static const Shape kWrapper([](Tree& t) -> Result<Kept> { … });
+//   static const Lazy<Shape> kWrapper([](Tree& t) -> Result<Kept> { … });
 #pragma once
 
 #include "src/memo.h"
@@ -27,6 +27,8 @@ class Shape {
   // `build` makes the syntax in an empty tree of the shape's own and returns
   // its node with the marks its users replace.
   using Build = Result<Kept> (*)(Tree&);
+  // What a Lazy<Shape> makes one from.
+  using Source = Build;
   explicit Shape(Build build);
   Shape(const Shape&) = delete;
   Shape& operator=(const Shape&) = delete;

@@ -8,6 +8,8 @@
 #include "src/shape.h"
 #include "syntax/build.h"
 #include "syntax/child_range.h"
+#include "syntax/lazy.h"
+#include "syntax/moves.h"
 #include "syntax/quote.h"
 #include "syntax/vec.h"
 #include "syntax/views.h"
@@ -75,7 +77,7 @@ Vec<NodeId> cfg_attrs_of(const Tree& tree, NodeId arg) {
 Fill cfg_attrs(const Tree& tree, NodeId arg) {
   Vec<Fill> attrs;
   for (NodeId attr : cfg_attrs_of(tree, arg)) attrs.push_back(Fill::node(attr));
-  return Fill::repeat(std::move(attrs), "");
+  return Fill::repeat(tamblet::move(attrs), "");
 }
 
 // `$cfg let $mut $name = $value;`: copies of the argument's cfg attributes,
@@ -96,12 +98,10 @@ NodeId rebinding_stmt(Tree& tree, NodeId arg, Optional<uint32_t> mut, uint32_t n
 // prepend_underscore_to_self).
 void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
   const ReceiverView r(tree, receiver);
-  int self = r.self_at();
-  if (self < 0) return;
-  uint32_t self_token = r.token_at(static_cast<size_t>(self));
-  int m = r.mut_at();
+  const uint32_t self_token = r.self_token();
+  if (self_token == kNoOrigin) return;
   Optional<uint32_t> mut;
-  if (m >= 0) mut = r.token_at(static_cast<size_t>(m));
+  if (uint32_t m = r.mut_token(); m != kNoOrigin) mut = m;
   uint32_t name = tree.new_ident("__self", receiver_name_span(tree, tree.tok(self_token).span));
   out.push_back(Child::node(rebinding_stmt(tree, NodeId{}, mut, name, self_token)));
 }
@@ -110,21 +110,44 @@ void push_receiver_rebinding(Tree& tree, NodeId receiver, Children& out) {
 // dropped: the signature binds the plain name).
 void push_name_rebinding(Tree& tree, NodeId arg, NodeId pat, Children& out) {
   const PatIdentView binding(tree, pat);
-  const int m = binding.mut_at();
   Optional<uint32_t> mut;
-  if (m >= 0) mut = binding.token_at(static_cast<size_t>(m));
+  if (uint32_t m = binding.mut_token(); m != kNoOrigin) mut = m;
   const uint32_t name = binding.name();
   if (name == kNoOrigin) return;
   out.push_back(Child::node(rebinding_stmt(tree, arg, mut, name, name)));
 }
 
-// `$cfg let $pat = { let $arg = $arg; $arg };`: the pattern destructures
-// again from the positional name.
+// Whether a pattern binds a name by `ref mut`, which borrows mutably from
+// the value it destructures.
+class HasRefMutBinding : public VisitMut {
+ public:
+  explicit HasRefMutBinding(Tree& tree) : VisitMut(tree) {}
+
+  bool found = false;
+
+  void visit_PatIdent(NodeId n) override {
+    const PatIdentView binding(tree_, n);
+    if (binding.is_ref() && binding.mut_at() >= 0) found = true;
+    walk_children(n);
+  }
+};
+
+// `$cfg let $mut $arg = $arg; $cfg let $pat = $arg;`: the argument moves into
+// the future whole and the pattern destructures it there, as the compiler
+// does for a native `async fn`, so the parts the pattern leaves unbound (`_`,
+// `..`) stay in the argument and drop when the body ends, after its locals.
+// The argument is `mut` when a `ref mut` binding borrows from it.
 Status push_destructuring_rebinding(Tree& tree, NodeId arg, NodeId pat, uint32_t positional,
                                     Children& out) {
-  static const Template kRebindPattern("{ $cfg let $pat = { let $arg = $arg; $arg }; }");
-  Vec<uint32_t> run = kRebindPattern.instantiate(
-      tree, {{"cfg", cfg_attrs(tree, arg)}, {"pat", Fill::node(pat)}, {"arg", Fill::ident(positional)}});
+  static const Lazy<Template> kRebindPattern("{ $cfg let $mut $arg = $arg; $cfg_again let $pat = $arg; }");
+  HasRefMutBinding ref_mut(tree);
+  ref_mut.visit(pat);
+  Fill mut = ref_mut.found ? Fill::ident(tree.new_ident("mut", SpanId::call_site())) : Fill::empty();
+  Vec<uint32_t> run = kRebindPattern->instantiate(tree, {{"cfg", cfg_attrs(tree, arg)},
+                                                         {"mut", tamblet::move(mut)},
+                                                         {"cfg_again", cfg_attrs(tree, arg)},
+                                                         {"pat", Fill::node(pat)},
+                                                         {"arg", Fill::ident(positional)}});
   ASSIGN_OR_RETURN(NodeId block, parse_fragment(tree, run, [](Parser& p) { return p.parse_block(); }));
   const ChildRange stmts = BlockView(tree, block).stmts();
   out.insert(out.end(), stmts.begin(), stmts.end());
@@ -177,7 +200,7 @@ Status rebind_arguments(Tree& tree, const Vec<NodeId>& args, Rebinding& rebind) 
 // in an invocation; after that a whole copy at the method's span, or an
 // instance when the span is the kept copy's.
 Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future_block) {
-  static const Shape kWrapper([](Tree& t) -> Result<Kept> {
+  static const Lazy<Shape> kWrapper([](Tree& t) -> Result<Kept> {
     const Template text("{ Box::pin(async move {}) }");
     Kept kept;
     ASSIGN_OR_RETURN(kept.node, parse_fragment(t, text.instantiate(t, {}), [](Parser& p) { return p.parse_block(); }));
@@ -187,24 +210,55 @@ Result<NodeId> wrapper_shape(Tree& tree, Memo& memo, SpanId span, NodeId& future
                         "the future's block is missing");
     return kept;
   });
-  ASSIGN_OR_RETURN(Kept kept, kWrapper.kept_in(tree, memo, span));
+  ASSIGN_OR_RETURN(Kept kept, kWrapper->kept_in(tree, memo, span));
   const uint32_t open = BlockView(tree, kept.node).open();
   RETURN_ERROR_UNLESS(open != kNoOrigin, "the wrapper's braces are missing");
   Kept wrapper = tree.tok(open).span == span  // the tokens can be shared
-                           ? kWrapper.instance(tree, kept)
-                           : kWrapper.copy_at(tree, kept, span);
+                           ? kWrapper->instance(tree, kept)
+                           : kWrapper->copy_at(tree, kept, span);
   future_block = wrapper.marks[0];
   return wrapper.node;
 }
 
-// Where the user's nodes go in a form of the future.
+// The binding of the future's output.
+constexpr Str kResultName = "__ret";
+
+// Where the user's nodes go in a form of the future, and the nodes of the
+// result that take their places from the user's code.
 struct FormMarks {
   NodeId body;      // the ExprPath placeholder of the body
   NodeId types[2];  // the TypePath placeholders of the output type (Typed only)
+  NodeId result;    // the StmtLocal that binds the body's value (Unit, Typed)
+  NodeId early;     // the `__ret` of the unreachable `return __ret` (Typed)
+  NodeId output;    // the future's final `__ret` (Typed)
 };
 
+// The marks of a form, in the Kept's order.
+enum FormMark : size_t { kBody, kType0, kType1, kResult, kEarly, kOutput };
+static_assert(kOutput < Kept::kMaxMarks, "a form's marks do not fit");
+
+// The path expressions `__ret` of a form, attributes allowed, in order.
+Vec<NodeId> uses_of_result(const Tree& t, NodeId form) {
+  Vec<NodeId> out;
+  Vec<NodeId> stack = Vec<NodeId>::of(form);
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    const auto& kids = t.node(n).children;
+    if (t.kind(n) == NodeKind::ExprPath && !kids.empty() && kids.back().is_node()) {
+      const NodeId path = kids.back().as_node();
+      if (t.kind(path) == NodeKind::Path && PathView(t, path).is_ident(kResultName)) out.push_back(n);
+    }
+    for (size_t i = kids.size(); i-- > 0;) {
+      if (kids[i].is_node()) stack.push_back(kids[i].as_node());
+    }
+  }
+  return out;
+}
+
 // A form of the future from its text: a block whose placeholders are
-// call-site identifiers, marked (the body, then the output types if `typed`).
+// call-site identifiers, marked (the body, the result binding, then the
+// output types and both uses of `__ret` if `typed`).
 Result<Kept> build_form(Tree& t, Str text, bool typed) {
   const Template form(text);
   const SpanId cs = SpanId::call_site();
@@ -214,13 +268,18 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
       form.instantiate(t, {{"ret", type_mark()}, {"ret2", type_mark()}, {"block", body_mark()}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_block(); }));
-  kept.marks[0] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
-  RETURN_ERROR_UNLESS(kept.marks[0].valid(), "the body placeholder is missing");
+  kept.marks[kBody] = last_placeholder(t, kept.node, NodeKind::ExprPath, kBodyPlaceholder);
+  RETURN_ERROR_UNLESS(kept.marks[kBody].valid(), "the body placeholder is missing");
+  kept.marks[kResult] = first_of_kind(t, kept.node, NodeKind::StmtLocal);
   if (typed) {
     Vec<NodeId> types = placeholders(t, kept.node, NodeKind::TypePath, kTypePlaceholder);
     RETURN_ERROR_UNLESS(types.size() == 2, "the output type placeholders are missing");
-    kept.marks[1] = types[0];
-    kept.marks[2] = types[1];
+    kept.marks[kType0] = types[0];
+    kept.marks[kType1] = types[1];
+    Vec<NodeId> uses = uses_of_result(t, kept.node);
+    RETURN_ERROR_UNLESS(uses.size() == 2 && kept.marks[kResult].valid(), "the result binding is missing");
+    kept.marks[kEarly] = uses[0];
+    kept.marks[kOutput] = uses[1];
   }
   return kept;
 }
@@ -230,7 +289,8 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
 Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
   ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
   Kept copy = form.instance(tree, kept);
-  marks = FormMarks{copy.marks[0], {copy.marks[1], copy.marks[2]}};
+  marks = FormMarks{copy.marks[kBody],   {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
+                    copy.marks[kEarly], copy.marks[kOutput]};
   return copy.node;
 }
 
@@ -250,20 +310,20 @@ struct FutureForm {
 };
 
 const Shape& unit_form() {
-  static const Shape kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
-  return kUnit;
+  static const Lazy<Shape> kUnit([](Tree& t) { return build_form(t, "{ let _: () = $block; }", false); });
+  return *kUnit;
 }
 
 const Shape& block_form() {
-  static const Shape kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
-  return kThen;
+  static const Lazy<Shape> kThen([](Tree& t) { return build_form(t, "{ $block }", false); });
+  return *kThen;
 }
 
 // The unreachable `return` fixes the future's output type before any user
 // statement runs, so a `return` in the body checks against it. The rebinding
 // statements follow the `if`.
 const Shape& typed_form() {
-  static const Shape kTyped([](Tree& t) {
+  static const Lazy<Shape> kTyped([](Tree& t) {
     return build_form(t,
                       "{ "
                       "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None:: <$ret> { "
@@ -274,15 +334,20 @@ const Shape& typed_form() {
                       "}",
                       true);
   });
-  return kTyped;
+  return *kTyped;
+}
+
+// The written return type (without its arrow), or invalid.
+NodeId written_return_type(const Tree& tree, const SignatureView& sig) {
+  NodeId ret = sig.return_type();
+  return ret.valid() ? ReturnTypeView(tree, ret).type() : NodeId{};
 }
 
 // The form for the method's return type. When the output type cannot be
 // written down (it names an associated `impl Trait` type), the body's value
 // is the output.
 FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& sig, size_t arg_count) {
-  NodeId ret_type;
-  if (NodeId ret = sig.return_type(); ret.valid()) ret_type = ReturnTypeView(tree, ret).type();
+  const NodeId ret_type = written_return_type(tree, sig);
   if (!ret_type.valid()) return {Form::Unit, &unit_form(), {}};
   if (contains_associated_type_impl_trait(tree, context, ret_type)) {
     if (arg_count == 0) return {Form::Statements, nullptr, {}};
@@ -293,22 +358,11 @@ FutureForm choose_form(Tree& tree, const Context& context, const SignatureView& 
   return {Form::Typed, &typed_form(), output};
 }
 
-// The body as the user wrote it, split: its inner attributes, which stay on
-// the function body, and a block of its braces and statements, which the
-// future runs.
-struct UserBody {
-  Children inner_attrs;
-  NodeId block;
-};
-
-UserBody split_user_body(Tree& tree, NodeId body) {
-  const BlockView view(tree, body);
-  const ChildRange attrs = view.inner_attrs();
-  const ChildRange stmts = view.stmts();
-  UserBody user;
-  user.inner_attrs.assign(attrs.begin(), attrs.end());
-  user.block = build::block(tree, view.open(), stmts.begin(), stmts.size(), view.close());
-  return user;
+// The body as the future runs it: a block of the body's braces and
+// statements. (Its inner attributes stay on the function body.)
+NodeId user_block_of(Tree& tree, NodeId body) {
+  const BlockParts parts = BlockView(tree, body).parts();
+  return build::block(tree, parts.open, parts.stmts.begin(), parts.stmts.size(), parts.close);
 }
 
 // The statements of a form with the rebinding statements after the first
@@ -321,13 +375,70 @@ Children with_rebinding(ChildRange form_stmts, size_t skip, const Children& rebi
   return out;
 }
 
+// The token of the user's body that its value comes from: the first token of
+// its tail expression, or its `}` when it has none.
+uint32_t value_token(const Tree& tree, NodeId user_block) {
+  const BlockView view(tree, user_block);
+  const ChildRange stmts = view.stmts();
+  if (!stmts.empty()) {
+    const Child last = *(stmts.end() - 1);
+    if (last.is_node()) {
+      const NodeKind kind = tree.kind(last.as_node());
+      const NodeView stmt(tree, last.as_node());
+      if ((kind == NodeKind::StmtExpr || kind == NodeKind::StmtMacro) && stmt.token(";") < 0) {
+        if (const uint32_t first = tree.first_token(last.as_node()); first != kNoOrigin) return first;
+      }
+    }
+  }
+  return view.close();
+}
+
+// The span of a token of ours located at `at`, a token of the user's (a
+// delimiter: that delimiter alone), resolved at the call site.
+SpanId at_user_token(Tree& tree, uint32_t at) {
+  const Token& t = tree.tok(at);
+  const bool delimiter = t.kind == TokKind::Open || t.kind == TokKind::Close;
+  return tree.resolved_at(delimiter ? t.delim_span : t.span, SpanId::call_site());
+}
+
+// Where the compiler reports on the result, it points at the user's code
+// that the result stands for; the names keep their call-site resolution:
+// - the future's final `__ret` is what it returns, so a reference to a
+//   local of the body is reported there: it stands at the body's value;
+// - the `;` that ends the binding of the body's value is where that value's
+//   temporaries are dropped (a borrow of a local that outlives it): it
+//   stands at the body's `}`, where they are dropped in a plain function;
+// - the unreachable `return __ret` fixes the future's output type, and a
+//   wrong value is told "return type inferred … here": it stands at the
+//   written return type.
+void place_result(Tree& tree, const FormMarks& marks, NodeId user_block, NodeId return_type) {
+  const uint32_t close = BlockView(tree, user_block).close();
+  if (marks.result.valid() && close != kNoOrigin) {
+    const int semi = NodeView(tree, marks.result).token(";");
+    if (semi >= 0) {
+      const uint32_t end = tree.new_punct(';', Spacing::Alone, at_user_token(tree, close));
+      tree.node(marks.result).children[static_cast<size_t>(semi)] = Child::token(end);
+    }
+  }
+  // The path expression keeps its attributes; its path is a new one.
+  auto located_result = [&](NodeId mark, uint32_t at) {
+    if (!mark.valid() || at == kNoOrigin || tree.node(mark).children.empty()) return;
+    const uint32_t name = tree.new_ident(kResultName, at_user_token(tree, at));
+    const NodeId path = tree.node(build::one_word_path(tree, NodeKind::ExprPath, name)).children.back().as_node();
+    tree.node(mark).children.back() = Child::node(path);
+  };
+  located_result(marks.output, value_token(tree, user_block));
+  if (return_type.valid()) located_result(marks.early, tree.first_token(return_type));
+}
+
 // The future's statements: the form's, with the user's block and the output
 // type in its placeholders and the rebinding statements in their place.
-Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block,
-                                   const Children& rebind) {
+Status future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block, NodeId return_type,
+                         const Children& rebind, Children& out) {
   if (form.form == Form::Statements) {
     const ChildRange stmts = BlockView(tree, user_block).stmts();
-    return Children(stmts.begin(), stmts.end());
+    out.assign(stmts.begin(), stmts.end());
+    return {};
   }
   FormMarks marks;
   ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form.shape, marks));
@@ -336,38 +447,30 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
     tree.node(marks.types[0]) = tree.node(copy);
     tree.node(marks.types[1]) = tree.node(form.output);
   }
+  place_result(tree, marks, user_block, return_type);
   build::become_expr_block(tree, marks.body, user_block);
   const ChildRange form_stmts = BlockView(tree, shape).stmts();
   const size_t skip = form.form == Form::Typed ? 1 : 0;
   RETURN_ERROR_UNLESS(form_stmts.size() >= skip, "the future's statements are missing");
-  return with_rebinding(form_stmts, skip, rebind);
+  out = with_rebinding(form_stmts, skip, rebind);
+  return {};
 }
 
 // Appends statements to a block, before its `}`.
 void append_stmts(Tree& tree, NodeId block, const Children& stmts) {
-  const size_t at = BlockView(tree, block).close_at();
+  const size_t at = BlockView(tree, block).parts().close_at;
   auto& kids = tree.node(block).children;
   kids.insert(kids.data() + at, stmts.begin(), stmts.end());
 }
 
 // The function body keeps its braces and inner attributes; the wrapper's
-// statements become its statements.
-void make_wrapper_the_body(Tree& tree, NodeId body, const Children& inner_attrs, NodeId wrapper) {
-  const BlockView view(tree, body);
+// statements take the place of its statements.
+void make_wrapper_the_body(Tree& tree, NodeId body, NodeId wrapper) {
+  const ChildRange stmts = BlockView(tree, body).stmts();
   const ChildRange wrapped = BlockView(tree, wrapper).stmts();
-  Children kids;
-  kids.push_back(Child::token(view.open()));
-  kids.insert(kids.end(), inner_attrs.begin(), inner_attrs.end());
-  kids.insert(kids.end(), wrapped.begin(), wrapped.end());
-  kids.push_back(Child::token(view.close()));
-  tree.node(body).children.assign(kids.begin(), kids.end());
-}
-
-// The span of the signature's `async`, which the wrapper takes.
-Result<SpanId> async_span_of(const Tree& tree, const SignatureView& sig) {
-  int async_at = sig.async_at();
-  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
-  return tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
+  auto& kids = tree.node(body).children;
+  kids.erase(stmts.begin(), stmts.end());
+  kids.insert(stmts.begin(), wrapped.begin(), wrapped.end());
 }
 
 }  // namespace
@@ -389,7 +492,9 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  ASSIGN_OR_RETURN(const SpanId async_span, async_span_of(tree, view));
+  const int async_at = view.async_at();
+  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
+  const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
   RETURN_ERROR_UNLESS(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
@@ -401,16 +506,17 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
     ReplaceSelf replace(tree);
     replace.visit(block);
   }
-  UserBody user = split_user_body(tree, block);
+  const NodeId user_block = user_block_of(tree, block);
   // 3. What the future runs: one of the forms, chosen by the return type.
   const FutureForm form = choose_form(tree, context, view, args.size());
   // 4. The wrapper, resolved where the method stands, around it.
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
-  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user.block, rebind.stmts));
+  Children stmts;
+  TRY(future_statements(tree, memo, form, user_block, written_return_type(tree, view), rebind.stmts, stmts));
   append_stmts(tree, future_block, stmts);
   // 5. The wrapper is the body.
-  make_wrapper_the_body(tree, block, user.inner_attrs, wrapper);
+  make_wrapper_the_body(tree, block, wrapper);
   return {};
 }
 

@@ -10,6 +10,8 @@
 #include "src/receiver.h"
 #include "src/shape.h"
 #include "syntax/build.h"
+#include "syntax/lazy.h"
+#include "syntax/moves.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
 #include "syntax/str.h"
@@ -22,6 +24,11 @@ namespace {
 
 constexpr Str kFutureLifetime = "tamblet";
 
+// How deep the last token of a signature may lie below it: a where clause,
+// a predicate, its bounds and a lifetime, or the boxed future's generic
+// arguments, are a handful of levels.
+constexpr size_t kMaxEndDepth = 16;
+
 SpanId call_site() { return SpanId::call_site(); }
 
 // The span of a node's first printed token (call-site when it prints nothing).
@@ -32,12 +39,12 @@ SpanId first_span(const Tree& tree, NodeId n) {
 
 void insert_child(Tree& tree, NodeId parent, size_t at, Child c) {
   auto& kids = tree.node(parent).children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), c);
+  kids.insert(kids.begin() + static_cast<ptrdiff_t>(at), c);
 }
 
 void erase_child(Tree& tree, NodeId parent, size_t at) {
   auto& kids = tree.node(parent).children;
-  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(at));
+  kids.erase(kids.begin() + static_cast<ptrdiff_t>(at));
 }
 
 // Appends `element` to the separated list held by `list`, whose elements are
@@ -58,16 +65,14 @@ size_t append_separated(Tree& tree, NodeId list, size_t first, size_t end, char 
 
 // A where-clause predicate from its tokens: parsed as `where <predicate>`.
 Result<NodeId> parse_predicate(Tree& tree, Vec<uint32_t> pred) {
-  static const Template kWhere("where $pred");
-  Vec<uint32_t> run = kWhere.instantiate(tree, {{"pred", Fill::tokens(std::move(pred))}});
+  static const Lazy<Template> kWhere("where $pred");
+  Vec<uint32_t> run = kWhere->instantiate(tree, {{"pred", Fill::tokens(tamblet::move(pred))}});
   return parse_fragment(tree, run, [](Parser& p) -> Result<NodeId> {
     NodeId holder = p.tree().new_node(NodeKind::Verbatim);
     TRY(p.parse_opt_where_clause(holder));
     NodeId clause = p.tree().find(holder, NodeKind::WhereClause);
     if (!clause.valid()) return p.error_here("expected a where clause");
-    for (const Child& c : p.tree().node(clause).children) {
-      if (c.is_node()) return c.as_node();
-    }
+    if (NodeId pred = WhereClauseView(p.tree(), clause).first_predicate(); pred.valid()) return pred;
     return p.error_here("expected a where-clause predicate");
   });
 }
@@ -149,10 +154,11 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Remove the colon; remember the bounds after it.
   NodeId bounds;
   if (p.has_colon()) {
-    bound_span = tree.tok(p.token_at(name + 1)).span;
-    erase_child(tree, param, name + 1);
-    bounds = p.node_at(name + 1, NodeKind::Bounds);
-    if (bounds.valid()) erase_child(tree, param, name + 1);
+    const size_t colon = p.colon_at();
+    bound_span = tree.tok(p.token_at(colon)).span;
+    bounds = p.bounds();
+    erase_child(tree, param, colon);
+    if (bounds.valid()) erase_child(tree, param, colon);  // the bounds, which followed it
   }
 
   if (attrs == 0) {
@@ -173,12 +179,47 @@ Status bound_generic_param(Tree& tree, Memo& memo, NodeId sig, NodeId param) {
   // Attributes: keep the bounds on the parameter, behind a call-site colon.
   if (!bounds.valid()) bounds = build::bounds(tree, {});
   append_bound(tree, bounds, call_site_future_lifetime(tree, memo));
-  insert_child(tree, param, name + 1, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
-  insert_child(tree, param, name + 2, Child::node(bounds));
+  const size_t colon = p.colon_at();
+  insert_child(tree, param, colon, Child::token(tree.new_punct(':', Spacing::Alone, call_site())));
+  insert_child(tree, param, colon + 1, Child::node(bounds));
   return {};
 }
 
 // ---- step 9: the bound list on `Self` ---------------------------------------
+
+// A copy of a kept `Self: … 'tamblet` predicate whose `Send`/`Sync` bounds
+// stand at the receiver's `self`, resolved at the call site as before: the
+// receiver is what needs them, and the compiler points at a bound where a
+// caller's type does not meet it ("required by this bound").
+NodeId bounds_at_receiver(Tree& tree, NodeId kept_pred, NodeId receiver) {
+  const ReceiverView r(tree, receiver);
+  const int self = r.self_at();
+  if (self < 0) return kept_pred;
+  const SpanId at = tree.resolved_at(tree.tok(r.token_at(static_cast<size_t>(self))).span, call_site());
+  const NodeId pred = tree.clone(kept_pred);
+  const NodeId bounds = tree.find(pred, NodeKind::Bounds);
+  if (!bounds.valid()) return pred;
+  // The bound paths' tokens become copies at `at` (the clone's nodes are its
+  // own; its tokens are the kept predicate's).
+  Vec<NodeId> stack;
+  for (const Child& c : tree.node(bounds).children) {
+    if (c.is_node() && tree.kind(c.as_node()) == NodeKind::TraitBound) stack.push_back(c.as_node());
+  }
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    for (Child& c : tree.node(n).children) {
+      if (c.is_node()) {
+        stack.push_back(c.as_node());
+      } else {
+        const uint32_t token = tree.copy_token(c.index);
+        tree.tokens[token].span = at;
+        c = Child::token(token);
+      }
+    }
+  }
+  return pred;
+}
 
 Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, const Vec<NodeId>& args,
                   bool has_default, bool is_local) {
@@ -194,7 +235,8 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
   // Each bound kept is printed followed by its `+`. The predicate's tokens
   // are all call-site: the same bounds give the same predicate, parsed the
   // first time in an invocation and held by every method after (nothing
-  // changes a predicate once appended).
+  // changes a predicate once appended); a method with a receiver gets a copy
+  // whose bounds stand at it.
   SelfBounds kept;
   unsigned code = 0;  // the kept bounds in order, base 3: fewer than 9 distinct lists
   const Context::Trait* trait = context.as_trait();
@@ -204,7 +246,7 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
     kept.list[kept.count++] = b;
     code = code * 3 + static_cast<unsigned>(b) + 1;
   }
-  static const Template kSelfOutlives("Self: $bounds 'tamblet");
+  static const Lazy<Template> kSelfOutlives("Self: $bounds 'tamblet");
   static const char kKeys[9] = {};  // one memo key per list of at most two bounds
   const void* key = &kKeys[code];
   NodeId pred = memo.get(key).node;
@@ -215,8 +257,11 @@ Status bound_self(Tree& tree, Memo& memo, const Context& context, NodeId sig, co
       printed.push_back(tree.new_punct('+', Spacing::Alone, call_site()));
     }
     ASSIGN_OR_RETURN(
-        pred, parse_predicate(tree, kSelfOutlives.instantiate(tree, {{"bounds", Fill::tokens(std::move(printed))}})));
+        pred, parse_predicate(tree, kSelfOutlives->instantiate(tree, {{"bounds", Fill::tokens(tamblet::move(printed))}})));
     memo.set(key, Kept{pred, {}});
+  }
+  if (kept.count > 0 && !args.empty() && tree.kind(args[0]) == NodeKind::Receiver) {
+    pred = bounds_at_receiver(tree, pred, args[0]);
   }
   append_predicate(tree, sig, pred);
   return {};
@@ -239,13 +284,12 @@ Status adjust_arg(Tree& tree, NodeId arg, size_t position) {
   if (pat.valid() && type.valid() && tree.kind(type) != NodeKind::TypeRef) {
     if (tree.kind(pat) == NodeKind::PatIdent) {
       // `ref` and `mut` precede the name; the name and `@ subpattern` stay.
-      const PatIdentView binding(tree, pat);
-      while (binding.token_is(0, "ref") || binding.token_is(0, "mut")) erase_child(tree, pat, 0);
+      for (size_t n = PatIdentView(tree, pat).name_at(); n > 0; --n) erase_child(tree, pat, 0);
     } else {
       uint32_t name = positional_arg(tree, position, pat);
       Optional<uint32_t> m = mut_pat(tree, pat);
-      static const Template kBinding("$mut $name");
-      Vec<uint32_t> run = kBinding.instantiate(
+      static const Lazy<Template> kBinding("$mut $name");
+      Vec<uint32_t> run = kBinding->instantiate(
           tree, {{"mut", m ? Fill::ident(*m) : Fill::empty()}, {"name", Fill::ident(name)}});
       ASSIGN_OR_RETURN(NodeId replacement,
                        parse_fragment(tree, run, [](Parser& p) { return p.parse_pat_no_top_alt(); }));
@@ -273,10 +317,10 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
   const Template unit_type("()");
   Fill output = unit ? Fill::tokens(unit_type.instantiate(t, {}))
                      : Fill::ident(t.new_ident(kTypePlaceholder, call_site()));
-  Vec<uint32_t> arrow{t.new_punct('-', Spacing::Joint, call_site()),
-                              t.new_punct('>', Spacing::Alone, call_site())};
+  Vec<uint32_t> arrow =
+      Vec<uint32_t>::of(t.new_punct('-', Spacing::Joint, call_site()), t.new_punct('>', Spacing::Alone, call_site()));
   Vec<uint32_t> run =
-      future.instantiate(t, {{"arrow", Fill::tokens(std::move(arrow))}, {"ret", std::move(output)}});
+      future.instantiate(t, {{"arrow", Fill::tokens(tamblet::move(arrow))}, {"ret", tamblet::move(output)}});
   Kept kept;
   ASSIGN_OR_RETURN(kept.node, parse_fragment(t, run, [](Parser& p) { return p.parse_return_type(); }));
   if (!unit) {
@@ -288,23 +332,24 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32_t>& ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const uint32_t (&ret_arrow)[2], NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
   // (new nodes down to the placeholder, the rest and the tokens shared). One
   // kind with a written output type (its placeholder replaced), one with `()`.
-  static const Shape kSend([](Tree& t) { return build_boxed_future(t, false, false); });
-  static const Shape kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
-  static const Shape kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
-  static const Shape kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
-  const Shape& shape = is_local ? (ret.valid() ? kLocal : kLocalUnit) : (ret.valid() ? kSend : kSendUnit);
+  static const Lazy<Shape> kSend([](Tree& t) { return build_boxed_future(t, false, false); });
+  static const Lazy<Shape> kSendUnit([](Tree& t) { return build_boxed_future(t, false, true); });
+  static const Lazy<Shape> kLocal([](Tree& t) { return build_boxed_future(t, true, false); });
+  static const Lazy<Shape> kLocalUnit([](Tree& t) { return build_boxed_future(t, true, true); });
+  const Shape& shape = is_local ? (ret.valid() ? *kLocal : *kLocalUnit) : (ret.valid() ? *kSend : *kSendUnit);
   ASSIGN_OR_RETURN(Kept kept, shape.kept_in(tree, memo, call_site()));
   kept = shape.instance(tree, kept);
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+  RETURN_ERROR_UNLESS(ret_arrow[0] != kNoOrigin && ret_arrow[1] != kNoOrigin && kids.size() >= 2 && kids[0].is_token() &&
+          kids[1].is_token(),
                       "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
@@ -315,15 +360,16 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
 
 // ---- the steps of transform_sig --------------------------------------------
 
-// Step 1: drops `async`; `fn` takes its span.
-Status drop_async(Tree& tree, const SignatureView& sig) {
+// Step 1: drops `async`; `fn` takes its span. Sets the name's child index.
+Status drop_async(Tree& tree, const SignatureView& sig, size_t& name_at) {
   const int async_at = sig.async_at();
   RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
   const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig.id(), static_cast<size_t>(async_at));
-  const int fn_at = sig.fn_at();
-  RETURN_ERROR_UNLESS(fn_at >= 0 && sig.name_at() >= 0, "a signature without a name");
-  tree.node(sig.id()).children[static_cast<size_t>(fn_at)] = Child::token(tree.new_ident("fn", async_span));
+  const int name = sig.name_at();
+  RETURN_ERROR_UNLESS(name >= 1, "a signature without a name");
+  name_at = static_cast<size_t>(name);
+  tree.node(sig.id()).children[name_at - 1] = Child::token(tree.new_ident("fn", async_span));
   return {};
 }
 
@@ -331,7 +377,7 @@ Status drop_async(Tree& tree, const SignatureView& sig) {
 // call-site arrow and no type (the future's output is `()`).
 struct WrittenReturn {
   NodeId node;
-  Vec<uint32_t> arrow;
+  uint32_t arrow[2] = {kNoOrigin, kNoOrigin};
   NodeId type;
 };
 
@@ -342,10 +388,11 @@ WrittenReturn take_return_type(Tree& tree, const SignatureView& sig) {
   if (out.node.valid()) {
     const ReturnTypeView written(tree, out.node);
     out.type = written.type();
-    out.arrow = written.arrow();
+    out.arrow[0] = written.arrow_start();
+    out.arrow[1] = written.arrow_end();
   } else {
-    out.arrow.push_back(tree.new_punct('-', Spacing::Joint, call_site()));
-    out.arrow.push_back(tree.new_punct('>', Spacing::Alone, call_site()));
+    out.arrow[0] = tree.new_punct('-', Spacing::Joint, call_site());
+    out.arrow[1] = tree.new_punct('>', Spacing::Alone, call_site());
   }
   return out;
 }
@@ -382,17 +429,16 @@ void bound_header_lifetimes(Tree& tree, const Context& context, NodeId sig, cons
 
 // Step 6: the generic parameter list with both angle brackets: a missing
 // `<` at the name, a missing `>` at the argument list.
-Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig) {
+Result<NodeId> provide_angle_brackets(Tree& tree, const SignatureView& sig, size_t name_at) {
   const int open_at = sig.args_open_at();
-  const int name_at = sig.name_at();
-  RETURN_ERROR_UNLESS(open_at >= 0 && name_at >= 0, "signature without arguments");
+  RETURN_ERROR_UNLESS(open_at >= 0, "signature without arguments");
   const SpanId args_span = tree.tok(sig.token_at(static_cast<size_t>(open_at))).span;
-  const SpanId name_span = tree.tok(sig.token_at(static_cast<size_t>(name_at))).span;
+  const SpanId name_span = tree.tok(sig.token_at(name_at)).span;
   NodeId generics = sig.generics();
   if (!generics.valid()) {
     uint32_t open = tree.new_punct('<', Spacing::Alone, name_span);
     generics = build::generics(tree, open, tree.new_punct('>', Spacing::Alone, args_span));
-    insert_child(tree, sig.id(), static_cast<size_t>(name_at) + 1, Child::node(generics));
+    insert_child(tree, sig.id(), name_at + 1, Child::node(generics));
     return generics;
   }
   const GenericsView g(tree, generics);
@@ -411,9 +457,16 @@ void declare_elided_lifetimes(Tree& tree, NodeId sig, NodeId generics, const Vec
   }
 }
 
-// Step 8: the future's own lifetime, after every other lifetime.
-void add_future_lifetime(Tree& tree, Memo& memo, NodeId generics) {
-  insert_lifetime_param(tree, generics, build::lifetime_param(tree, call_site_future_lifetime(tree, memo)));
+// Step 8: the future's own lifetime, after every other lifetime. It is
+// declared at the method's `fn` (the span of its `async`, which makes the
+// future), resolved at the call site: the compiler reports there where it
+// names the lifetime's declaration (a clash with a `'tamblet` of the user's,
+// a type parameter that must outlive it).
+void add_future_lifetime(Tree& tree, const SignatureView& sig, NodeId generics) {
+  const int fn_at = sig.fn_at();
+  SpanId at = call_site();
+  if (fn_at >= 0) at = tree.resolved_at(tree.tok(sig.token_at(static_cast<size_t>(fn_at))).span, call_site());
+  insert_lifetime_param(tree, generics, build::lifetime_param(tree, build::lifetime(tree, kFutureLifetime, at)));
 }
 
 // Step 10: the argument patterns, by position (the receiver counts).
@@ -439,6 +492,14 @@ Status return_boxed_future(Tree& tree, Memo& memo, const SignatureView& sig, con
   return {};
 }
 
+// A shallow copy of node n: its own child list, the same children.
+NodeId copy_node(Tree& tree, NodeId n) {
+  const auto copy = static_cast<uint32_t>(tree.nodes.size());
+  tree.nodes.emplace_back(tree.kind(n), tree.node(n).children);
+  tree.work += tree.node(n).children.size() + 1;
+  return NodeId{copy};
+}
+
 }  // namespace
 
 uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
@@ -447,6 +508,53 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
   // namespace. The derivation is shared between equal calls.
   SpanId span = tree.resolved_at(first_span(tree, pattern), SpanId::mixed_site());
   return tree.new_ident(NumberedName("__arg", position).view(), span);
+}
+
+// The compiler draws
+// the span of a method (where a missing doc comment is reported, say) from
+// the signature's first token to its last, and keeps it only when both stand
+// in the method's own context; a last token of ours (the `'tamblet` of a
+// predicate, the boxed future's `>`) is at the call site, and the compiler
+// then falls back to the attribute. So that token becomes one at the written
+// last token's span. Its resolution does not change for what it is: a
+// lifetime or punctuation resolves alike at the call site and in the user's
+// code. The nodes down to it may be shared with other methods (a kept
+// `'tamblet`, a shape's return type), so each on the way is copied.
+void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
+  if (written_end == kNoOrigin) return;
+  const SpanId end_span = tree.tok(written_end).span;
+  NodeId parent = sig;
+  for (size_t depth = 0; depth < kMaxEndDepth; ++depth) {
+    Children& kids = tree.node(parent).children;
+    size_t i = kids.size();
+    while (i > 0 && kids[i - 1].is_node() && tree.last_token(kids[i - 1].as_node()) == kNoOrigin) --i;
+    if (i == 0) return;
+    Child& last = kids[i - 1];
+    if (!last.is_node()) {
+      if (!tree.tok(last.index).span.is_call_site()) return;
+      const uint32_t token = tree.copy_token(last.index);
+      tree.tokens[token].span = end_span;
+      last = Child::token(token);
+      return;
+    }
+    if (tree.kind(last.as_node()) == NodeKind::Lifetime) {
+      // Both tokens of a lifetime carry its span.
+      const NodeId lifetime = last.as_node();
+      if (!tree.tok(tree.last_token(lifetime)).span.is_call_site()) return;
+      const NodeId copy = copy_node(tree, lifetime);
+      for (Child& c : tree.node(copy).children) {
+        if (c.is_node()) continue;
+        const uint32_t token = tree.copy_token(c.index);
+        tree.tokens[token].span = end_span;
+        c = Child::token(token);
+      }
+      tree.node(parent).children[i - 1] = Child::node(copy);
+      return;
+    }
+    const NodeId copy = copy_node(tree, last.as_node());
+    tree.node(parent).children[i - 1] = Child::node(copy);
+    parent = copy;
+  }
 }
 
 NodeId where_clause_or_default(Tree& tree, NodeId sig) {
@@ -466,7 +574,8 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  TRY(drop_async(tree, view));
+  size_t name_at = 0;
+  TRY(drop_async(tree, view, name_at));
   const WrittenReturn written = take_return_type(tree, view);
   // The arguments stay the same nodes through every step below.
   const Vec<NodeId> args = view.args();
@@ -474,9 +583,9 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   name_elided_lifetimes(collector, tree, args);
   TRY(bound_method_params(tree, memo, view));
   bound_header_lifetimes(tree, context, sig, collector.explicit_);
-  ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view));
+  ASSIGN_OR_RETURN(const NodeId generics, provide_angle_brackets(tree, view, name_at));
   declare_elided_lifetimes(tree, sig, generics, collector.elided);
-  add_future_lifetime(tree, memo, generics);
+  add_future_lifetime(tree, view, generics);
   if (has_self) TRY(bound_self(tree, memo, context, sig, args, has_default, is_local));
   TRY(adjust_args(tree, args));
   return return_boxed_future(tree, memo, view, written, is_local);

@@ -5,11 +5,11 @@
 // <memory_resource>, whose header (with <shared_mutex> and the clocks under
 // it) took as long to compile as several of our sources, in every unit.
 #pragma once
-#include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <stddef.h>
 
 #include "syntax/always_inline.h"
+#include "syntax/c_library.h"
+#include "syntax/heap.h"
 
 namespace tamblet {
 
@@ -23,7 +23,7 @@ class Arena {
   ~Arena() {
     while (blocks_ != nullptr) {
       Block* next = blocks_->next;
-      ::operator delete(blocks_);
+      libc::free(blocks_);
       blocks_ = next;
     }
   }
@@ -34,7 +34,7 @@ class Arena {
     // Only a request past any memory there is gets here: like a failed
     // allocation anywhere, it ends the process (the core is built without
     // exceptions; the compiler itself aborts when memory runs out).
-    if (bytes > kMaxRequest) std::abort();
+    if (bytes > kMaxRequest) libc::abort();
     size_t start = (used_ + align - 1) & ~(align - 1);
     if (blocks_ == nullptr || start > capacity_ || bytes > capacity_ - start) {
       grow(bytes + align);
@@ -46,7 +46,7 @@ class Arena {
 
  private:
   // A block's header; its memory follows it.
-  struct alignas(std::max_align_t) Block {
+  struct alignas(kMallocAlign) Block {
     Block* next;
   };
   static constexpr size_t kMaxRequest = size_t(-1) / 4;
@@ -54,8 +54,7 @@ class Arena {
 
   [[gnu::noinline]] void grow(size_t at_least) {
     size_t size = next_block_ > at_least ? next_block_ : at_least;
-    void* raw = ::operator new(sizeof(Block) + size);
-    blocks_ = new (raw) Block{blocks_};
+    blocks_ = ::new (At{allocate_or_abort(sizeof(Block) + size)}) Block{blocks_};
     capacity_ = size;
     used_ = 0;
     next_block_ = size < kMaxRequest ? size * 2 : size;

@@ -4,11 +4,16 @@ namespace tamblet::build {
 
 namespace {
 
-NodeId node_of(Tree& tree, NodeKind kind, std::initializer_list<Child> children) {
+NodeId node_of(Tree& tree, NodeKind kind, const Child* children, size_t count) {
   NodeId n = tree.new_node(kind);
   auto& kids = tree.node(n).children;
-  for (const Child& c : children) kids.push_back(c);
+  for (size_t i = 0; i < count; ++i) kids.push_back(children[i]);
   return n;
+}
+
+template <size_t N>
+NodeId node_of(Tree& tree, NodeKind kind, const Child (&children)[N]) {
+  return node_of(tree, kind, children, N);
 }
 
 }  // namespace
@@ -17,7 +22,7 @@ NodeId lifetime(Tree& tree, Str name, SpanId span) {
   NodeId lt = tree.new_node(NodeKind::Lifetime);
   uint32_t apostrophe = tree.new_punct('\'', Spacing::Joint, span);
   uint32_t ident = tree.new_ident(name, span);
-  tree.node(lt).children = {Child::token(apostrophe), Child::token(ident)};
+  tree.node(lt).children.assign_items(Child::token(apostrophe), Child::token(ident));
   return lt;
 }
 
@@ -27,8 +32,8 @@ NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name) {
   return node_of(tree, kind, {Child::node(path)});
 }
 
-NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then) {
-  NodeId n = node_of(tree, NodeKind::Bounds, children);
+NodeId bounds(Tree& tree, const Child* children, size_t count, const Children* then) {
+  NodeId n = node_of(tree, NodeKind::Bounds, children, count);
   if (then != nullptr) {
     auto& kids = tree.node(n).children;
     kids.insert(kids.end(), then->begin(), then->end());
@@ -57,7 +62,7 @@ NodeId type_paren(Tree& tree, NodeId type, SpanId span) {
   NodeId paren = tree.new_node(NodeKind::TypeParen);
   uint32_t open = tree.new_open(Delim::Paren, span);
   uint32_t close = tree.new_close(Delim::Paren, span, open);
-  tree.node(paren).children = {Child::token(open), Child::node(type), Child::token(close)};
+  tree.node(paren).children.assign_items(Child::token(open), Child::node(type), Child::token(close));
   return paren;
 }
 
@@ -95,13 +100,13 @@ NodeId block(Tree& tree, uint32_t open, const Child* stmts, size_t count, uint32
 void become_type_infer(Tree& tree, NodeId n, uint32_t underscore) {
   Node& node = tree.node(n);
   node.kind = NodeKind::TypeInfer;
-  node.children = {Child::token(underscore)};
+  node.children.assign_items(Child::token(underscore));
 }
 
 void become_expr_block(Tree& tree, NodeId n, NodeId block) {
   Node& node = tree.node(n);
   node.kind = NodeKind::ExprBlock;
-  node.children = {Child::node(block)};
+  node.children.assign_items(Child::node(block));
 }
 
 }  // namespace tamblet::build

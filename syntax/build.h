@@ -5,8 +5,8 @@
 // build in the tests. Syntax that needs more than a few tokens is written as a
 // template and parsed instead (syntax/quote.h, src/fragment.h).
 #pragma once
-#include <cstdint>
-#include <initializer_list>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/optional.h"
 #include "syntax/str.h"
@@ -24,7 +24,15 @@ NodeId one_word_path(Tree& tree, NodeKind kind, uint32_t name);
 
 // Bounds: `children` (bounds and their `+` tokens, in order), then the
 // children of `then` when given (a written bound list joined on).
-NodeId bounds(Tree& tree, std::initializer_list<Child> children, const Children* then = nullptr);
+NodeId bounds(Tree& tree, const Child* children, size_t n, const Children* then);
+// The children as a braced list (the core has no <initializer_list>: a list
+// binds to an array), or none: `{}`.
+template <size_t N>
+NodeId bounds(Tree& tree, const Child (&children)[N], const Children* then = nullptr) {
+  return bounds(tree, children, N, then);
+}
+struct NoChildren {};
+inline NodeId bounds(Tree& tree, NoChildren, const Children* then = nullptr) { return bounds(tree, nullptr, 0, then); }
 
 // PredLifetime (`subject` a Lifetime) or PredType (`subject` a type):
 // subject `:` Bounds.

@@ -1,7 +1,7 @@
 // A run of a node's children, read where they stand: no copy. It stays right
 // until that node's child list changes.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/tree.h"
 

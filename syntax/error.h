@@ -1,7 +1,7 @@
 // Errors are values: a message and a span range.
 #pragma once
-#include <utility>
-
+#include "syntax/heap.h"
+#include "syntax/moves.h"
 #include "syntax/optional.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
@@ -15,9 +15,13 @@ struct Error {
   String message;
   SpanId start;
   SpanId end;
+  // The compiler's own parser reports this error (in these words, at this
+  // token) before the attribute runs, and fails the build by it; the
+  // attribute then adds nothing of its own (see render_error).
+  bool compiler_reports_it = false;
 
   static Error at(SpanId span, String message) {
-    return Error{std::move(message), span, span};
+    return Error{tamblet::move(message), span, span, false};
   }
 };
 
@@ -40,19 +44,19 @@ struct [[nodiscard]] Failure {
 
 // e on its way out as a Failure: for the functions that make the errors of
 // many call sites, so that each site passes a pointer on.
-inline Failure failure(Error e) { return Failure{new Error(std::move(e))}; }
+inline Failure failure(Error e) { return Failure{make_on_heap<Error>(tamblet::move(e))}; }
 
 // Success, or an Error. Cheap when it succeeds (one null pointer).
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Error e) : err_(Owned<Error>::make(std::move(e))) {}  // NOLINT: implicit by design
+  Status(Error e) : err_(Owned<Error>::make(tamblet::move(e))) {}  // NOLINT: implicit by design
   Status(Failure f) : err_(f.err) {}                           // NOLINT
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
-  Error take_error() { return std::move(*err_); }
+  Error take_error() { return tamblet::move(*err_); }
   Failure take_failure() { return Failure{err_.release()}; }
 
  private:
@@ -64,14 +68,14 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                     // NOLINT
-  Result(Error e) : err_(Owned<Error>::make(std::move(e))) {}       // NOLINT
+  Result(T value) : value_(tamblet::move(value)) {}                     // NOLINT
+  Result(Error e) : err_(Owned<Error>::make(tamblet::move(e))) {}       // NOLINT
   Result(Failure f) : err_(f.err) {}                                // NOLINT
 
   bool ok() const { return !err_; }
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *err_; }
-  Error take_error() { return std::move(*err_); }
+  Error take_error() { return tamblet::move(*err_); }
   Failure take_failure() { return Failure{err_.release()}; }
   T& value() { return *value_; }
   const T& value() const { return *value_; }
@@ -117,7 +121,7 @@ char status_only(const Result<T>&) = delete;
 #define ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                          \
   if (!tmp.ok()) return tmp.take_failure();   \
-  lhs = std::move(tmp.value())
+  lhs = tamblet::move(tmp.value())
 
 // Checks an invariant of the core in a function returning Status or Result:
 // when `cond` does not hold, returns internal_error(what). It never aborts:

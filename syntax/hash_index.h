@@ -7,8 +7,8 @@
 // the key at a position is the one sought, so a key lives once, where the
 // caller already keeps it.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/no_index.h"
 #include "syntax/str.h"

@@ -1,6 +1,6 @@
 // Words the grammar treats as reserved when deciding what a token can start.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/always_inline.h"
 #include "syntax/str.h"

@@ -2,9 +2,9 @@
 // <optional>, whose header and per-type instantiations cost every translation
 // unit (each Result<T> holds one).
 #pragma once
-#include <new>
-#include <type_traits>
-#include <utility>
+#include "syntax/heap.h"
+#include "syntax/moves.h"
+#include "syntax/traits.h"
 
 // With scalar replacement of aggregates (-ftree-sra, on in build.rs's g++
 // level), g++ splits an Optional into its fields and then warns that the
@@ -22,21 +22,21 @@ template <class T>
 class Optional {
  public:
   Optional() {}
-  Optional(T value) : full_(true) { ::new (&value_) T(std::move(value)); }  // NOLINT: implicit by design
+  Optional(T value) : full_(true) { ::new (At{&value_}) T(tamblet::move(value)); }  // NOLINT: implicit by design
   Optional(const Optional& other)
-    requires std::is_copy_constructible_v<T>
+    requires is_copy_constructible_v<T>
       : full_(other.full_) {
-    if (full_) ::new (&value_) T(other.value_);
+    if (full_) ::new (At{&value_}) T(other.value_);
   }
   Optional(Optional&& other) noexcept : full_(other.full_) {
-    if (full_) ::new (&value_) T(std::move(other.value_));
+    if (full_) ::new (At{&value_}) T(tamblet::move(other.value_));
   }
   Optional& operator=(const Optional& other)
-    requires std::is_copy_constructible_v<T>
+    requires is_copy_constructible_v<T>
   {
     if (this != &other) {
       reset();
-      if (other.full_) ::new (&value_) T(other.value_);
+      if (other.full_) ::new (At{&value_}) T(other.value_);
       full_ = other.full_;
     }
     return *this;
@@ -44,7 +44,7 @@ class Optional {
   Optional& operator=(Optional&& other) noexcept {
     if (this != &other) {
       reset();
-      if (other.full_) ::new (&value_) T(std::move(other.value_));
+      if (other.full_) ::new (At{&value_}) T(tamblet::move(other.value_));
       full_ = other.full_;
     }
     return *this;

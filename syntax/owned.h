@@ -2,10 +2,13 @@
 // std::unique_ptr, without <memory>, whose header alone took longer to compile
 // than most of our sources (every source includes error.h).
 #pragma once
-#include <cstddef>
-#include <utility>
+#include <stddef.h>
 
 #include "syntax/always_inline.h"
+#include "syntax/c_library.h"
+#include "syntax/heap.h"
+#include "syntax/moves.h"
+#include "syntax/traits.h"
 
 namespace tamblet {
 
@@ -19,12 +22,12 @@ class Owned {
   explicit Owned(T* p) : p_(p) {}
   template <class... Args>
   static Owned make(Args&&... args) {
-    return Owned(new T(std::forward<Args>(args)...));
+    return Owned(make_on_heap<T>(tamblet::forward<Args>(args)...));
   }
   Owned(Owned&& other) noexcept : p_(other.release()) {}
   Owned& operator=(Owned&& other) noexcept {
-    Owned taken(std::move(other));
-    std::swap(p_, taken.p_);
+    Owned taken(tamblet::move(other));
+    tamblet::swap(p_, taken.p_);
     return *this;
   }
   Owned(const Owned&) = delete;
@@ -39,31 +42,48 @@ class Owned {
   T& operator*() const { return *p_; }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
-  // Gives the object up to the caller, who must delete it.
-  T* release() { return std::exchange(p_, nullptr); }
+  // Gives the object up to the caller, who must free it (free_on_heap).
+  T* release() { return tamblet::exchange(p_, nullptr); }
 
  private:
-  void destroy() { delete p_; }
+  void destroy() { free_on_heap(p_); }
 
   T* p_ = nullptr;
 };
 
-// Sole ownership of one heap array of T, made with `new T[n]`. Its elements
-// are default-initialised (a trivial T is left unset), as with new[].
+// Sole ownership of one heap array of n T. Its elements are
+// default-initialised (a trivial T is left unset), as with new[].
 template <class T>
 class OwnedArray {
  public:
   OwnedArray() = default;
-  explicit OwnedArray(size_t n) : p_(new T[n]) {}
-  OwnedArray(OwnedArray&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  explicit OwnedArray(size_t n) : n_(n) {
+    static_assert(alignof(T) <= kMallocAlign, "malloc does not align for this type");
+    // As Vec's, a count past any memory there is ends the process.
+    if (n > (size_t(-1) / 4) / sizeof(T)) libc::abort();
+    p_ = static_cast<T*>(allocate_or_abort(n * sizeof(T)));
+    // A loop that makes nothing still runs at the shipped level.
+    if constexpr (!is_trivially_default_constructible_v<T>) {
+      for (size_t i = 0; i < n; ++i) ::new (At{p_ + i}) T;
+    }
+  }
+  OwnedArray(OwnedArray&& other) noexcept
+      : p_(tamblet::exchange(other.p_, nullptr)), n_(tamblet::exchange(other.n_, size_t{0})) {}
   OwnedArray& operator=(OwnedArray&& other) noexcept {
-    OwnedArray taken(std::move(other));
-    std::swap(p_, taken.p_);
+    OwnedArray taken(tamblet::move(other));
+    tamblet::swap(p_, taken.p_);
+    tamblet::swap(n_, taken.n_);
     return *this;
   }
   OwnedArray(const OwnedArray&) = delete;
   OwnedArray& operator=(const OwnedArray&) = delete;
-  ~OwnedArray() { delete[] p_; }
+  ~OwnedArray() {
+    if (p_ == nullptr) return;
+    if constexpr (!is_trivially_destructible_v<T>) {
+      for (size_t i = 0; i < n_; ++i) p_[i].~T();
+    }
+    libc::free(p_);
+  }
 
   T* get() const { return p_; }
   T& operator[](size_t i) const { return p_[i]; }
@@ -71,6 +91,7 @@ class OwnedArray {
 
  private:
   T* p_ = nullptr;
+  size_t n_ = 0;
 };
 
 }  // namespace tamblet

@@ -201,7 +201,8 @@ Result<NodeId> parse_closure_head(Parser& p) {
     ASSIGN_OR_RETURN(NodeId binder, p.parse_for_binder());
     p.add_node(n, binder);
   }
-  for (Str kw : {"const", "static", "async", "move"}) {
+  static constexpr Str kQualifiers[] = {"const", "static", "async", "move"};
+  for (Str kw : kQualifiers) {
     if (p.peek_keyword(kw)) p.bump_into(n);
   }
   if (p.peek_puncts("||")) {

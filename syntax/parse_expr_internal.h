@@ -2,7 +2,7 @@
 // operands), parse_expr_flow.cpp (blocks, control flow, closures) and
 // parse_stmt.cpp (statements). Not part of the parser's public interface.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/parser.h"
 #include "syntax/str.h"

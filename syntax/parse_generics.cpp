@@ -39,7 +39,7 @@ Result<NodeId> parse_generic_param(Parser& p) {
   if (!look.ask(p.peek_ident(), "identifier") && !look.ask(p.peek_lifetime(), "lifetime")) {
     return look.error();
   }
-  p.bump_into(param);
+  TRY(p.expect_ident(param));
   if (p.peek_single_colon()) {
     p.bump_into(param);
     ASSIGN_OR_RETURN(NodeId b, p.parse_bounds());

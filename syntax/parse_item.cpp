@@ -1,8 +1,7 @@
 // Items: the dispatch over item kinds, functions and their signatures,
 // traits, impls, associated consts and types, macro items.
-#include "syntax/parser.h"
-
 #include "syntax/keywords.h"
+#include "syntax/parser.h"
 
 namespace tamblet {
 
@@ -26,7 +25,8 @@ bool at_fn_start(const Parser& p, int n = 0) {
 // `default` as the qualifier of an associated item or impl, not a path.
 bool at_default_qualifier(const Parser& p) {
   if (!p.peek_keyword("default")) return false;
-  for (Str kw : {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"}) {
+  static constexpr Str kAfterDefault[] = {"fn", "const", "async", "unsafe", "safe", "extern", "type", "impl"};
+  for (Str kw : kAfterDefault) {
     if (p.peek_keyword(kw, 1)) return true;
   }
   return false;
@@ -347,7 +347,6 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
       return p.error_at(t.first_token(t.find(n, NodeKind::Vis)),
                         "visibility qualifiers are not permitted here");
     }
-    t.node(n).kind = NodeKind::Impl;
     return p.parse_impl(n);
   }
   int u = p.peek_keyword("const") ? 1 : 0;
@@ -361,7 +360,6 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
       hold_as_verbatim(p, n, start);
       return n;
     }
-    t.node(n).kind = NodeKind::Trait;
     return p.parse_trait(n);
   }
   if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
@@ -369,35 +367,27 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   if (dflt) return parse_fn(p, n);  // names what is missing
   u = p.peek_keyword("unsafe") ? 1 : 0;
   if (p.peek_keyword("static", u) || (p.peek_keyword("safe") && p.peek_keyword("static", 1))) {
-    t.node(n).kind = NodeKind::Static;
     return p.parse_static(n);
   }
   if (p.peek_keyword("mod", u)) {
-    t.node(n).kind = NodeKind::Mod;
     return p.parse_mod(n);
   }
   if (p.peek_keyword("extern") && p.peek_keyword("crate", 1)) {
-    t.node(n).kind = NodeKind::ExternCrate;
     return p.parse_extern_crate(n);
   }
   if (p.peek_keyword("extern", u)) {
-    t.node(n).kind = NodeKind::ForeignMod;
     return p.parse_foreign_mod(n);
   }
   if (p.peek_keyword("struct")) {
-    t.node(n).kind = NodeKind::Struct;
     return p.parse_struct(n);
   }
   if (p.peek_keyword("enum")) {
-    t.node(n).kind = NodeKind::Enum;
     return p.parse_enum(n);
   }
   if (p.peek_keyword("union") && p.peek_path_start(1) && p.peek_ident(1)) {
-    t.node(n).kind = NodeKind::Union;
     return p.parse_union(n);
   }
   if (p.peek_keyword("use")) {
-    t.node(n).kind = NodeKind::Use;
     return p.parse_use(n);
   }
   if (at_fn_qualifier(p)) return parse_fn(p, n);
@@ -425,8 +415,9 @@ bool Parser::peek_item_start() const {
     if (peek_group(Delim::Paren, 1)) n = 2;
   }
   if (at_fn_start(*this, n)) return true;
-  for (Str kw : {"const", "static", "type", "trait", "impl", "mod", "use", "struct",
-                              "enum", "extern"}) {
+  static constexpr Str kItemKeywords[] = {"const", "static", "type", "trait", "impl",
+                                          "mod",   "use",    "struct", "enum", "extern"};
+  for (Str kw : kItemKeywords) {
     if (!peek_keyword(kw, n)) continue;
     // `const {}` blocks, `static ||` closures and `extern` blocks of
     // functions are told apart by what follows.
@@ -435,13 +426,15 @@ bool Parser::peek_item_start() const {
     return true;
   }
   if (peek_keyword("unsafe", n)) {
-    for (Str kw : {"trait", "impl", "mod", "extern", "auto", "static"}) {
+    static constexpr Str kAfterUnsafe[] = {"trait", "impl", "mod", "extern", "auto", "static"};
+    for (Str kw : kAfterUnsafe) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;
   }
   if (peek_keyword("default", n)) {
-    for (Str kw : {"fn", "const", "async", "unsafe", "extern", "type", "impl"}) {
+    static constexpr Str kAfterDefaultItem[] = {"fn", "const", "async", "unsafe", "extern", "type", "impl"};
+    for (Str kw : kAfterDefaultItem) {
       if (peek_keyword(kw, n + 1)) return true;
     }
     return false;

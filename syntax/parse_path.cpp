@@ -24,7 +24,8 @@ bool at_single_eq(const Parser& p, int n) {
 }  // namespace
 
 bool Parser::peek_type_keyword() const {
-  for (Str kw : {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"}) {
+  static constexpr Str kTypeKeywords[] = {"for", "impl", "dyn", "fn", "unsafe", "extern", "_"};
+  for (Str kw : kTypeKeywords) {
     if (peek_keyword(kw)) return true;
   }
   return false;
@@ -59,7 +60,12 @@ Status Parser::parse_path_rest(NodeId path, PathStyle style) {
 
 Result<NodeId> Parser::parse_path_segment(PathStyle style) {
   NodeId seg = tree().new_node(NodeKind::PathSegment);
-  TRY(expect_ident(seg));
+  // `true` and `false` are paths of one segment to this grammar (ExprPath).
+  if (peek_keyword("true") || peek_keyword("false")) {
+    bump_into(seg);
+  } else {
+    TRY(expect_ident(seg));
+  }
   if (style == PathStyle::Mod) return seg;
   bool turbofish = peek_puncts("::") && peek_punct('<', 2);
   if (turbofish || (style == PathStyle::Type && at_args_open(*this))) {

@@ -1,7 +1,6 @@
 // Types.
-#include "syntax/parser.h"
-
 #include "syntax/keywords.h"
+#include "syntax/parser.h"
 
 namespace tamblet {
 
@@ -109,8 +108,7 @@ bool at_fn_pointer(const Parser& p) {
         t.node(first).children.size() == 1) {
       // The parenthesized path becomes a parenthesized trait bound.
       NodeId bound = t.new_node(NodeKind::TraitBound);
-      t.node(bound).children = {t.node(n).children[0], t.node(first).children[0],
-                                t.node(n).children[2]};
+      t.node(bound).children.assign_items(t.node(n).children[0], t.node(first).children[0], t.node(n).children[2]);
       return finish_bare_trait_object(p, bound, true);
     }
     return n;
@@ -233,7 +231,8 @@ bool Parser::peek_type_start() const {
       peek_group(Delim::None)) {
     return true;
   }
-  for (Str kw : {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"}) {
+  static constexpr Str kTypeStarts[] = {"_", "fn", "unsafe", "extern", "for", "impl", "dyn"};
+  for (Str kw : kTypeStarts) {
     if (peek_keyword(kw)) return true;
   }
   return false;

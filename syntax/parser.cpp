@@ -1,6 +1,7 @@
 #include "syntax/parser.h"
 
 
+#include "syntax/keywords.h"
 #include "syntax/stable_sort.h"
 #include "syntax/string.h"
 
@@ -195,6 +196,14 @@ Status Parser::expect_puncts(NodeId owner, Str seq) {
 
 Status Parser::expect_ident(NodeId owner) {
   if (!peek_ident()) return error_here("expected identifier");
+  const Token& t = tree().tok(pos_);
+  // A reserved word cannot name anything. The compiler's parser says so at
+  // this token, and still hands the item over: one error is enough.
+  if (!t.raw && is_reserved_word(tree().text_of(pos_))) {
+    Failure f = error_here("expected identifier, found keyword `" + String(tree().text_of(pos_)) + "`");
+    f.err->compiler_reports_it = true;
+    return f;
+  }
   bump_into(owner);
   return {};
 }

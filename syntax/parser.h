@@ -11,30 +11,16 @@
 // traits, impls), parse_item_other.cpp (structs, enums, unions, modules, use,
 // extern crates and blocks, statics, files).
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/always_inline.h"
+#include "syntax/bounds.h"
 #include "syntax/error.h"
 #include "syntax/str.h"
 #include "syntax/tree.h"
 #include "syntax/vec.h"
 
 namespace tamblet {
-
-// Nesting past this many levels (of groups, types, patterns, expressions,
-// blocks) stops the parse with an error instead of exhausting the stack.
-inline constexpr int kMaxNestingDepth = 2500;
-
-// Chains that the grammar reads in a loop cost the core no stack per link:
-// operators of one binding strength (`a + b + …`, `a && b && …`), postfix
-// operators and method calls (`x.f().g()?…`), prefix operators (`!!…x`) and
-// else-if chains. The tree still nests once per link, and the compiler's
-// later passes recurse over that: on rustc 1.95 past about 5 330 links
-// (11 270 for else-if) it overflows its stack. A chain stops a little below,
-// with an error, instead of handing the compiler an item that kills it
-// (scripts/nesting-limits measures the figures).
-inline constexpr int kMaxChainLinks = 5000;
-inline constexpr int kMaxElseIfLinks = 10500;
 
 // What one level of nesting is: the error past kMaxNestingDepth counts
 // the levels open at that point by these, in the user's terms.
@@ -157,8 +143,9 @@ class Parser {
   // "expected `kw`".
   Status expect_keyword(NodeId owner, Str kw);
   Status expect_puncts(NodeId owner, Str seq);
-  // Consume an identifier into owner (keywords allowed only when `any`), or
-  // fail with "expected identifier".
+  // Consume an identifier into owner, or fail with "expected identifier"
+  // ("expected identifier, found keyword `let`" for a reserved word: see
+  // is_reserved_word for the words that stay identifiers).
   Status expect_ident(NodeId owner);
 
   // Enter the group at the cursor (which must have delimiter d, else
@@ -336,7 +323,7 @@ class Parser {
 // whole-stream parse).
 template <class F>
 auto parse_whole(Tree& tree, uint32_t begin, uint32_t end, SpanId scope, F step)
-    -> decltype(step(std::declval<Parser&>()));
+    -> decltype(step(declval<Parser&>()));
 
 }  // namespace tamblet
 

@@ -1,6 +1,6 @@
 // Printing nodes back to tokens.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/string.h"
 #include "syntax/tree.h"

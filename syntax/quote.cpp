@@ -1,7 +1,6 @@
 #include "syntax/quote.h"
 
-#include <utility>
-
+#include "syntax/moves.h"
 #include "syntax/print.h"
 
 namespace tamblet {
@@ -23,7 +22,7 @@ Fill Fill::node(NodeId n) {
 
 Fill Fill::tokens(Vec<uint32_t> seq) {
   Fill f(Kind::Tokens);
-  f.seq_ = std::move(seq);
+  f.seq_ = tamblet::move(seq);
   return f;
 }
 
@@ -35,7 +34,7 @@ Fill Fill::ident(uint32_t token) {
 
 Fill Fill::repeat(Vec<Fill> items, Str separator) {
   Fill f(Kind::Repeat);
-  f.items_ = std::move(items);
+  f.items_ = tamblet::move(items);
   f.separator_.assign(separator);
   return f;
 }
@@ -139,7 +138,7 @@ Owned<const Template::Lexed> Template::lex(Str text) {
     }
     if (index == kNoHole) {
       index = static_cast<int>(lexed->names.size());
-      lexed->names.push_back(std::move(name));
+      lexed->names.push_back(tamblet::move(name));
     }
     lexed->hole_at[i] = index;
   }
@@ -169,7 +168,7 @@ class Emitter {
  public:
   Emitter(Tree& tree, SpanId span) : tree_(tree), span_(span) {}
 
-  Vec<uint32_t> take() { return std::move(out_); }
+  Vec<uint32_t> take() { return tamblet::move(out_); }
 
   // A template token, with the template's spacing unless overridden.
   void template_token(const Tree& from, uint32_t i, bool alone) {
@@ -314,7 +313,8 @@ class Emitter {
 
 Vec<uint32_t> Template::instantiate(Tree& tree, SpanId span, const Arg* args,
                                             size_t n) const {
-  Vec<const Fill*> fills(lexed_->names.size(), nullptr);
+  Vec<const Fill*> fills;
+  fills.assign(lexed_->names.size(), nullptr);
   for (size_t a = 0; a < n; ++a) {
     for (size_t k = 0; k < lexed_->names.size(); ++k) {
       if (lexed_->names[k] == args[a].name) fills[k] = &args[a].fill;

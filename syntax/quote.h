@@ -1,14 +1,14 @@
 // Quasi-quoting: token sequences built from Rust text with holes.
 //
-//   static const Template kFuture(
+//   static const Lazy<Template> kFuture(
 //       "::core::pin::Pin<Box<dyn ::core::future::Future<Output = $ret> + $bounds>>");
-//   Vec<uint32_t> toks = kFuture.instantiate(tree, span, {
+//   Vec<uint32_t> toks = kFuture->instantiate(tree, span, {
 //       {"ret", Fill::node(ret_type)},
-//       {"bounds", Fill::repeat(std::move(bounds), "+")}});
+//       {"bounds", Fill::repeat(tamblet::move(bounds), "+")}});
 //
-// The text is tokenized once, when the Template is made (a function-local static is
-// the intended use: its initialisation is thread-safe and it never changes
-// afterwards, so instantiating is reentrant). `$name` marks a hole.
+// The text is tokenized once, when the Template is made (a function-local
+// static Lazy is the intended use, see syntax/lazy.h: made once, it never
+// changes afterwards, so instantiating is reentrant). `$name` marks a hole.
 //
 // instantiate() appends the result to tree.tokens as ONE contiguous run of new
 // tokens whose groups are balanced and whose `match` indices point inside the
@@ -19,9 +19,8 @@
 // origin. A hole without a fill is left in the output as `$name`, so that the
 // parse of the result fails instead of silently dropping a piece.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <initializer_list>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/owned.h"
 #include "syntax/span.h"
@@ -69,8 +68,14 @@ struct Arg {
   Fill fill;
 };
 
+// An empty argument list, `{}`.
+struct NoArgs {};
+
 class Template {
  public:
+  // What a Lazy<Template> makes one from.
+  using Source = Str;
+
   explicit Template(Str text);
   ~Template();
   Template(const Template&) = delete;
@@ -80,12 +85,18 @@ class Template {
   // a template that did not instantiates to nothing.
   bool ok() const;
 
-  Vec<uint32_t> instantiate(Tree& tree, SpanId span, std::initializer_list<Arg> args) const {
-    return instantiate(tree, span, args.begin(), args.size());
+  // The arguments as a braced list, `{{"name", fill}, …}` or `{}` (the core
+  // has no <initializer_list>: a list binds to an array).
+  template <size_t N>
+  Vec<uint32_t> instantiate(Tree& tree, SpanId span, const Arg (&args)[N]) const {
+    return instantiate(tree, span, args, N);
   }
-  Vec<uint32_t> instantiate(Tree& tree, std::initializer_list<Arg> args) const {
-    return instantiate(tree, SpanId::call_site(), args.begin(), args.size());
+  template <size_t N>
+  Vec<uint32_t> instantiate(Tree& tree, const Arg (&args)[N]) const {
+    return instantiate(tree, SpanId::call_site(), args, N);
   }
+  Vec<uint32_t> instantiate(Tree& tree, SpanId span, NoArgs) const { return instantiate(tree, span, nullptr, 0); }
+  Vec<uint32_t> instantiate(Tree& tree, NoArgs) const { return instantiate(tree, SpanId::call_site(), nullptr, 0); }
   Vec<uint32_t> instantiate(Tree& tree, SpanId span, const Arg* args, size_t n) const;
 
   // The template's text and hole names, for test failure messages.

@@ -1,6 +1,6 @@
 // Span handles: the core never looks inside a span.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 namespace tamblet {
 

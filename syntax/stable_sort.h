@@ -1,9 +1,9 @@
 // A stable sort written here rather than taken from <algorithm>, whose header
 // costs every translation unit that includes it more than most of our sources.
 #pragma once
-#include <cstddef>
-#include <utility>
+#include <stddef.h>
 
+#include "syntax/moves.h"
 #include "syntax/owned.h"
 
 namespace tamblet {
@@ -17,10 +17,10 @@ void stable_sort(T* first, size_t n, Less less) {
   for (size_t start = 0; start < n; start += kRun) {
     const size_t end = n - start > kRun ? start + kRun : n;
     for (size_t i = start + 1; i < end; ++i) {
-      T value = std::move(first[i]);
+      T value = tamblet::move(first[i]);
       size_t j = i;
-      for (; j > start && less(value, first[j - 1]); --j) first[j] = std::move(first[j - 1]);
-      first[j] = std::move(value);
+      for (; j > start && less(value, first[j - 1]); --j) first[j] = tamblet::move(first[j - 1]);
+      first[j] = tamblet::move(value);
     }
   }
   if (n <= kRun) return;
@@ -33,14 +33,14 @@ void stable_sort(T* first, size_t n, Less less) {
       const size_t hi = n - mid > width ? mid + width : n;
       size_t a = lo, b = mid, out = lo;
       // The left run's element wins a tie: that keeps the sort stable.
-      while (a < mid && b < hi) to[out++] = std::move(less(from[b], from[a]) ? from[b++] : from[a++]);
-      while (a < mid) to[out++] = std::move(from[a++]);
-      while (b < hi) to[out++] = std::move(from[b++]);
+      while (a < mid && b < hi) to[out++] = tamblet::move(less(from[b], from[a]) ? from[b++] : from[a++]);
+      while (a < mid) to[out++] = tamblet::move(from[a++]);
+      while (b < hi) to[out++] = tamblet::move(from[b++]);
     }
-    std::swap(from, to);
+    tamblet::swap(from, to);
   }
   if (from != first) {
-    for (size_t i = 0; i < n; ++i) first[i] = std::move(from[i]);
+    for (size_t i = 0; i < n; ++i) first[i] = tamblet::move(from[i]);
   }
 }
 

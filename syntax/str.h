@@ -8,8 +8,9 @@
 // take a Str and their callers pass whatever text they hold; the other way
 // only explicitly.
 #pragma once
-#include <cstddef>
-#include <type_traits>
+#include <stddef.h>
+
+#include "syntax/traits.h"
 
 namespace tamblet {
 
@@ -21,17 +22,17 @@ class Str {
   constexpr Str(const char* data, size_t size) : data_(data), size_(size) {}
   constexpr Str(const char* text) : data_(text), size_(__builtin_strlen(text)) {}  // NOLINT: implicit by design
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Str> &&
+    requires(!is_same_v<remove_cvref_t<T>, Str> &&
              requires(const T& t) {
-               requires std::is_convertible_v<decltype(t.data()), const char*>;
-               requires std::is_convertible_v<decltype(t.size()), size_t>;
+               requires is_convertible_v<decltype(t.data()), const char*>;
+               requires is_convertible_v<decltype(t.size()), size_t>;
              })
   constexpr Str(const T& text) : data_(text.data()), size_(text.size()) {}  // NOLINT: implicit by design
 
   // An explicit copy into another text type (the tests' std::string and
   // std::string_view): `std::string(str)`.
   template <class T>
-    requires(std::is_constructible_v<T, const char*, size_t> && requires(const T& t) { t.data(); t.size(); })
+    requires(is_constructible_v<T, const char*, size_t> && requires(const T& t) { t.data(); t.size(); })
   constexpr explicit operator T() const {
     return T(data_, size_);
   }

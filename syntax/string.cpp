@@ -1,15 +1,16 @@
 #include "syntax/string.h"
 
-#include <utility>
+#include "syntax/heap.h"
+#include "syntax/moves.h"
 
 namespace tamblet {
 
 String& String::assign(Str text) {
   if (text.size() > cap_) {
     String copy(text);
-    return *this = std::move(copy);
+    return *this = tamblet::move(copy);
   }
-  __builtin_memmove(data_, text.data(), text.size());
+  libc::memmove(data_, text.data(), text.size());
   set_size(text.size());
   return *this;
 }
@@ -17,10 +18,12 @@ String& String::assign(Str text) {
 void String::grow(size_t need, Str tail) {
   size_t cap = cap_ * 2;
   if (cap < need) cap = need;
-  char* fresh = new char[cap + 1];
-  __builtin_memcpy(fresh, data_, size_);
-  if (!tail.empty()) __builtin_memcpy(fresh + size_, tail.data(), tail.size());
-  if (on_heap()) delete[] data_;
+  // Like a failed allocation, a length past any memory there is ends the process.
+  if (cap > size_t(-1) / 4) libc::abort();
+  char* fresh = static_cast<char*>(allocate_or_abort(cap + 1));
+  libc::memcpy(fresh, data_, size_);
+  if (!tail.empty()) libc::memcpy(fresh + size_, tail.data(), tail.size());
+  if (on_heap()) libc::free(data_);
   data_ = fresh;
   cap_ = cap;
 }

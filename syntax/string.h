@@ -7,12 +7,13 @@
 // lives inside the object: most identifiers and short messages never touch
 // the heap.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <type_traits>
-#include <utility>
+#include <stddef.h>
+#include <stdint.h>
 
+#include "syntax/c_library.h"
+#include "syntax/moves.h"
 #include "syntax/str.h"
+#include "syntax/traits.h"
 
 namespace tamblet {
 
@@ -38,7 +39,7 @@ class String {
 
   // An explicit copy into another text type, as Str's.
   template <class T>
-    requires(std::is_constructible_v<T, const char*, size_t> && requires(const T& t) { t.data(); t.size(); })
+    requires(is_constructible_v<T, const char*, size_t> && requires(const T& t) { t.data(); t.size(); })
   explicit operator T() const {
     return T(data_, size_);
   }
@@ -69,7 +70,7 @@ class String {
   String& append(Str text) {
     const size_t n = text.size();
     if (n > cap_ - size_) grow(size_ + n, text);
-    else if (n != 0) __builtin_memcpy(data_ + size_, text.data(), n);
+    else if (n != 0) libc::memcpy(data_ + size_, text.data(), n);
     set_size(size_ + n);
     return *this;
   }
@@ -103,7 +104,7 @@ class String {
   // line, as the rare path: every unit that appends would compile it again.
   void grow(size_t need, Str tail);
   void release() {
-    if (on_heap()) delete[] data_;
+    if (on_heap()) libc::free(data_);
     data_ = inline_;
     cap_ = kInline;
     set_size(0);
@@ -118,7 +119,7 @@ class String {
       other.cap_ = kInline;
       other.set_size(0);
     } else {
-      __builtin_memcpy(inline_, other.inline_, other.size_ + 1);
+      libc::memcpy(inline_, other.inline_, other.size_ + 1);
       size_ = other.size_;
       other.set_size(0);
     }
@@ -135,16 +136,16 @@ String concat(Str a, Str b);
 
 // The core's own text: String, Str and C strings (a literal, a char array).
 template <class T>
-concept CoreText = std::is_same_v<T, String> || std::is_same_v<T, Str> ||
-                   std::is_same_v<std::decay_t<const T&>, const char*>;
+concept CoreText = is_same_v<T, String> || is_same_v<T, Str> || is_same_v<T, const char*> ||
+                   is_char_array_v<T>;
 
 // The two texts one after the other. One side must be a String or a Str, so
 // that this never stands in for another type's operator+ (two literals, or
 // the tests' std::string, which has its own).
 template <class A, class B>
   requires(CoreText<A> && CoreText<B> &&
-           (std::is_same_v<A, String> || std::is_same_v<A, Str> || std::is_same_v<B, String> ||
-            std::is_same_v<B, Str>))
+           (is_same_v<A, String> || is_same_v<A, Str> || is_same_v<B, String> ||
+            is_same_v<B, Str>))
 String operator+(const A& a, const B& b) {
   return concat(Str(a), Str(b));
 }
@@ -153,7 +154,7 @@ template <class B>
   requires CoreText<B>
 String operator+(String&& a, const B& b) {
   a.append(Str(b));
-  return std::move(a);
+  return tamblet::move(a);
 }
 
 // The decimal digits of `magnitude`, after a '-' when `negative`.
@@ -161,10 +162,10 @@ String decimal_digits(unsigned long long magnitude, bool negative);
 
 // The decimal digits of n, with a '-' when it is negative.
 template <class Int>
-  requires std::is_integral_v<Int>
+  requires is_integral_v<Int>
 String decimal(Int n) {
   unsigned long long m = static_cast<unsigned long long>(n);
-  if constexpr (std::is_signed_v<Int>) {
+  if constexpr (is_signed_v<Int>) {
     // Negated as unsigned, which also holds the magnitude of the most negative value.
     if (n < 0) return decimal_digits(0ull - m, true);
   }

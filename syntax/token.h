@@ -1,6 +1,6 @@
 // The flat token model shared by the lexer, the host bridge and the tree.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "syntax/span.h"
 #include "syntax/no_index.h"

@@ -1,6 +1,6 @@
 // A half-open range of token indices in a Tree.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 namespace tamblet {
 

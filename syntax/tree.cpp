@@ -1,5 +1,7 @@
 #include "syntax/tree.h"
 
+#include "syntax/pair.h"
+
 namespace tamblet {
 
 Str delim_open_text(Delim d) {
@@ -24,7 +26,7 @@ Str delim_close_text(Delim d) {
 
 Str node_kind_name(NodeKind k) {
   static constexpr Str kNames[] = {
-#define NODE(Name) #Name,
+#define NODE(Name, Nesting, Layout, Accessors) #Name,
 #include "syntax/nodes.def"
 #undef NODE
   };
@@ -38,11 +40,11 @@ enum class Family : uint8_t { None, Type, Expr, Pat, Item };
 
 // The family of every kind, from its declaration in nodes.def.
 constexpr Family kFamilies[] = {
-#define NODE(Name) Family::None,
-#define TYPE_NODE(Name) Family::Type,
-#define EXPR_NODE(Name) Family::Expr,
-#define PAT_NODE(Name) Family::Pat,
-#define ITEM_NODE(Name) Family::Item,
+#define NODE(Name, Nesting, Layout, Accessors) Family::None,
+#define TYPE_NODE(Name, Nesting, Layout, Accessors) Family::Type,
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) Family::Expr,
+#define PAT_NODE(Name, Nesting, Layout, Accessors) Family::Pat,
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) Family::Item,
 #include "syntax/nodes.def"
 #undef NODE
 };
@@ -216,7 +218,8 @@ bool Tree::child_is(const Child& c, Str t) const {
 uint32_t Tree::first_token(NodeId n) const {
   // Descend through first children; a node without children prints nothing
   // itself, so move on to its next sibling's subtree.
-  Vec<std::pair<NodeId, size_t>> stack{{n, 0}};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, 0);
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
@@ -233,7 +236,8 @@ uint32_t Tree::first_token(NodeId n) const {
 }
 
 uint32_t Tree::last_token(NodeId n) const {
-  Vec<std::pair<NodeId, size_t>> stack{{n, node(n).children.size()}};
+  Vec<Pair<NodeId, size_t>> stack;
+  stack.emplace_back(n, node(n).children.size());
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();

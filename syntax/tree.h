@@ -5,12 +5,12 @@
 // kept in source order, so printing an unchanged node gives back exactly the
 // tokens it was parsed from, with their spans and spacing.
 #pragma once
-#include <cstdint>
-#include <new>
-#include <utility>
+#include <stdint.h>
 
 #include "syntax/arena.h"
 #include "syntax/hash_index.h"
+#include "syntax/heap.h"
+#include "syntax/moves.h"
 #include "syntax/no_index.h"
 #include "syntax/owned.h"
 #include "syntax/span.h"
@@ -21,13 +21,13 @@
 namespace tamblet {
 
 enum class NodeKind : uint8_t {
-#define NODE(Name) Name,
+#define NODE(Name, Nesting, Layout, Accessors) Name,
 #include "syntax/nodes.def"
 #undef NODE
 };
 
 inline constexpr int kNodeKindCount = 0
-#define NODE(Name) +1
+#define NODE(Name, Nesting, Layout, Accessors) +1
 #include "syntax/nodes.def"
 #undef NODE
     ;
@@ -93,9 +93,9 @@ class NodeStore {
   Node& operator[](size_t i) { return *at(i); }
   const Node& operator[](size_t i) const { return *at(i); }
   // Makes the next node in place, without children or with a copy of `copy`.
-  void emplace_back(NodeKind kind) { ::new (next_slot()) Node{kind, Children(children_)}; }
+  void emplace_back(NodeKind kind) { ::new (At{next_slot()}) Node{kind, Children(children_)}; }
   void emplace_back(NodeKind kind, const Children& copy) {
-    ::new (next_slot()) Node{kind, Children(copy, children_)};
+    ::new (At{next_slot()}) Node{kind, Children(copy, children_)};
   }
 
  private:
@@ -110,7 +110,7 @@ class NodeStore {
     Slot slots[kChunk];
   };
   Node* at(size_t i) const {
-    return std::launder(reinterpret_cast<Node*>(chunks_[i >> kShift]->slots[i & kMask].bytes));
+    return __builtin_launder(reinterpret_cast<Node*>(chunks_[i >> kShift]->slots[i & kMask].bytes));
   }
   // Storage for one more node, counted as made.
   void* next_slot() {
@@ -119,9 +119,9 @@ class NodeStore {
     ++size_;
     return slot;
   }
-  // A chunk left uninitialised (`new Chunk`, not `Chunk()`): its slots are
-  // raw storage until a node is made in them.
-  void add_chunk() { chunks_.push_back(Owned<Chunk>(new Chunk)); }
+  // A chunk left uninitialised: its slots are raw storage until a node is
+  // made in them.
+  void add_chunk() { chunks_.push_back(Owned<Chunk>(make_uninitialised_on_heap<Chunk>())); }
   Arena* children_;
   Vec<Owned<Chunk>> chunks_;
   size_t size_ = 0;

@@ -6,23 +6,22 @@
 // machinery was a third of the code g++ generated. This one keeps what the
 // core uses. Elements that can be copied as bytes (nearly all: indices, ids,
 // children, tokens) grow through one non-template function; others are moved
-// one by one. (Bytes are copied with __builtin_memcpy, which the GNU-style
-// compilers build.rs drives all have, rather than with <cstring>.)
+// one by one.
 //
 // A vector may live in an arena (see arena.h), as a tree's child lists do.
 // Like a container with a non-propagating allocator, it keeps its arena for
 // life: a copy is made on the heap unless an arena is given, and assigning
 // between vectors of different arenas copies the elements.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <initializer_list>
-#include <new>
-#include <type_traits>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/always_inline.h"
 #include "syntax/arena.h"
+#include "syntax/c_library.h"
+#include "syntax/heap.h"
+#include "syntax/moves.h"
+#include "syntax/traits.h"
 
 namespace tamblet {
 
@@ -30,18 +29,18 @@ namespace vec_detail {
 
 TAMBLET_ALWAYS_INLINE void* allocate(size_t bytes, size_t align, Arena* arena) {
   if (arena != nullptr) return arena->allocate(bytes, align);
-  return ::operator new(bytes);
+  return allocate_or_abort(bytes);
 }
 
 TAMBLET_ALWAYS_INLINE void release(void* p, Arena* arena) {
-  if (arena == nullptr) ::operator delete(p);
+  if (arena == nullptr) libc::free(p);
 }
 
 // The capacity for at least `need` elements of `elem` bytes, doubling; ends
 // the process past any memory there is, like a failed allocation.
 inline size_t grown_capacity(size_t cap, size_t need, size_t elem) {
   const size_t max = (size_t(-1) / 4) / elem;
-  if (need > max) std::abort();
+  if (need > max) libc::abort();
   size_t next = cap * 2;
   if (next == 0) next = 1;
   if (next > max) next = max;
@@ -52,7 +51,7 @@ inline size_t grown_capacity(size_t cap, size_t need, size_t elem) {
 // given back. Not a template: every vector of byte-copied elements shares it.
 inline void* regrow_bytes(void* old, size_t used, size_t cap_bytes, size_t align, Arena* arena) {
   void* fresh = allocate(cap_bytes, align, arena);
-  if (used != 0) __builtin_memcpy(fresh, old, used);
+  if (used != 0) libc::memcpy(fresh, old, used);
   if (old != nullptr) release(old, arena);
   return fresh;
 }
@@ -69,7 +68,24 @@ class Vec {
   Vec() = default;
   // Implicit, so a vector is made in an arena as `Children(&arena)`.
   Vec(Arena* arena) : arena_(arena) {}  // NOLINT: implicit by design
+#if defined(TAMBLET_STD_INITIALIZER_LIST)
+  // Only in the tests' and tools' build (CMakeLists.txt defines the macro
+  // and includes <initializer_list> for every unit of it, the core's too):
+  // their tables are braced lists. The shipped core has no C++ library.
   Vec(std::initializer_list<T> items) { append(items.begin(), items.end()); }
+  Vec& operator=(std::initializer_list<T> items) {
+    assign(items.begin(), items.end());
+    return *this;
+  }
+#else
+  // Without a list constructor, `Vec<uint32_t>{a, b}` would silently mean
+  // a copies of b: every call that no other constructor matches exactly
+  // (a braced list of elements, a count of another integer type) stops the
+  // build instead. The core adds elements one by one, or calls assign().
+  template <class First, class... Rest>
+    requires(!is_same_v<remove_cvref_t<First>, Vec>)
+  Vec(First&&, Rest&&...) = delete;
+#endif
   Vec(const T* first, const T* last) { append(first, last); }
   explicit Vec(size_t n) { resize(n); }
   Vec(size_t n, const T& value) { assign(n, value); }
@@ -106,10 +122,6 @@ class Vec {
     other.cap_ = 0;
     return *this;
   }
-  Vec& operator=(std::initializer_list<T> items) {
-    assign(items.begin(), items.end());
-    return *this;
-  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -133,12 +145,12 @@ class Vec {
   }
   void push_back(const T& value) {
     if (size_ == cap_) return push_back_slow(T(value));
-    ::new (static_cast<void*>(data_ + size_)) T(value);
+    ::new (At{data_ + size_}) T(value);
     ++size_;
   }
   void push_back(T&& value) {
     if (size_ == cap_) return push_back_slow(static_cast<T&&>(value));
-    ::new (static_cast<void*>(data_ + size_)) T(static_cast<T&&>(value));
+    ::new (At{data_ + size_}) T(static_cast<T&&>(value));
     ++size_;
   }
   template <class... Args>
@@ -147,7 +159,7 @@ class Vec {
       push_back_slow(T(static_cast<Args&&>(args)...));
       return back();
     }
-    T* slot = ::new (static_cast<void*>(data_ + size_)) T(static_cast<Args&&>(args)...);
+    T* slot = ::new (At{data_ + size_}) T(static_cast<Args&&>(args)...);
     ++size_;
     return *slot;
   }
@@ -162,22 +174,36 @@ class Vec {
   void resize(size_t n) {
     if (n < size_) return truncate(n);
     grow_to(n);
-    for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T();
+    for (; size_ < n; ++size_) ::new (At{data_ + size_}) T();
   }
   void resize(size_t n, const T& value) {
     if (n < size_) return truncate(n);
     if (n > cap_) {
       const T copy = value;  // `value` may be an element
       grow_to(n);
-      for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T(copy);
+      for (; size_ < n; ++size_) ::new (At{data_ + size_}) T(copy);
       return;
     }
-    for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T(value);
+    for (; size_ < n; ++size_) ::new (At{data_ + size_}) T(value);
   }
   void assign(size_t n, const T& value) {
     const T copy = value;
     clear();
     resize(n, copy);
+  }
+  // The shipped core's braced lists: `Vec<NodeId>::of(a, b)` and
+  // `v.assign_items(a, b)` (the items may be elements of v itself).
+  template <class... Items>
+  static Vec of(const Items&... items) {
+    Vec out;
+    out.reserve(sizeof...(Items));
+    (out.push_back(T(items)), ...);
+    return out;
+  }
+  template <class... Items>
+  void assign_items(const Items&... items) {
+    const T copies[] = {T(items)...};
+    assign(copies, copies + sizeof...(Items));
   }
   void assign(const T* first, const T* last) {
     if (first >= data_ && first < data_ + size_) {  // a part of this vector
@@ -194,7 +220,7 @@ class Vec {
     const T copy = value;  // `value` may be an element that moves
     const size_t at = static_cast<size_t>(pos - data_);
     open_gap(at, 1);
-    ::new (static_cast<void*>(data_ + at)) T(static_cast<const T&>(copy));
+    ::new (At{data_ + at}) T(static_cast<const T&>(copy));
     return data_ + at;
   }
   T* insert(const T* pos, size_t n, const T& value) {
@@ -202,7 +228,7 @@ class Vec {
     const size_t at = static_cast<size_t>(pos - data_);
     if (n == 0) return data_ + at;
     open_gap(at, n);
-    for (size_t i = 0; i < n; ++i) ::new (static_cast<void*>(data_ + at + i)) T(copy);
+    for (size_t i = 0; i < n; ++i) ::new (At{data_ + at + i}) T(copy);
     return data_ + at;
   }
   T* insert(const T* pos, const T* first, const T* last) {
@@ -214,7 +240,7 @@ class Vec {
       return insert(data_ + at, part.begin(), part.end());
     }
     open_gap(at, n);
-    for (size_t i = 0; i < n; ++i) ::new (static_cast<void*>(data_ + at + i)) T(first[i]);
+    for (size_t i = 0; i < n; ++i) ::new (At{data_ + at + i}) T(first[i]);
     return data_ + at;
   }
   T* erase(const T* pos) { return erase(pos, pos + 1); }
@@ -242,17 +268,17 @@ class Vec {
   friend bool operator!=(const Vec& a, const Vec& b) { return !(a == b); }
 
  private:
-  static constexpr bool kBytes = std::is_trivially_copyable_v<T>;
+  static constexpr bool kBytes = is_trivially_copyable_v<T>;
 
   void append(const T* first, const T* last) {
     const size_t n = static_cast<size_t>(last - first);
     if (n == 0) return;
     reserve(size_ + n);
     if constexpr (kBytes) {
-      __builtin_memcpy(static_cast<void*>(data_ + size_), first, n * sizeof(T));
+      libc::memcpy(static_cast<void*>(data_ + size_), first, n * sizeof(T));
       size_ += n;
     } else {
-      for (size_t i = 0; i < n; ++i, ++size_) ::new (static_cast<void*>(data_ + size_)) T(first[i]);
+      for (size_t i = 0; i < n; ++i, ++size_) ::new (At{data_ + size_}) T(first[i]);
     }
   }
   // Room for `n` elements, growing geometrically, so that a vector grown a
@@ -262,42 +288,42 @@ class Vec {
   }
   void push_back_slow(T&& value) {
     regrow(vec_detail::grown_capacity(cap_, size_ + 1, sizeof(T)));
-    ::new (static_cast<void*>(data_ + size_)) T(static_cast<T&&>(value));
+    ::new (At{data_ + size_}) T(static_cast<T&&>(value));
     ++size_;
   }
   // Moves the elements from `at` on by `n` places, leaving raw slots there.
   void open_gap(size_t at, size_t n) {
     grow_to(size_ + n);
     if constexpr (kBytes) {
-      __builtin_memmove(static_cast<void*>(data_ + at + n), data_ + at, (size_ - at) * sizeof(T));
+      libc::memmove(static_cast<void*>(data_ + at + n), data_ + at, (size_ - at) * sizeof(T));
     } else {
       for (size_t i = size_; i > at; --i) {
-        ::new (static_cast<void*>(data_ + i - 1 + n)) T(static_cast<T&&>(data_[i - 1]));
+        ::new (At{data_ + i - 1 + n}) T(static_cast<T&&>(data_[i - 1]));
         data_[i - 1].~T();
       }
     }
     size_ += n;
   }
   void truncate(size_t n) {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!is_trivially_destructible_v<T>) {
       for (size_t i = n; i < size_; ++i) data_[i].~T();
     }
     size_ = n;
   }
   void destroy_all() {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!is_trivially_destructible_v<T>) {
       for (size_t i = 0; i < size_; ++i) data_[i].~T();
     }
   }
   void regrow(size_t cap) {
-    if (cap > (size_t(-1) / 4) / sizeof(T)) std::abort();
+    if (cap > (size_t(-1) / 4) / sizeof(T)) libc::abort();
     if constexpr (kBytes) {
       data_ = static_cast<T*>(
           vec_detail::regrow_bytes(data_, size_ * sizeof(T), cap * sizeof(T), alignof(T), arena_));
     } else {
       T* fresh = static_cast<T*>(vec_detail::allocate(cap * sizeof(T), alignof(T), arena_));
       for (size_t i = 0; i < size_; ++i) {
-        ::new (static_cast<void*>(fresh + i)) T(static_cast<T&&>(data_[i]));
+        ::new (At{fresh + i}) T(static_cast<T&&>(data_[i]));
         data_[i].~T();
       }
       if (data_ != nullptr) vec_detail::release(data_, arena_);

@@ -1,5 +1,4 @@
-// Typed views of nodes: the layouts of examine/layouts.def (the prose of
-// syntax/nodes.def) as accessors.
+// Typed views of nodes: the layouts of syntax/nodes.def as accessors.
 //
 // A view is a tree and a node id, made where it is used and dropped after; it
 // reads the node's children each time it is asked, so it stays right while
@@ -8,9 +7,13 @@
 // token index (kNoOrigin when absent). Views only read; edits go through the
 // Tree, and new syntax through syntax/build.h. verify() (examine/) checks
 // that the trees follow the layouts these accessors rely on.
+//
+// The accessors that only name a child are declared with their kind in
+// nodes.def and made here, in a class NameFields per kind; the view of a
+// kind (NameView) derives from it and adds the accessors that take more.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/child_range.h"
 #include "syntax/str.h"
@@ -86,6 +89,35 @@ class NodeView {
   NodeId node_;
 };
 
+// ---- the accessors nodes.def declares ----------------------------------------
+
+#define VIEW_NODE(name, Kind) \
+  NodeId name() const { return first(NodeKind::Kind); }
+#define VIEW_NODES(name, Kind) \
+  Vec<NodeId> name() const { return all(NodeKind::Kind); }
+#define VIEW_NODES2(name, Kind, OrKind) \
+  Vec<NodeId> name() const { return all(NodeKind::Kind, NodeKind::OrKind); }
+#define VIEW_TOKEN(name, text) \
+  int name() const { return token(text); }
+#define VIEW_HAS_TOKEN(name, text) \
+  bool name() const { return token(text) >= 0; }
+#define VIEW_LEADING_TOKEN(name) \
+  uint32_t name() const { return token_at(0); }
+#define NODE(Name, Nesting, Layout, Accessors) \
+  class Name##Fields : public NodeView {       \
+   public:                                     \
+    using NodeView::NodeView;                  \
+    Accessors                                  \
+  };
+#include "syntax/nodes.def"
+#undef NODE
+#undef VIEW_NODE
+#undef VIEW_NODES
+#undef VIEW_NODES2
+#undef VIEW_TOKEN
+#undef VIEW_HAS_TOKEN
+#undef VIEW_LEADING_TOKEN
+
 // ---- shared pieces ----------------------------------------------------------
 
 // `'` ident, or from a macro's `$l:lifetime` fragment the same between its
@@ -115,16 +147,20 @@ class AttrView : public NodeView {
 };
 
 // Path `!` ident? tree
-class MacroCallView : public NodeView {
+class MacroCallView : public MacroCallFields {
  public:
-  using NodeView::NodeView;
-  NodeId path() const { return first(NodeKind::Path); }
+  using MacroCallFields::MacroCallFields;
   // The index of the delimited group held raw, or -1.
   int group_at() const {
     for (size_t i = 0; i < size(); ++i) {
       if (children()[i].is_tree()) return static_cast<int>(i);
     }
     return -1;
+  }
+  // The first token of that group (its Open, or a lone token), or kNoOrigin.
+  uint32_t group() const {
+    const int i = group_at();
+    return i < 0 ? kNoOrigin : children()[static_cast<size_t>(i)].index;
   }
   // The tokens the macro receives, [begin, end): the contents of its group.
   bool stream(uint32_t& begin, uint32_t& end) const {
@@ -145,10 +181,9 @@ class MacroCallView : public NodeView {
 // ---- paths ------------------------------------------------------------------
 
 // ident ( `:` `:`? GenericArgs | ParenArgs )?
-class PathSegmentView : public NodeView {
+class PathSegmentView : public PathSegmentFields {
  public:
-  using NodeView::NodeView;
-  uint32_t ident() const { return token_at(0); }
+  using PathSegmentFields::PathSegmentFields;
   // Whether the identifier is `text` (not a raw identifier).
   bool is(Str text) const {
     uint32_t i = ident();
@@ -162,15 +197,19 @@ class PathSegmentView : public NodeView {
   }
   // Just the identifier: no generic or parenthesized arguments.
   bool is_bare() const { return size() == 1; }
-  NodeId generic_args() const { return first(NodeKind::GenericArgs); }
+  // The GenericArgs or ParenArgs after the identifier, or invalid.
+  NodeId arguments() const {
+    for (const Child& c : children()) {
+      if (c.is_node()) return c.as_node();
+    }
+    return NodeId{};
+  }
 };
 
 // `:` `:`? PathSegment ( `:` `:` PathSegment )*
-class PathView : public NodeView {
+class PathView : public PathFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> segments() const { return all(NodeKind::PathSegment); }
-  NodeId first_segment() const { return first(NodeKind::PathSegment); }
+  using PathFields::PathFields;
   // The segment of a path of exactly one segment (a leading `::` allowed),
   // else invalid.
   NodeId single_segment() const {
@@ -194,25 +233,19 @@ class PathView : public NodeView {
 };
 
 // `<` GenericArg ,-list `>`
-class GenericArgsView : public NodeView {
+class GenericArgsView : public GenericArgsFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> args() const { return all(NodeKind::GenericArg); }
+  using GenericArgsFields::GenericArgsFields;
 };
 
 // ---- generics and bounds ----------------------------------------------------
 
 // `<` ( LifetimeParam | TypeParam | ConstParam ) ,-list `>`
-class GenericsView : public NodeView {
+class GenericsView : public GenericsFields {
  public:
-  using NodeView::NodeView;
+  using GenericsFields::GenericsFields;
   bool has_open() const { return token_is(0, "<"); }
   bool has_close() const { return size() >= 2 && token_is(size() - 1, ">"); }
-  // The lifetime and type parameters, in order (const parameters left out).
-  Vec<NodeId> lifetime_and_type_params() const {
-    return all(NodeKind::LifetimeParam, NodeKind::TypeParam);
-  }
-  Vec<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
 };
 
 // LifetimeParam: Attr* Lifetime ( `:` Bounds )?
@@ -224,15 +257,17 @@ class GenericParamView : public NodeView {
   // The child index of the name: the Lifetime node or the identifier.
   size_t name_at() const { return attr_count(); }
   NodeId lifetime() const { return first(NodeKind::Lifetime); }
-  // Whether a `:` follows the name.
-  bool has_colon() const { return token_is(name_at() + 1, ":"); }
+  // Whether a `:` follows the name, and its child index.
+  bool has_colon() const { return token_is(colon_at(), ":"); }
+  size_t colon_at() const { return name_at() + 1; }
+  // The Bounds after the colon, or invalid.
+  NodeId bounds() const { return has_colon() ? node_at(colon_at() + 1, NodeKind::Bounds) : NodeId{}; }
 };
 
 // ( TraitBound | Lifetime | UseBound ) +-list
-class BoundsView : public NodeView {
+class BoundsView : public BoundsFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> trait_bounds() const { return all(NodeKind::TraitBound); }
+  using BoundsFields::BoundsFields;
 };
 
 // `where` ( PredLifetime | PredType ) ,-list
@@ -241,25 +276,28 @@ class WhereClauseView : public NodeView {
   using NodeView::NodeView;
   // The index of the first predicate child (after `where`).
   static constexpr size_t kFirstPredicate = 1;
+  NodeId first_predicate() const {
+    for (const Child& c : children()) {
+      if (c.is_node()) return c.as_node();
+    }
+    return NodeId{};
+  }
 };
 
 // ---- types ------------------------------------------------------------------
 
 // QSelf? Path
-class TypePathView : public NodeView {
+class TypePathView : public TypePathFields {
  public:
-  using NodeView::NodeView;
+  using TypePathFields::TypePathFields;
   // The path of a type without a qualified self, else invalid.
   NodeId plain_path() const { return size() == 1 ? node_at(0, NodeKind::Path) : NodeId{}; }
-  NodeId path() const { return first(NodeKind::Path); }
 };
 
 // `&` Lifetime? `mut`? Type
-class TypeRefView : public NodeView {
+class TypeRefView : public TypeRefFields {
  public:
-  using NodeView::NodeView;
-  uint32_t amp() const { return token_at(0); }
-  bool is_mut() const { return token("mut") >= 0; }
+  using TypeRefFields::TypeRefFields;
   // The referenced type is the last child.
   size_t referent_at() const { return size() - 1; }
 };
@@ -271,10 +309,28 @@ class TypeParenView : public NodeView {
   NodeId inner() const { return node_at(1); }
 };
 
-// `-` `>` Type
-class ReturnTypeView : public NodeView {
+// `impl` Bounds
+class TypeImplView : public TypeImplFields {
  public:
-  using NodeView::NodeView;
+  using TypeImplFields::TypeImplFields;
+};
+
+// `*` ( `const` | `mut` ) Type
+class TypePtrView : public TypePtrFields {
+ public:
+  using TypePtrFields::TypePtrFields;
+  // The pointee's child index (the last child), or -1 when malformed.
+  int pointee_at() const { return size() >= 3 ? static_cast<int>(size()) - 1 : -1; }
+};
+
+// `-` `>` Type
+class ReturnTypeView : public ReturnTypeFields {
+ public:
+  using ReturnTypeFields::ReturnTypeFields;
+  // The arrow's second token (`>`); arrow_start() is the `-`.
+  uint32_t arrow_end() const { return token_at(1); }
+  // The type's child index, or -1.
+  int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
     NodeId t;
     for (const Child& c : children()) {
@@ -282,39 +338,36 @@ class ReturnTypeView : public NodeView {
     }
     return t;
   }
-  // The arrow's tokens, in order.
-  Vec<uint32_t> arrow() const {
-    Vec<uint32_t> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) out.push_back(c.index);
-    }
-    return out;
-  }
 };
 
 // ---- patterns ---------------------------------------------------------------
 
 // `ref`? `mut`? ident ( `@` Pat )?
-class PatIdentView : public NodeView {
+class PatIdentView : public PatIdentFields {
  public:
-  using NodeView::NodeView;
-  int mut_at() const { return token("mut"); }
-  // The name token: the first token after `ref` and `mut`, or kNoOrigin.
-  uint32_t name() const {
+  using PatIdentFields::PatIdentFields;
+  // The `mut` token, or kNoOrigin.
+  uint32_t mut_token() const {
+    const int m = mut_at();
+    return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
+  }
+  bool is_ref() const { return token_is(0, "ref"); }
+  // The name's child index: the number of `ref` and `mut` before it.
+  size_t name_at() const {
     size_t i = 0;
     while (token_is(i, "ref") || token_is(i, "mut")) ++i;
-    return token_at(i);
+    return i;
   }
+  // The name token, or kNoOrigin.
+  uint32_t name() const { return token_at(name_at()); }
 };
 
 // ---- functions --------------------------------------------------------------
 
 // Attr* ( `&` Lifetime? )? `mut`? `self` ( `:` Type )?
-class ReceiverView : public NodeView {
+class ReceiverView : public ReceiverFields {
  public:
-  using NodeView::NodeView;
-  // The `&` as a child index, or -1 (by-value receivers).
-  int amp_at() const { return token("&"); }
+  using ReceiverFields::ReceiverFields;
   // The receiver's own `mut` (not one inside its type), or -1.
   int mut_at() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -323,7 +376,15 @@ class ReceiverView : public NodeView {
     }
     return -1;
   }
-  int self_at() const { return token("self"); }
+  uint32_t self_token() const {
+    const int self = self_at();
+    return self < 0 ? kNoOrigin : token_at(static_cast<size_t>(self));
+  }
+  // The receiver's own `mut` token, or kNoOrigin.
+  uint32_t mut_token() const {
+    const int m = mut_at();
+    return m < 0 ? kNoOrigin : token_at(static_cast<size_t>(m));
+  }
   // The type of `self: Type`, or invalid for the shorthand forms.
   NodeId type() const {
     int self = self_at();
@@ -359,9 +420,9 @@ class FnArgView : public NodeView {
 
 // `const`? `async`? ( `unsafe` | `safe` )? Abi? `fn` ident Generics?
 //   ( ( Receiver | FnArg | Variadic ) ,-list ) ReturnType? WhereClause?
-class SignatureView : public NodeView {
+class SignatureView : public SignatureFields {
  public:
-  using NodeView::NodeView;
+  using SignatureFields::SignatureFields;
   // Whether `async` stands among the qualifiers (before `fn`).
   bool is_async() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -370,9 +431,6 @@ class SignatureView : public NodeView {
     }
     return false;
   }
-  int async_at() const { return token("async"); }
-  int fn_at() const { return token("fn"); }
-  NodeId generics() const { return first(NodeKind::Generics); }
   // The Open token of the argument group, as a child index, or -1.
   int args_open_at() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -397,55 +455,64 @@ class SignatureView : public NodeView {
     const int fn = fn_at();
     return fn >= 0 && token_at(static_cast<size_t>(fn) + 1) != kNoOrigin ? fn + 1 : -1;
   }
-  // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
-  Vec<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
   bool has_receiver() const {
     for (const Child& c : children()) {
       if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
     }
     return false;
   }
-  NodeId return_type() const { return first(NodeKind::ReturnType); }
   // The where clause, which is the last child when present.
   NodeId where_clause() const { return size() > 0 ? node_at(size() - 1, NodeKind::WhereClause) : NodeId{}; }
 };
 
 // { Attr(inner)* ( StmtLocal | StmtExpr | StmtMacro | Item | `;` )* }
+// A block's parts, found in one pass over its children.
+struct BlockParts {
+  uint32_t open = kNoOrigin;   // `{`
+  uint32_t close = kNoOrigin;  // `}`
+  size_t close_at = 0;         // the child index of `}`, where a statement appended goes
+  ChildRange inner_attrs;      // right after `{`
+  ChildRange stmts;            // between the inner attributes and `}`
+};
+
 class BlockView : public NodeView {
  public:
   using NodeView::NodeView;
   bool has_braces() const { return size() >= 2 && children().front().is_token() && children().back().is_token(); }
-  // The braces' tokens; kNoOrigin without braces.
-  uint32_t open() const { return has_braces() ? token_at(0) : kNoOrigin; }
-  uint32_t close() const { return has_braces() ? token_at(close_at()) : kNoOrigin; }
-  // The child index of `}`, where a statement appended goes.
-  size_t close_at() const { return has_braces() ? size() - 1 : size(); }
-  // The inner attributes, which stand right after `{`.
-  ChildRange inner_attrs() const { return range(has_braces() ? 1 : 0, stmts_at()); }
-  // The statements: the children between the inner attributes and `}`.
-  ChildRange stmts() const { return range(stmts_at(), close_at()); }
+  // All of them at once; empty (kNoOrigin braces) without braces.
+  // (Read through a plain pointer: this runs for every body rewritten.)
+  BlockParts parts() const {
+    const Children& kids = children();
+    const Child* c = kids.data();
+    const size_t n = kids.size();
+    BlockParts p;
+    if (n < 2 || !c[0].is_token() || !c[n - 1].is_token()) return p;
+    size_t first = 1;
+    while (first + 1 < n && c[first].is_node() && is_inner_attr(c[first].as_node())) ++first;
+    p.open = c[0].index;
+    p.close = c[n - 1].index;
+    p.close_at = n - 1;
+    p.inner_attrs = ChildRange(c + 1, c + first);
+    p.stmts = ChildRange(c + first, c + n - 1);
+    return p;
+  }
+  uint32_t open() const { return parts().open; }
+  uint32_t close() const { return parts().close; }
+  ChildRange inner_attrs() const { return parts().inner_attrs; }
+  ChildRange stmts() const { return parts().stmts; }
 
  private:
-  size_t stmts_at() const {
-    if (!has_braces()) return size();
-    size_t i = 1;
-    while (i < close_at() && is_inner_attr(i)) ++i;
-    return i;
-  }
-  bool is_inner_attr(size_t i) const {
-    NodeId attr = node_at(i, NodeKind::Attr);
-    return attr.valid() && AttrView(*tree_, attr).is_inner();
+  bool is_inner_attr(NodeId n) const {
+    return tree_->kind(n) == NodeKind::Attr && AttrView(*tree_, n).is_inner();
   }
 };
 
 // ---- items ------------------------------------------------------------------
 
 // Attr* Vis? `default`? Signature ( Block | `;` )
-class FnView : public NodeView {
+class FnView : public FnFields {
  public:
-  using NodeView::NodeView;
-  NodeId signature() const { return first(NodeKind::Signature); }
-  NodeId body() const { return first(NodeKind::Block); }
+  using FnFields::FnFields;
 };
 
 // The members of a trait or impl body: the child nodes after its opening
@@ -463,10 +530,9 @@ inline Vec<NodeId> body_members(const NodeView& item) {
 }
 
 // Attr* Vis? `const`? `unsafe`? `auto`? `trait` ident Generics? ( `:` Bounds )? WhereClause? { … }
-class TraitView : public NodeView {
+class TraitView : public TraitFields {
  public:
-  using NodeView::NodeView;
-  NodeId generics() const { return first(NodeKind::Generics); }
+  using TraitFields::TraitFields;
   // The Bounds after `trait Name:`, or invalid.
   NodeId supertraits() const {
     int colon = token(":");
@@ -476,10 +542,9 @@ class TraitView : public NodeView {
 };
 
 // Attr* `default`? `const`? `unsafe`? `impl` Generics? … Type WhereClause? { … }
-class ImplView : public NodeView {
+class ImplView : public ImplFields {
  public:
-  using NodeView::NodeView;
-  NodeId generics() const { return first(NodeKind::Generics); }
+  using ImplFields::ImplFields;
   Vec<NodeId> members() const { return body_members(*this); }
 };
 

@@ -20,7 +20,7 @@
 // walk_children(n) runs, so a replacement is walked exactly when the hook calls
 // walk_children after replacing.
 #pragma once
-#include <cstddef>
+#include <stddef.h>
 
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -34,7 +34,10 @@ inline constexpr int kMaxWalkDepth = 20000;
 class VisitMut {
  public:
   explicit VisitMut(Tree& tree) : tree_(tree) {}
-  virtual ~VisitMut();
+  // Not virtual: a visitor is never deleted through a VisitMut*, and a
+  // virtual destructor would bring a deleting one, which calls the C++
+  // runtime's operator delete.
+  ~VisitMut() = default;
 
   // Dispatches to visit_<Kind>.
   void visit(NodeId n);
@@ -42,7 +45,7 @@ class VisitMut {
   // The default hooks (descend) are defined in walk.cpp, and so is the
   // table of virtual functions: a unit that defines a visitor does not
   // compile the hundred-odd defaults again.
-#define NODE(Name) virtual void visit_##Name(NodeId n);
+#define NODE(Name, Nesting, Layout, Accessors) virtual void visit_##Name(NodeId n);
 #include "syntax/nodes.def"
 #undef NODE
 

@@ -33,9 +33,15 @@ for tool in rustc clang-cl-14 clang++-14 llvm-lib-14 llvm-ar-14 llvm-nm-14 llvm-
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# Compiled as Cargo compiles a build script.
+# Compiled as Cargo compiles a build script; for the Windows cases also as
+# it is compiled there, where everything under cfg(unix) is left out (the
+# jobserver client among it), warnings denied so that nothing goes unused.
 rustc --edition 2021 --crate-name build_script_build --crate-type bin -C debuginfo=0 \
     "$root/build.rs" -o "$work/build-script"
+sed 's/#\[cfg(unix)\]/#[cfg(any())]/' "$root/build.rs" >"$work/build_windows.rs"
+grep -q '#\[cfg(any())\]' "$work/build_windows.rs" || fail "build.rs has no cfg(unix) parts to leave out"
+rustc --edition 2021 --crate-name build_script_build --crate-type bin -C debuginfo=0 -D warnings \
+    "$work/build_windows.rs" -o "$work/build-script-windows"
 
 # The entry points of the C ABI.
 mapfile -t entry_points < <(sed -nE 's/^[a-z_0-9* ]*[ *](tamblet_[a-z_]+)\(.*/\1/p' "$root/include/tamblet_abi.h")
@@ -67,15 +73,17 @@ cargo_env() {
 }
 
 # run_script NAME HOST PATH VAR=VALUE…: the build script in a clean
-# environment; its stdout, stderr and status in $work/NAME.{out,err,status}.
+# environment (the one compiled as on Windows for a Windows host); its
+# stdout, stderr and status in $work/NAME.{out,err,status}.
 run_script() {
-    local name=$1 host=$2 path=$3
+    local name=$1 host=$2 path=$3 script="$work/build-script"
     shift 3
+    [[ "$host" != *-windows-* ]] || script="$work/build-script-windows"
     mkdir -p "$work/$name"
     local status=0
     # shellcheck disable=SC2046 # cargo_env prints words
     env -i PATH="$path" OUT_DIR="$work/$name" $(cargo_env "$host") "$@" \
-        "$work/build-script" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+        "$script" >"$work/$name.out" 2>"$work/$name.err" || status=$?
     echo "$status" >"$work/$name.status"
 }
 
@@ -95,7 +103,7 @@ check_build() {
     local formats
     formats=$(llvm-readobj-14 --file-headers "$lib" | sed -n 's/^Format: //p' | sort | uniq -c | sed 's/^ *//')
     [[ "$formats" == "$units $format" ]] || fail "$name: expected $units members of $format, found: $formats"
-    # The C ABI's entry points defined; nothing undefined that is C++
+    # The C ABI's entry points defined; nothing that no member defines is C++
     # (Itanium names start with _Z, MSVC's with ?).
     llvm-nm-14 --defined-only --extern-only --just-symbol-name "$lib" 2>/dev/null | sort -u >"$work/$name.defined"
     local entry
@@ -103,7 +111,8 @@ check_build() {
         grep -qx "$prefix$entry" "$work/$name.defined" || fail "$name: $archive does not define $prefix$entry"
     done
     local cxx_undefined
-    cxx_undefined=$(llvm-nm-14 --undefined-only --just-symbol-name "$lib" 2>/dev/null | grep -E '^(\?|_{1,2}Z)' | sort -u || true)
+    llvm-nm-14 --undefined-only --just-symbol-name "$lib" 2>/dev/null | sort -u | comm -23 - "$work/$name.defined" >"$work/$name.undefined"
+    cxx_undefined=$(grep -E '^(\?|_{1,2}Z)' "$work/$name.undefined" || true)
     [[ -z "$cxx_undefined" ]] || fail "$name: the core needs C++ library symbols:"$'\n'"$cxx_undefined"
     if [[ -n "$crt" ]]; then
         local directives
@@ -111,33 +120,36 @@ check_build() {
         [[ "$directives" == "$units" ]] || fail "$name: $directives of $units objects ask for $crt"
     fi
     echo "build_script_runs: $name: $archive, $units $format objects, the ${#entry_points[@]} entry points, no C++ library: ok"
+    echo "build_script_runs: $name: needs $(tr '\n' ' ' <"$work/$name.undefined")"
 }
 
 windows=x86_64-pc-windows-msvc
 features=fxsr,sse,sse2
 # On Windows Cargo's jobserver is a semaphore named in CARGO_MAKEFLAGS.
-run_script msvc-default "$work/windows:$system_path" "$windows" \
+run_script msvc-default "$windows" "$work/windows:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=4 \
     CARGO_MAKEFLAGS="-j --jobserver-fds=__rust_jobserver_semaphore_3128 --jobserver-auth=__rust_jobserver_semaphore_3128"
 check_build msvc-default tamblet_core.lib COFF-x86-64 "" 1 msvcrt.lib
 
-run_script msvc-clang-cl "$system_path" "$windows" \
+run_script msvc-clang-cl "$windows" "$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features,crt-static" NUM_JOBS=3 TAMBLET_WERROR=1 \
     CXX=clang-cl-14 AR=llvm-lib-14
 check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 3 libcmt.lib
 
-run_script macos "$work/macos:$system_path" aarch64-apple-darwin \
+run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 2
 
-run_script freebsd "$work/freebsd:$system_path" x86_64-unknown-freebsd \
+run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
 check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
 
 # The messages: nothing for Cargo, one error and one help line, exit 1.
 printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
-chmod +x "$work/g++17"
+printf '#!/bin/sh\nexec clang-cl-14 "$@" /std:c++17\n' >"$work/cl17"
+chmod +x "$work/g++17" "$work/cl17"
 linux=x86_64-unknown-linux-gnu
+msvc_help="help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
 gnu_help="help: install g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
 # name | host | PATH | variables | the message
 messages=(
@@ -145,10 +157,12 @@ messages=(
 $gnu_help"
     "too-old|$linux|$system_path|CXX=$work/g++17|error: tamblet needs a C++20 compiler, and \`$work/g++17\` (set by CXX) is too old: under -std=c++20 it compiles C++17 (__cplusplus 201703)
 help: install a newer g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+    "too-old-cl|$windows|$system_path|CXX=$work/cl17|error: tamblet needs a C++20 compiler, and \`$work/cl17\` (set by CXX) is too old: under /std:c++20 it compiles C++17 (_MSVC_LANG 201703)
+$msvc_help"
     "missing-wrapped|$linux|$system_path|HOST_CXX=ccache /nonexistent/g++|error: tamblet needs a C++20 compiler, and \`/nonexistent/g++\` (set by HOST_CXX) cannot be run: not found
 $gnu_help"
     "no-cl.exe|$windows|$system_path||error: tamblet needs a C++20 compiler, and \`cl.exe\` (the default for $windows) cannot be run: not found
-help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+$msvc_help"
 )
 for case in "${messages[@]}"; do
     IFS='|' read -r name host path var expected <<<"$case"

@@ -11,8 +11,17 @@
 //! exactly as rustc's short format shows it, without the error code
 //! (`mismatched types: expected `u8`, found `&str``). `//~^ ERROR …` refers to
 //! the line above (one `^` per line). Every error rustc reports must have a
-//! marker and every marker an error; warnings are ignored. A new case is just a
-//! new file.
+//! marker and every marker an error. A new case is just a new file.
+//!
+//! Where a fixture pins more of an error than its message and place, three
+//! more markers say where the rest stands, and a fixture with one marker of a
+//! kind must have them all: every item of that kind in the fixture then needs
+//! its marker. (A warning is pinned by denying its lint.)
+//!
+//! - `//~ LABEL <column> <label>`: a secondary label of an error (the primary
+//!   one is part of the message);
+//! - `//~ NOTE <column> <message>` and `//~ HELP <column> <message>`: a note
+//!   or help with a span in the fixture, at its first span.
 //!
 //! The "Common errors" section of the crate docs (host/doc.md) quotes rustc's
 //! output for some of these fixtures: each quote is a `text` block preceded by
@@ -27,17 +36,39 @@ use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::thread;
 
-use rustc_support::{macro_library, reported_errors, rustc, Diagnostic};
+use rustc_support::json::Json;
+use rustc_support::{macro_library, reported, rustc, Diagnostic};
 
-fn expected_errors(source: &str) -> Result<Vec<Diagnostic>, String> {
+/// What a marker pins.
+#[derive(Clone, Copy, Debug, PartialEq, Eq, PartialOrd, Ord)]
+enum Kind {
+    Error,
+    Label,
+    Note,
+    Help,
+}
+
+const KINDS: [(Kind, &str); 4] =
+    [(Kind::Error, "ERROR"), (Kind::Label, "LABEL"), (Kind::Note, "NOTE"), (Kind::Help, "HELP")];
+
+fn kind_name(kind: Kind) -> &'static str {
+    KINDS.iter().find(|(k, _)| *k == kind).map_or("?", |(_, name)| name)
+}
+
+fn expected_markers(source: &str) -> Result<Vec<(Kind, Diagnostic)>, String> {
     let mut expected = Vec::new();
     for (index, line) in source.lines().enumerate() {
         let Some(at) = line.find("//~") else { continue };
         let marker = &line[at + 3..];
         let carets = marker.chars().take_while(|&c| c == '^').count();
         let rest = marker[carets..].trim_start();
-        let Some(rest) = rest.strip_prefix("ERROR ") else {
-            return Err(format!("line {}: a marker must read `//~ ERROR <column> <message>`", index + 1));
+        let Some((kind, rest)) =
+            KINDS.iter().find_map(|&(kind, name)| Some((kind, rest.strip_prefix(name)?.strip_prefix(' ')?)))
+        else {
+            return Err(format!(
+                "line {}: a marker must read `//~ ERROR <column> <message>` (or LABEL, NOTE, HELP)",
+                index + 1
+            ));
         };
         let (column, message) = rest.trim_start().split_once(' ').unwrap_or((rest, ""));
         let column = column
@@ -47,9 +78,56 @@ fn expected_errors(source: &str) -> Result<Vec<Diagnostic>, String> {
             .checked_sub(carets)
             .filter(|&n| n >= 1)
             .ok_or_else(|| format!("line {}: the marker points above the file", index + 1))?;
-        expected.push(Diagnostic { line: line_number, column, message: message.trim().to_string() });
+        expected.push((kind, Diagnostic { line: line_number, column, message: message.trim().to_string() }));
     }
     Ok(expected)
+}
+
+/// Where a span of rustc's JSON starts, if it is in `file`.
+fn span_start(span: &Json, file: &str) -> Option<(usize, usize)> {
+    if span.get("file_name").as_str() != Some(file) {
+        return None;
+    }
+    Some((span.get("line_start").as_usize()?, span.get("column_start").as_usize()?))
+}
+
+/// Everything a marker can pin, from rustc's `--error-format=json
+/// --json=diagnostic-short` output: errors as the short format renders them,
+/// and their secondary labels, notes and helps
+/// that have a span in `file`.
+fn reported_markers(stderr: &str, file: &str) -> Result<Vec<(Kind, Diagnostic)>, String> {
+    let mut found = Vec::new();
+    for line in stderr.lines().filter(|l| l.starts_with('{')) {
+        let diagnostic = Json::parse(line).map_err(|e| format!("rustc's JSON: {e}"))?;
+        let level = diagnostic.get("level").as_str();
+        if level != Some("error") {
+            continue;
+        }
+        let rendered = diagnostic.get("rendered").as_str().unwrap_or("");
+        found.extend(reported(rendered, file, "error").into_iter().map(|d| (Kind::Error, d)));
+        for span in diagnostic.get("spans").items() {
+            let Some(label) = span.get("label").as_str() else { continue };
+            if span.get("is_primary").as_bool() {
+                continue;
+            }
+            if let Some((line, column)) = span_start(span, file) {
+                found.push((Kind::Label, Diagnostic { line, column, message: label.to_string() }));
+            }
+        }
+        for child in diagnostic.get("children").items() {
+            let kind = match child.get("level").as_str() {
+                Some("note") => Kind::Note,
+                Some("help") => Kind::Help,
+                _ => continue,
+            };
+            let Some((line, column)) = child.get("spans").items().iter().find_map(|s| span_start(s, file)) else {
+                continue;
+            };
+            let message = child.get("message").as_str().unwrap_or("").to_string();
+            found.push((kind, Diagnostic { line, column, message }));
+        }
+    }
+    Ok(found)
 }
 
 /// Compiles one fixture (a path relative to `root`) as a library crate and
@@ -82,21 +160,30 @@ fn compile(
 
 fn check_fixture(root: &Path, fixture: &Path, library: &Path, rustc: &Path, out_dir: &Path) -> Result<(), String> {
     let source = fs::read_to_string(root.join(fixture)).map_err(|e| format!("cannot read: {e}"))?;
-    let mut expected = expected_errors(&source)?;
-    if expected.is_empty() {
+    let mut expected = expected_markers(&source)?;
+    if !expected.iter().any(|(k, _)| *k == Kind::Error) {
         return Err("no `//~ ERROR` marker: a compile-fail fixture must expect an error".into());
     }
     let file = fixture.to_str().ok_or("fixture path is not UTF-8")?;
-    let (success, stderr) = compile(root, fixture, &["--error-format=short"], library, rustc, out_dir)?;
-    let mut reported = reported_errors(&stderr, file);
+    let json = ["--error-format=json", "--json=diagnostic-short"];
+    let (success, stderr) = compile(root, fixture, &json, library, rustc, out_dir)?;
+    // Errors are always checked; the other kinds where the fixture pins one.
+    let pinned = |kind: Kind| kind == Kind::Error || expected.iter().any(|(k, _)| *k == kind);
+    let mut reported: Vec<(Kind, Diagnostic)> =
+        reported_markers(&stderr, file)?.into_iter().filter(|(k, _)| pinned(*k)).collect();
     expected.sort();
     reported.sort();
     if success {
         return Err(format!("compiled without errors, expected:\n{}", list(&expected)));
     }
     if expected != reported {
+        let rendered: String = stderr
+            .lines()
+            .filter_map(|l| Json::parse(l).ok())
+            .filter_map(|d| d.get("rendered").as_str().map(str::to_string))
+            .collect();
         return Err(format!(
-            "expected errors:\n{}\nreported errors:\n{}\nrustc said:\n{stderr}",
+            "expected:\n{}\nreported:\n{}\nrustc said:\n{rendered}",
             list(&expected),
             list(&reported)
         ));
@@ -310,11 +397,11 @@ fn common_error_quotes_and_rendered_errors_are_read() {
     assert!(check_quote(&quote(&["error[E1]: first"]), &errors).is_err());
 }
 
-fn list(diagnostics: &[Diagnostic]) -> String {
-    if diagnostics.is_empty() {
+fn list(markers: &[(Kind, Diagnostic)]) -> String {
+    if markers.is_empty() {
         return "  (none)".into();
     }
-    diagnostics.iter().map(|d| format!("  {d}")).collect::<Vec<_>>().join("\n")
+    markers.iter().map(|(k, d)| format!("  {} {d}", kind_name(*k))).collect::<Vec<_>>().join("\n")
 }
 
 #[test]
@@ -362,16 +449,23 @@ fn compile_fail_fixtures() {
 
 #[test]
 fn markers_and_short_format_are_read() {
-    let source = "a\n#[x] //~ ERROR 1 first message\nb //~^ ERROR 3 on the line above\n";
+    let d = |line, column, message: &str| Diagnostic { line, column, message: message.into() };
+    let source = "a\n#[x] //~ ERROR 1 first message\nb //~^ ERROR 3 on the line above\n\
+                  c //~ LABEL 2 unused\n//~^^ LABEL 4 a label\n//~ NOTE 1 a note\n//~ HELP 9 a help\n";
     assert_eq!(
-        expected_errors(source).unwrap(),
+        expected_markers(source).unwrap(),
         vec![
-            Diagnostic { line: 2, column: 1, message: "first message".into() },
-            Diagnostic { line: 2, column: 3, message: "on the line above".into() },
+            (Kind::Error, d(2, 1, "first message")),
+            (Kind::Error, d(2, 3, "on the line above")),
+            (Kind::Label, d(4, 2, "unused")),
+            (Kind::Label, d(3, 4, "a label")),
+            (Kind::Note, d(6, 1, "a note")),
+            (Kind::Help, d(7, 9, "a help")),
         ]
     );
-    assert!(expected_errors("//~ ERROR x message").is_err());
-    assert!(expected_errors("//~^ ERROR 1 message").is_err());
+    for bad in ["//~ ERROR x message", "//~^ ERROR 1 message", "//~ NOTES 1 x", "//~ LABEL", "//~ WARN 1 x"] {
+        assert!(expected_markers(bad).is_err(), "accepted {bad:?}");
+    }
 
     let stderr = "f.rs:4:1: error: expected #[tamblet] or #[tamblet(?Send)]\n\
                   f.rs:8:9: error[E0308]: mismatched types: expected `u8`, found `&str`\n\
@@ -379,10 +473,63 @@ fn markers_and_short_format_are_read() {
                   g.rs:1:1: error: elsewhere\n\
                   error: aborting due to 2 previous errors\n";
     assert_eq!(
-        reported_errors(stderr, "f.rs"),
+        reported(stderr, "f.rs", "error"),
+        vec![d(4, 1, "expected #[tamblet] or #[tamblet(?Send)]"), d(8, 9, "mismatched types: expected `u8`, found `&str`")]
+    );
+    assert_eq!(reported(stderr, "f.rs", "warning"), vec![d(2, 5, "unused import")]);
+}
+
+#[test]
+fn json_diagnostics_are_read() {
+    // Shaped as rustc writes them: a label elsewhere and one in another file,
+    // a note with a span, a help without one, a warning (not pinned), the
+    // closing summary.
+    let span = |file: &str, line: usize, column: usize, primary: bool, label: &str| {
+        let label = if label.is_empty() { "null".to_string() } else { format!("\"{label}\"") };
+        format!(
+            r#"{{"file_name":"{file}","line_start":{line},"column_start":{column},"is_primary":{primary},"label":{label}}}"#
+        )
+    };
+    let error = format!(
+        r#"{{"level":"error","rendered":"f.rs:3:9: error[E0515]: cannot return: returns\n","spans":[{},{},{}],"children":[{{"level":"note","message":"inferred here","spans":[{}]}},{{"level":"help","message":"no span","spans":[]}}]}}"#,
+        span("f.rs", 3, 9, true, "returns"),
+        span("f.rs", 2, 13, false, "borrowed here"),
+        span("std.rs", 1, 1, false, "elsewhere"),
+        span("f.rs", 1, 28, false, ""),
+    );
+    let warning = format!(
+        r#"{{"level":"warning","rendered":"f.rs:5:1: warning: missing documentation for a method\n","spans":[{}],"children":[]}}"#,
+        span("f.rs", 5, 1, true, "")
+    );
+    let summary = r#"{"level":"error","rendered":"error: aborting due to 1 previous error\n","spans":[],"children":[]}"#;
+    let stderr = format!("{error}\n{warning}\n{summary}\nnot json\n");
+    let d = |line, column, message: &str| Diagnostic { line, column, message: message.into() };
+    assert_eq!(
+        reported_markers(&stderr, "f.rs").unwrap(),
         vec![
-            Diagnostic { line: 4, column: 1, message: "expected #[tamblet] or #[tamblet(?Send)]".into() },
-            Diagnostic { line: 8, column: 9, message: "mismatched types: expected `u8`, found `&str`".into() },
+            (Kind::Error, d(3, 9, "cannot return: returns")),
+            (Kind::Label, d(2, 13, "borrowed here")),
+            (Kind::Note, d(1, 28, "inferred here")),
         ]
     );
+    assert!(reported_markers("{\"level\":", "f.rs").is_err());
+}
+
+#[test]
+fn json_values_are_read() {
+    let line = r#"{"level":"error","code":{"code":"E0515"},"spans":[{"line_start":3,"is_primary":true,"label":"a \"b\" \u00e9 \ud83d\ude00"}],"children":[],"x":-1.5e2,"n":null,"t":false}"#;
+    let value = Json::parse(line).unwrap();
+    assert_eq!(value.get("level").as_str(), Some("error"));
+    assert_eq!(value.get("code").get("code").as_str(), Some("E0515"));
+    let span = &value.get("spans").items()[0];
+    assert_eq!(span.get("line_start").as_usize(), Some(3));
+    assert!(span.get("is_primary").as_bool());
+    assert_eq!(span.get("label").as_str(), Some("a \"b\" é 😀"));
+    assert_eq!(value.get("x"), &Json::Number(-150.0));
+    assert!(value.get("children").items().is_empty());
+    assert_eq!(value.get("missing"), &Json::Null);
+    let deep = "[".repeat(100);
+    for bad in ["", "{", "[1,]", "{\"a\" 1}", "\"\\x\"", "\"\\ud800\"", "tru", "[1] 2", deep.as_str()] {
+        assert!(Json::parse(bad).is_err(), "accepted {bad:?}");
+    }
 }

@@ -3,6 +3,9 @@
 # output compiles there too: the crate itself, the documentation examples
 # (doctests) and every example program (examples/*.rs), each run to completion.
 #
+# Then the README's advice for a crate under #![deny(warnings)], which must
+# hold with this compiler and with the current one (cargo on PATH).
+#
 # Usage: tests/msrv.sh [RUSTC]   (default /usr/bin/rustc, Debian's package)
 # Cargo comes from the same directory as that rustc (Debian's /usr/bin/cargo
 # by default: rustup's comes first on PATH, so neither is taken from PATH).
@@ -13,6 +16,7 @@
 set -euo pipefail
 
 rustc=${1:-/usr/bin/rustc}
+current_cargo=$(command -v cargo || true)
 bin=$(dirname "$rustc")
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ ! -x "$rustc" || ! -x "$bin/cargo" ]]; then
@@ -59,4 +63,65 @@ for example in "${examples[@]}"; do
     echo "msrv: example $example"
     RUSTFLAGS="-D warnings" run run --quiet --example "$example"
 done
+
+# The README's advice for #![deny(warnings)]: a trait used as `dyn` whose
+# async fn has a default body, in a crate that denies warnings, builds with
+# the advice on this compiler (which warns where_clauses_object_safety
+# without it) and on the current one (which knows that lint only as removed,
+# itself a warning).
+advice=$(grep -oE '#!\[allow\(renamed_and_removed_lints[^]]*\)\]' README.md | head -n 1)
+if [[ -z "$advice" ]]; then
+    echo "msrv: the README gives no #![allow(renamed_and_removed_lints, …)] advice" >&2
+    exit 1
+fi
+mkdir -p "$work/deny-warnings/src"
+cat >"$work/deny-warnings/Cargo.toml" <<EOF
+[package]
+name = "deny-warnings"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+tamblet = { path = "$work" }
+
+[workspace]
+EOF
+lib_with() {
+    cat >"$work/deny-warnings/src/lib.rs" <<EOF
+#![deny(warnings)]
+$1
+
+use tamblet::tamblet;
+
+#[tamblet]
+pub trait Greeter: Send {
+    async fn name(&self) -> String;
+    async fn greet(&self) -> String {
+        format!("hello, {}", self.name().await)
+    }
+}
+
+pub fn shared(greeter: &dyn Greeter) -> &dyn Greeter {
+    greeter
+}
+EOF
+}
+cd "$work/deny-warnings"
+# Without the advice this compiler refuses the crate: the case is the one the advice is for.
+lib_with ""
+if run build --quiet 2>"$work/deny-warnings.err"; then
+    echo "msrv: the #![deny(warnings)] crate builds without the advice: it no longer shows the case" >&2
+    exit 1
+fi
+grep -q where_clauses_object_safety "$work/deny-warnings.err" || { cat "$work/deny-warnings.err" >&2; exit 1; }
+lib_with "$advice"
+run build --quiet
+echo "msrv: $advice under #![deny(warnings)] with $("$rustc" --version | cut -d' ' -f1-2): ok"
+if [[ -z "$current_cargo" || "$current_cargo" == "$bin/cargo" ]]; then
+    echo "msrv: no newer cargo on PATH to check the advice with" >&2
+    exit 1
+fi
+"$current_cargo" build --quiet --offline --target-dir "$work/target-current"
+echo "msrv: $advice under #![deny(warnings)] with $("$(dirname "$current_cargo")/rustc" --version | cut -d' ' -f1-2): ok"
 echo "msrv: ok"

@@ -7,7 +7,8 @@
 //! rustc must end on its own: no signal, no internal compiler error, no stack
 //! overflow.
 //!
-//! The depths are the attribute's bounds (src/nesting.cpp, syntax/parser.h);
+//! The depths are the attribute's bounds (syntax/bounds.h, src/nesting.cpp;
+//! tests/cpp/bounds_docs_test.cpp checks the figures below against them);
 //! scripts/nesting-limits measures what rustc 1.95 builds on its 8 MiB main
 //! thread, which they stay below. Without the rewriting's bounds, a body of
 //! 778 to 780 nested blocks, legal to rustc, overflowed rustc's stack when it

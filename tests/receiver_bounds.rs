@@ -6,6 +6,9 @@
 //! across an `.await`. The calls run on a concrete type and, where the
 //! receiver can dispatch, through a trait object.
 
+// `self: &Box<Self>` is one of the receiver forms under test.
+#![allow(clippy::borrowed_box)]
+
 mod user_support;
 
 use std::future::Future;

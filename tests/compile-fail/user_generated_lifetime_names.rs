@@ -4,16 +4,18 @@
 // for its own.
 use tamblet::tamblet;
 
-#[tamblet] //~ ERROR 1 the name `'tamblet` is already used for a generic parameter in this item's generic parameters: already used
+#[tamblet]
 pub trait Method {
     async fn future<'tamblet>(&'tamblet self, x: &'tamblet u8);
+    //~^ ERROR 5 the name `'tamblet` is already used for a generic parameter in this item's generic parameters: already used
     async fn elided<'life0>(&self, x: &'life0 u8);
     //~^ ERROR 29 the name `'life0` is already used for a generic parameter in this item's generic parameters: already used
 }
 
-#[tamblet] //~ ERROR 1 lifetime name `'tamblet` shadows a lifetime name that is already in scope: lifetime `'tamblet` already in scope
+#[tamblet]
 pub trait Outer<'tamblet> {
     async fn f(&self, x: &'tamblet u8);
+    //~^ ERROR 5 lifetime name `'tamblet` shadows a lifetime name that is already in scope: lifetime `'tamblet` already in scope
 }
 
 #[tamblet]

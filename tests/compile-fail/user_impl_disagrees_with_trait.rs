@@ -27,9 +27,10 @@ impl Store for Direct {
 
 pub struct Local;
 
-#[tamblet(?Send)] //~ ERROR 1 method `get` has an incompatible type for trait: expected trait `Future<Output = u8> + Send`, found trait `Future<Output = u8>`
+#[tamblet(?Send)]
 impl Store for Local {
     async fn get(&self, _key: &str) -> u8 {
+    //~^ ERROR 5 method `get` has an incompatible type for trait: expected trait `Future<Output = u8> + Send`, found trait `Future<Output = u8>`
         1
     }
 }
@@ -39,7 +40,8 @@ pub trait Journal {
     async fn append(&self, line: String);
 }
 
-#[tamblet] //~ ERROR 1 method `append` has an incompatible type for trait: expected trait `Future<Output = ()>`, found trait `Future<Output = ()> + Send`
+#[tamblet]
 impl Journal for Plain {
     async fn append(&self, _line: String) {}
+    //~^ ERROR 5 method `append` has an incompatible type for trait: expected trait `Future<Output = ()>`, found trait `Future<Output = ()> + Send`
 }

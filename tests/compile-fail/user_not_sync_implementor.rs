@@ -9,17 +9,17 @@ use tamblet::tamblet;
 pub trait Counter {
     async fn add(&self, n: u8) -> u8;
     fn name(&self) -> String;
-    async fn greeting(&self) -> String {
-        format!("hello {}", self.name())
+    async fn greeting(&self) -> String { //~ NOTE 24 required by a bound in `Counter::greeting`
+        format!("hello {}", self.name()) //~^ NOTE 24 required by a bound in `Counter::greeting`
     }
 }
 
-pub struct Local(Cell<u8>);
+pub struct Local(Cell<u8>); //~ NOTE 12 required because it appears within the type `Local`
 
 #[tamblet]
 impl Counter for Local {
     async fn add(&self, n: u8) -> u8 { //~ ERROR 5 future cannot be sent between threads safely: future created by async block is not `Send`
-        self.0.set(self.0.get() + n);
+        self.0.set(self.0.get() + n); //~^ NOTE 19 captured value is not `Send` because `&` references cannot be sent unless their referent is `Sync`
         self.0.get()
     }
     fn name(&self) -> String {

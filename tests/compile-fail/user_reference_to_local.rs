@@ -1,8 +1,8 @@
 // Returning a reference to a local. Written with `return`, the error stands
-// at the user's `return` expression. As the body's value, it stands at the
-// attribute: the future's result is the binding the rewriting generates
-// (call-site tokens), so the compiler blames that binding rather than the
-// user's `&local` (a plain `async fn` reports it at `&local`).
+// at the user's `return` expression. As the body's value, the future returns
+// the binding the rewriting generates, so the compiler's message is the one
+// for a value that references a local (a plain `async fn` says "reference to
+// local variable"); it stands at the user's `&local`, as in a plain `async fn`.
 use tamblet::tamblet;
 
 #[tamblet]
@@ -13,7 +13,7 @@ pub trait Names {
 
 pub struct Mem;
 
-#[tamblet] //~ ERROR 1 cannot return value referencing local variable `local`: returns a value referencing data owned by the current function
+#[tamblet]
 impl Names for Mem {
     async fn explicit(&self) -> &str {
         let local = String::from("x");
@@ -21,6 +21,7 @@ impl Names for Mem {
     }
     async fn tail(&self) -> &str {
         let local = String::from("x");
-        &local
+        &local //~ ERROR 9 cannot return value referencing local variable `local`: returns a value referencing data owned by the current function
+        //~^ LABEL 9 `local` is borrowed here
     }
 }

@@ -95,7 +95,7 @@ TEST(Owned, MovesReleasesAndDeletesOnce) {
     Counted* raw = c.release();
     EXPECT_FALSE(c);
     EXPECT_EQ(alive, 1);
-    delete raw;
+    free_on_heap(raw);  // how the core gives back what make() made
     EXPECT_EQ(alive, 0);
     c = Owned<Counted>::make(9);
   }

@@ -175,6 +175,37 @@ TEST(Expand, UnsafeAsyncTraitMethod) {
            "Self: 'tamblet;"})));
 }
 
+// A method with a body ends its signature at the span of the written
+// signature's last token (the compiler draws the method's span from the
+// first token to the last); a method without one keeps its call-site end.
+// The first method's rewrite must not reach the nodes the second shares.
+TEST(Expand, ASignatureWithABodyEndsWhereTheWrittenOneEnds) {
+  Rewrite t("trait T { async fn twice(&self) -> u8 { 2 } async fn get(&self) -> u8; }");
+  ASSERT_TRUE(t.ok()) << t.error();
+  Vec<uint32_t> twice = t.sig_tokens(0);
+  ASSERT_GE(twice.size(), 2u);
+  EXPECT_EQ(t.tree().text_of(twice.back()), "tamblet");
+  EXPECT_EQ(t.span(twice.back()), t.src.span_of("u8", 0));
+  EXPECT_EQ(t.span(twice[twice.size() - 2]), t.src.span_of("u8", 0));  // the lifetime's `'`
+  Vec<uint32_t> get = t.sig_tokens(1);
+  EXPECT_EQ(t.span(get.back()), SpanId::call_site());
+  EXPECT_TRUE(same_tokens(t.tree(), get,
+      "fn get<'life0, 'tamblet>(&'life0 self) -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = u8> "
+      "+ ::core::marker::Send + 'tamblet>> where 'life0: 'tamblet, Self: 'tamblet"));
+
+  // Without a where clause the boxed future's last `>` is the end.
+  Rewrite i("impl T for S { async fn make() -> Vec<u8> { Vec::new() } async fn other() -> u8 { 1 } }");
+  ASSERT_TRUE(i.ok()) << i.error();
+  Vec<uint32_t> make = i.sig_tokens(0);
+  EXPECT_EQ(i.tree().text_of(make.back()), ">");
+  EXPECT_EQ(i.span(make.back()), i.src.span_of(">", 1));  // after the `>` of `->`
+  EXPECT_EQ(i.span(make[make.size() - 2]), SpanId::call_site());
+  EXPECT_EQ(i.span(i.sig_tokens(1).back()), i.src.span_of("u8", 1));
+  EXPECT_TRUE(same_tokens(i.tree(), make,
+      "fn make<'tamblet>() -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Vec<u8>> "
+      "+ ::core::marker::Send + 'tamblet>>"));
+}
+
 TEST(Expand, NoMustUseInImpls) {
   Rewrite r("impl T for S { async fn f(&self) {} }");
   ASSERT_TRUE(r.ok()) << r.error();

@@ -21,7 +21,7 @@ TEST(RenderError, EightTreesWithStartAndEndSpans) {
   const SpanId start = SpanId::input(3);
   const SpanId end = SpanId::input(8);
   Vec<uint32_t> out;
-  render_error(tree, Error{"expected `;`", start, end}, out);
+  render_error(tree, Error{"expected `;`", start, end, false}, out);
   EXPECT_EQ(render(tree, out), ":: core :: compile_error ! { \"expected `;`\" }");
 
   struct Expected {
@@ -99,6 +99,17 @@ TEST(Handler, ArgumentErrorIsTheWholeOutput) {
       EXPECT_EQ(inv.tree.tok(i).origin, kNoOrigin) << bad;  // nothing of the item
     }
   }
+}
+
+// A keyword where a name must stand: the compiler's parser has reported it
+// at that token, so the output is empty (no item, no second error); any
+// other syntax error is rendered.
+TEST(Handler, ErrorTheCompilerReportsItselfIsNotRepeated) {
+  Invocation keyword("", "trait T { async fn f<let>(&self); }");
+  EXPECT_TRUE(tamblet(keyword.tree, keyword.args_range, keyword.item_range).empty());
+  Invocation other("", "trait T { async fn f<8>(&self); }");
+  EXPECT_EQ(render(other.tree, tamblet(other.tree, other.args_range, other.item_range)),
+            ":: core :: compile_error ! { \"expected identifier or lifetime\" }");
 }
 
 TEST(Handler, ItemWithoutAsyncFnComesBackTokenForToken) {

@@ -125,6 +125,48 @@ TEST(ParseItem, ContextualWordsAsNames) {
             std::string::npos);
 }
 
+// A reserved word where Rust wants a name is refused at that word, in the
+// compiler's own words: the compiler reports the same error there and still
+// hands the item over, and one error is all the user should see. Raw
+// identifiers name anything; the words reserved only in some editions or
+// places are names (ContextualWordsAsNames).
+TEST(ParseItem, ReservedWordsAreNotNames) {
+  const std::string_view reserved[] = {
+      "abstract", "as",     "become", "box",   "break",  "const",   "continue", "do",     "else",  "enum",  "extern",
+      "false",    "final",  "fn",     "for",   "if",     "impl",    "in",       "let",    "loop",  "macro", "match",
+      "mod",      "move",   "mut",    "override", "priv", "pub",    "ref",      "return", "static", "struct", "trait",
+      "true",     "type",   "typeof", "unsafe", "unsized", "use",   "virtual",  "where",  "while", "yield"};
+  // `@` stands for the word.
+  const std::string_view places[] = {
+      "trait T { async fn f<@>(&self); }",
+      "impl T for S { async fn f<'a, @: Send>(&self) {} }",
+      "trait T { fn f<const @: u8>(); }",
+      "trait T { async fn @(&self); }",
+      "trait T { type @; }",
+      "trait T { const @: u8; }",
+      "trait @ {}",
+      "impl T for S { async fn f(&self, mut @: u8) {} }",
+      "struct S { pub @: u8 }",
+      "enum E { pub @ }",
+      "mod @ {}",
+  };
+  for (std::string_view word : reserved) {
+    for (std::string_view place : places) {
+      // `const fn` starts a function, whose name the `:` then lacks.
+      if (word == "fn" && place == places[5]) continue;
+      const size_t at = place.find('@');
+      std::string input = std::string(place.substr(0, at)) + std::string(word) + std::string(place.substr(at + 1));
+      // Which occurrence of the word's text (Source::span_of) is the word.
+      int before = 0;
+      for (size_t i = place.find(word); i < at; i = place.find(word, i + 1)) ++before;
+      const std::string message = "expected identifier, found keyword `" + std::string(word) + "`";
+      expect_error(ErrorCase{input, message, word, before}, item_production());
+    }
+  }
+  expect_round_trip("trait r#trait { async fn r#fn<r#let, const r#in: u8>(&self, mut r#mut: u8); type r#type; }",
+                    item_production());
+}
+
 // Macro fragments arrive in invisible groups (`__open` … `__close` here).
 TEST(ParseItem, MacroFragmentsPrintBackExactly) {
   const char* cases[] = {

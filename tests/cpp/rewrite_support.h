@@ -100,10 +100,12 @@ class Rewrite {
   }
   SpanId span(uint32_t token) { return token == kNoOrigin ? SpanId{} : tree().tok(token).span; }
   // The location of a span resolved at mixed-site, or an invalid span.
-  SpanId location_if_mixed(SpanId s) {
+  SpanId location_if_mixed(SpanId s) { return location_if_resolved_at(s, SpanId::mixed_site()); }
+  // The location of a span resolved at `resolution`, or an invalid span.
+  SpanId location_if_resolved_at(SpanId s, SpanId resolution) {
     if (!s.is_derived() || s.index() >= tree().derivations.size()) return SpanId{0x7FFFFFFEu};
     const SpanDerivation& d = tree().derivations[s.index()];
-    return d.resolution == SpanId::mixed_site() ? d.location : SpanId{0x7FFFFFFEu};
+    return d.resolution == resolution ? d.location : SpanId{0x7FFFFFFEu};
   }
 
  private:

@@ -53,12 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"EveryKindOfArgument",
                  "impl T for S { async fn f(mut self, x: &str, mut y: u8, _: String, (a, b): (u8, u8)) { g() } }",
                  wrapped("let mut __self = self; let mut y = y; let __arg3 = __arg3; "
-                         "let (a, b) = { let __arg4 = __arg4; __arg4 }; let _: () = { g() };")},
+                         "let __arg4 = __arg4; let (a, b) = __arg4; let _: () = { g() };")},
         BodyCase{"CfgAttributesAreCopiedOthersAreNot",
                  "impl T for S { async fn f(#[cfg(feature = \"x\")] z: u8, #[allow(unused)] w: u8, "
                  "#[cfg(a)] #[cfg(b)] (p, q): (u8, u8)) {} }",
                  wrapped("#[cfg(feature = \"x\")] let z = z; let w = w; "
-                         "#[cfg(a)] #[cfg(b)] let (p, q) = { let __arg2 = __arg2; __arg2 }; let _: () = {};")},
+                         "#[cfg(a)] #[cfg(b)] let __arg2 = __arg2; #[cfg(a)] #[cfg(b)] let (p, q) = __arg2; let _: () = {};")},
         BodyCase{"CfgPathMustBeExactlyCfg",
                  "impl T for S { async fn f(#[::cfg(a)] x: u8, #[cfg::x] y: u8) {} }",
                  wrapped("let x = x; let y = y; let _: () = {};")},
@@ -70,9 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                  wrapped("let __self = self; let _: () = {};")},
         BodyCase{"TypedReceiverAndPatterns",
                  "impl T for S { async fn f(self: Box<Self>, [a, ..]: [u8; 2], S(c): S, &d: Ref) {} }",
-                 wrapped("let __self = self; let [a, ..] = { let __arg1 = __arg1; __arg1 }; "
-                         "let S(c) = { let __arg2 = __arg2; __arg2 }; let &d = { let __arg3 = __arg3; __arg3 }; "
+                 wrapped("let __self = self; let __arg1 = __arg1; let [a, ..] = __arg1; "
+                         "let __arg2 = __arg2; let S(c) = __arg2; let __arg3 = __arg3; let &d = __arg3; "
                          "let _: () = {};")},
+        // The argument a `ref mut` binding borrows from is itself `mut`.
+        BodyCase{"RefMutBindingInAPattern",
+                 "impl T for S { async fn f(&self, (ref mut a, mut b, _): (u8, u8, u8), (mut c, ref d): (u8, u8)) {} }",
+                 wrapped("let __self = self; let mut __arg1 = __arg1; let (ref mut a, mut b, _) = __arg1; "
+                         "let __arg2 = __arg2; let (mut c, ref d) = __arg2; let _: () = {};")},
         BodyCase{"MutTypedReceiver", "impl T for S { async fn f(mut self: Box<Self>, s: &mut Self) {} }",
                  wrapped("let mut __self = self; let _: () = {};")},
         BodyCase{"NoReceiverNoReplacement", "impl T for S { async fn f(x: u8) -> u8 { self.x } }",
@@ -136,6 +141,37 @@ TEST(TransformBlock, WrapperCarriesTheAsyncSpanAndBracesStay) {
   EXPECT_EQ(r.tree().tok(body[body.size() - 3]).span, async_span);  // `}` of async move
   // The template's own tokens inside are call-site.
   expect_found_spans(r, body, {{"if", 0, kFromCallSite}, {"__ret", 0, kFromCallSite}});
+}
+
+// The result stands where the user's code gives it: the final `__ret` at the
+// body's value (its `}` without one), the early `return __ret` at the written
+// return type, the `;` that ends the binding of the body's value at the
+// body's `}`; all resolved at the call site. Each method has its own.
+TEST(TransformBlock, ResultSpansAreTheUsersCode) {
+  Rewrite r("impl T for S { async fn f(&self) -> u8 { let x = 1; x } "
+            "async fn g(&self) -> Option<u8> { return None; } async fn h(&self) { work() } }");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const SpanId cs = SpanId::call_site();
+  auto at = [&](uint32_t token) { return r.location_if_resolved_at(r.span(token), cs); };
+  Vec<uint32_t> f = r.body_tokens(0);
+  // `__ret` #0 is the pattern of `Some(__ret)`, #2 the binding: call-site.
+  EXPECT_EQ(r.span(r.find(f, "__ret", 0)), cs);
+  EXPECT_EQ(at(r.find(f, "__ret", 1)), r.src.span_of("u8"));
+  EXPECT_EQ(r.span(r.find(f, "__ret", 2)), cs);
+  EXPECT_EQ(at(r.find(f, "__ret", 3)), r.src.span_of("x", 1));
+  // `;` #0 ends `return __ret`, #1 the receiver's rebinding, #2 is the user's.
+  EXPECT_EQ(r.span(r.find(f, ";", 0)), cs);
+  EXPECT_EQ(r.span(r.find(f, ";", 2)), r.src.span_of(";", 0));
+  EXPECT_EQ(at(r.find(f, ";", 3)), r.src.span_of("}", 0));
+
+  Vec<uint32_t> g = r.body_tokens(1);
+  EXPECT_EQ(at(r.find(g, "__ret", 1)), r.src.span_of("Option"));
+  EXPECT_EQ(at(r.find(g, "__ret", 3)), r.src.span_of("}", 1));  // no value: the `}`
+
+  Vec<uint32_t> h = r.body_tokens(2);  // `let _: () = { work() };`
+  EXPECT_EQ(at(r.find(h, ";", 1)), r.src.span_of("}", 2));
+  EXPECT_TRUE(same_tokens(r.tree(), h,
+      "{ Box::pin(async move { let __self = self; let _: () = { work() }; }) }"));
 }
 
 TEST(TransformBlock, RebindingSpans) {

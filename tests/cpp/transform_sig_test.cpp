@@ -26,11 +26,13 @@ TEST(TransformSig, WorkedExampleTokenForToken) {
   const SpanId amp1 = s.span_of("&", 1);
   const SpanId args = s.span_of("(&self, x: &str)");
   const SpanId name = s.span_of("f", 1);
+  // `'tamblet` is declared at the method's `async`, resolved at the call site.
+  const SpanId future = r.tree().resolved_at(s.span_of("async"), kCall);
   Vec<ExpectedToken> want = {
       {"fn", s.span_of("async"), '-'}, {"f", name, '-'}, {"<", name, 'A'},
       {"'", amp0, 'J'}, {"life0", amp0, '-'}, {",", kCall, 'A'},
       {"'", amp1, 'J'}, {"life1", amp1, '-'}, {",", kCall, 'A'},
-      {"'", kCall, 'J'}, {"tamblet", kCall, '-'}, {">", args, 'A'},
+      {"'", future, 'J'}, {"tamblet", future, '-'}, {">", args, 'A'},
       {"(", args, '-'}, {"&", amp0, 'A'}, {"'", amp0, 'J'}, {"life0", amp0, '-'},
       {"self", s.span_of("self"), '-'}, {",", s.span_of(","), 'A'}, {"x", s.span_of("x"), '-'},
       {":", s.span_of(":"), 'A'}, {"&", amp1, 'A'}, {"'", amp1, 'J'}, {"life1", amp1, '-'},
@@ -230,6 +232,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SigCase>& info) { return std::string(info.param.name); });
 
 // ---- spans of the pieces the rewriting adds ----
+
+// The inferred bounds of a default method stand at the receiver's `self`
+// (resolved at the call site); each method has its own, and without a
+// receiver they stay call-site.
+TEST(TransformSig, InferredBoundsStandAtTheReceiver) {
+  Rewrite r("trait Tr { async fn a(&self) {} async fn b(self: Arc<Self>) {} async fn c() { Self::x() } }");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const SpanId cs = SpanId::call_site();
+  auto at = [&](uint32_t token) { return r.location_if_resolved_at(r.span(token), cs); };
+  Vec<uint32_t> a = r.sig_tokens(0);
+  expect_run_spans(r, a, "Self", {{":", kFromCallSite}});
+  // `::core::marker::Sync` (the fourth `core`, the second `marker`), then a
+  // call-site `+`.
+  EXPECT_EQ(at(r.find(a, "core", 3)), r.src.span_of("self", 0));
+  EXPECT_EQ(at(r.find(a, "marker", 1)), r.src.span_of("self", 0));
+  EXPECT_EQ(at(r.find(a, "Sync")), r.src.span_of("self", 0));
+  EXPECT_EQ(r.span(r.find(a, "+", 2)), cs);  // #0 and #1 are the return type's
+  Vec<uint32_t> b = r.sig_tokens(1);
+  EXPECT_EQ(at(r.find(b, "Sync")), r.src.span_of("self", 1));
+  EXPECT_EQ(at(r.find(b, "Send", 1)), r.src.span_of("self", 1));  // #0 is the future's
+  Vec<uint32_t> c = r.sig_tokens(2);
+  EXPECT_EQ(r.span(r.find(c, "Send", 1)), cs);
+  EXPECT_TRUE(same_tokens(r.tree(), a,
+      "fn a<'life0, 'tamblet>(&'life0 self) -> " + future("()") +
+          " where 'life0: 'tamblet, Self: ::core::marker::Sync + 'tamblet"));
+}
 
 TEST(TransformSig, NoReturnTypeGivesACallSiteArrowAndUnit) {
   Rewrite r("trait T { async fn f(); }");

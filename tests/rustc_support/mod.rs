@@ -1,12 +1,14 @@
 //! Running the real compiler on test crates: the macro library that cargo
-//! built for this test run, the rustc that loads it, and the errors of its
-//! short output format.
+//! built for this test run, the rustc that loads it, the errors of its
+//! short output format and its JSON diagnostics.
 
 #![allow(dead_code)]
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
+
+pub mod json;
 
 #[derive(Debug, Clone, PartialEq, Eq, PartialOrd, Ord)]
 pub struct Diagnostic {
@@ -24,6 +26,11 @@ impl std::fmt::Display for Diagnostic {
 /// Errors of rustc's `--error-format=short` output that belong to `file`:
 /// `file:line:col: error[CODE]: message`.
 pub fn reported_errors(stderr: &str, file: &str) -> Vec<Diagnostic> {
+    reported(stderr, file, "error")
+}
+
+/// The same for `level` (`error` or `warning`).
+pub fn reported(stderr: &str, file: &str, level: &str) -> Vec<Diagnostic> {
     let mut found = Vec::new();
     for line in stderr.lines() {
         let Some(rest) = line.strip_prefix(file).and_then(|r| r.strip_prefix(':')) else { continue };
@@ -31,7 +38,7 @@ pub fn reported_errors(stderr: &str, file: &str) -> Vec<Diagnostic> {
         let (Some(l), Some(c), Some(tail)) = (parts.next(), parts.next(), parts.next()) else { continue };
         let (Ok(line_number), Ok(column)) = (l.parse(), c.parse()) else { continue };
         let tail = tail.trim_start();
-        let Some(after) = tail.strip_prefix("error") else { continue };
+        let Some(after) = tail.strip_prefix(level) else { continue };
         // Skip an error code such as `[E0308]`.
         let after = match after.strip_prefix('[') {
             Some(code) => code.split_once(']').map_or("", |(_, m)| m),
