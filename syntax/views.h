@@ -327,6 +327,8 @@ class TypePtrView : public TypePtrFields {
 class ReturnTypeView : public ReturnTypeFields {
  public:
   using ReturnTypeFields::ReturnTypeFields;
+  // The arrow's second token (`>`); arrow_start() is the `-`.
+  uint32_t arrow_end() const { return token_at(1); }
   // The type's child index, or -1.
   int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
@@ -335,14 +337,6 @@ class ReturnTypeView : public ReturnTypeFields {
       if (c.is_node()) t = c.as_node();
     }
     return t;
-  }
-  // The arrow's tokens, in order.
-  Vec<uint32_t> arrow() const {
-    Vec<uint32_t> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) out.push_back(c.index);
-    }
-    return out;
   }
 };
 
