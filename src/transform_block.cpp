@@ -381,7 +381,7 @@ uint32_t value_token(const Tree& tree, NodeId user_block) {
   const BlockView view(tree, user_block);
   const ChildRange stmts = view.stmts();
   if (!stmts.empty()) {
-    const Child last = *(stmts.end() - 1);
+    const Child last = stmts.back();
     if (last.is_node()) {
       const NodeKind kind = tree.kind(last.as_node());
       const NodeView stmt(tree, last.as_node());
