@@ -289,7 +289,7 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
 Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
   ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
   Kept copy = form.instance(tree, kept);
-  marks = FormMarks{copy.marks[kBody],   {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
+  marks = FormMarks{copy.marks[kBody], {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
                     copy.marks[kEarly], copy.marks[kOutput]};
   return copy.node;
 }
@@ -381,7 +381,7 @@ uint32_t value_token(const Tree& tree, NodeId user_block) {
   const BlockView view(tree, user_block);
   const ChildRange stmts = view.stmts();
   if (!stmts.empty()) {
-    const Child last = *(stmts.end() - 1);
+    const Child last = stmts.back();
     if (last.is_node()) {
       const NodeKind kind = tree.kind(last.as_node());
       const NodeView stmt(tree, last.as_node());

@@ -510,16 +510,16 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
   return tree.new_ident(NumberedName("__arg", position).view(), span);
 }
 
-// The compiler draws
-// the span of a method (where a missing doc comment is reported, say) from
-// the signature's first token to its last, and keeps it only when both stand
-// in the method's own context; a last token of ours (the `'tamblet` of a
-// predicate, the boxed future's `>`) is at the call site, and the compiler
-// then falls back to the attribute. So that token becomes one at the written
-// last token's span. Its resolution does not change for what it is: a
-// lifetime or punctuation resolves alike at the call site and in the user's
-// code. The nodes down to it may be shared with other methods (a kept
-// `'tamblet`, a shape's return type), so each on the way is copied.
+// The compiler draws the span of a method (where a missing doc comment is
+// reported, say) from the signature's first token to its last, and keeps it
+// only when both stand in the method's own context; a last token of ours
+// (the `'tamblet` of a predicate, the boxed future's `>`) is at the call
+// site, and the compiler then falls back to the attribute. So that token
+// becomes one at the written last token's span. Its resolution does not
+// change for what it is: a lifetime or punctuation resolves alike at the
+// call site and in the user's code. The nodes down to it may be shared with
+// other methods (a kept `'tamblet`, a shape's return type), so each on the
+// way is copied.
 void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
   if (written_end == kNoOrigin) return;
   const SpanId end_span = tree.tok(written_end).span;
@@ -531,7 +531,9 @@ void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
     if (i == 0) return;
     Child& last = kids[i - 1];
     if (!last.is_node()) {
-      if (!tree.tok(last.index).span.is_call_site()) return;
+      // A delimiter stays: its copy would not be its partner's.
+      const Token& t = tree.tok(last.index);
+      if (!t.span.is_call_site() || t.kind == TokKind::Open || t.kind == TokKind::Close) return;
       const uint32_t token = tree.copy_token(last.index);
       tree.tokens[token].span = end_span;
       last = Child::token(token);

@@ -49,12 +49,6 @@ class NodeView {
   bool token_is(size_t i, Str text) const {
     return i < size() && tree_->child_is(children()[i], text);
   }
-  // Children [first, last), cut to the ones there are.
-  ChildRange range(size_t first, size_t last) const {
-    if (last > size()) last = size();
-    if (first > last) first = last;
-    return ChildRange(children().data() + first, children().data() + last);
-  }
   // The first child node of kind k, or invalid.
   NodeId first(NodeKind k) const { return tree_->find(node_, k); }
   // The index of the first token child with text `text`, or -1.
@@ -498,7 +492,6 @@ class BlockView : public NodeView {
   }
   uint32_t open() const { return parts().open; }
   uint32_t close() const { return parts().close; }
-  ChildRange inner_attrs() const { return parts().inner_attrs; }
   ChildRange stmts() const { return parts().stmts; }
 
  private:

@@ -271,7 +271,7 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
                     }
                     pattern => {
                         let name = format_ident!("__arg{}", index);
-                        bindings.push(quote!(let #pattern = { let #name = #name; #name };));
+                        bindings.push(quote!(let #name = #name; let #pattern = #name;));
                         *typed.pat = parse_quote!(#name);
                     }
                 }
