@@ -1,4 +1,4 @@
-// Checking a tree against the node layouts (examine/layouts.def): for tests,
+// Checking a tree against the node layouts (syntax/nodes.def): for tests,
 // tools and fuzzers, which run it after every parse and rewrite they check.
 // The proc macro never compiles it.
 #pragma once
@@ -17,7 +17,7 @@ namespace tamblet {
 // `root` down to the node and the child where its layout stopped matching.
 std::string verify(const Tree& tree, NodeId root);
 
-// The layout of a kind, in the notation of examine/layouts.def.
+// The layout of a kind, in the notation of syntax/nodes.def.
 std::string_view layout_of(NodeKind kind);
 
 // "" when `layout` compiles, or what is wrong with it.

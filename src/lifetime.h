@@ -68,8 +68,8 @@ class AddLifetimeToImplTrait : public VisitMut {
   void visit_TypeFn(NodeId n) override;
 
   // Expressions stop the walk.
-#define NODE(Name)
-#define EXPR_NODE(Name) \
+#define NODE(Name, Nesting, Layout, Accessors)
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) \
   void visit_##Name(NodeId) override {}
 #include "syntax/nodes.def"
 #undef NODE

@@ -135,87 +135,17 @@ const int64_t kDearestLevel = [] {
   return most;
 }();
 
+// What a level of each kind costs, as nodes.def gives it for every kind.
+constexpr Construct kConstructOf[] = {
+#define NODE(Name, Nesting, Layout, Accessors) Construct::Nesting,
+#include "syntax/nodes.def"
+#undef NODE
+};
+static_assert(sizeof(kConstructOf) / sizeof(kConstructOf[0]) == static_cast<size_t>(kNodeKindCount));
+
 Construct construct_of(NodeKind k) {
-  switch (k) {
-    case NodeKind::Block: return Construct::Blocks;
-    case NodeKind::ExprParen:
-    case NodeKind::ExprTuple:
-    case NodeKind::ExprGroup:
-    // The right side of `=` recurses in the compiler's parser: charged as a group.
-    case NodeKind::ExprAssign:
-    case NodeKind::ExprReturn:
-    case NodeKind::ExprBreak:
-      return Construct::Parentheses;
-    case NodeKind::ExprClosure: return Construct::Closures;
-    case NodeKind::PatIdent:
-    case NodeKind::PatRef:
-    case NodeKind::PatTuple:
-    case NodeKind::PatParen:
-    case NodeKind::PatSlice:
-    case NodeKind::PatStruct:
-    case NodeKind::PatTupleStruct:
-    case NodeKind::PatOr:
-    case NodeKind::PatGroup:
-      return Construct::Patterns;
-    case NodeKind::GenericArgs:
-    case NodeKind::ParenArgs:
-      return Construct::GenericTypes;
-    case NodeKind::ExprUnary:
-    case NodeKind::ExprRef:
-      return Construct::PrefixOperators;
-    case NodeKind::ExprBinary:
-    case NodeKind::ExprCast:
-    case NodeKind::ExprRange:
-      return Construct::OperatorChains;
-    case NodeKind::ExprField:
-    case NodeKind::ExprMethodCall:
-    case NodeKind::ExprCall:
-    case NodeKind::ExprIndex:
-    case NodeKind::ExprTry:
-    case NodeKind::ExprAwait:
-      return Construct::PostfixChains;
-    case NodeKind::ExprIf: return Construct::ElseIf;
-    case NodeKind::ExprMatch: return Construct::Matches;
-    case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile:
-    case NodeKind::ExprFor:
-      return Construct::Loops;
-    case NodeKind::Fn:
-    case NodeKind::Trait:
-    case NodeKind::Impl:
-    case NodeKind::Const:
-    case NodeKind::Static:
-    case NodeKind::TypeAlias:
-    case NodeKind::Struct:
-    case NodeKind::Union:
-    case NodeKind::Enum:
-    case NodeKind::Use:
-    case NodeKind::ExternCrate:
-    case NodeKind::ForeignMod:
-    case NodeKind::MacroItem:
-      return Construct::Items;
-    case NodeKind::Mod: return Construct::Modules;
-    case NodeKind::StmtLocal: return Construct::LetStatements;
-    case NodeKind::ExprStruct: return Construct::StructLiterals;
-    case NodeKind::ExprArray:
-    case NodeKind::ExprRepeat:
-      return Construct::Arrays;
-    case NodeKind::TypeFn: return Construct::FnPointers;
-    case NodeKind::TypeRef:
-    case NodeKind::TypePtr:
-    case NodeKind::TypeSlice:
-    case NodeKind::TypeArray:
-    case NodeKind::TypeTuple:
-    case NodeKind::TypeParen:
-    case NodeKind::TypeGroup:
-    case NodeKind::TypeImpl:
-    case NodeKind::TypeDyn:
-    case NodeKind::QSelf:
-    case NodeKind::UseTree:
-      return Construct::Types;
-    default:
-      return Construct::Free;
-  }
+  const auto i = static_cast<size_t>(k);
+  return i < sizeof(kConstructOf) / sizeof(kConstructOf[0]) ? kConstructOf[i] : Construct::Free;
 }
 
 // How many groups deep the raw token tree at `open` nests (0 for one token).

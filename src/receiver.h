@@ -34,8 +34,8 @@ class HasSelf : public VisitMut {
   // Of the nested items, only those item macros are searched.
   void nested_item(NodeId n);
   void visit_Verbatim(NodeId n) override { nested_item(n); }
-#define NODE(Name)
-#define ITEM_NODE(Name) \
+#define NODE(Name, Nesting, Layout, Accessors)
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) \
   void visit_##Name(NodeId n) override { nested_item(n); }
 #include "syntax/nodes.def"
 #undef NODE
@@ -70,8 +70,8 @@ class ReplaceSelf : public VisitMut {
   // Of the nested items, only the item macros above are entered.
   void nested_item(NodeId n);
   void visit_Verbatim(NodeId n) override { nested_item(n); }
-#define NODE(Name)
-#define ITEM_NODE(Name) \
+#define NODE(Name, Nesting, Layout, Accessors)
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) \
   void visit_##Name(NodeId n) override { nested_item(n); }
 #include "syntax/nodes.def"
 #undef NODE

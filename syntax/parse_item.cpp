@@ -347,7 +347,6 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
       return p.error_at(t.first_token(t.find(n, NodeKind::Vis)),
                         "visibility qualifiers are not permitted here");
     }
-    t.node(n).kind = NodeKind::Impl;
     return p.parse_impl(n);
   }
   int u = p.peek_keyword("const") ? 1 : 0;
@@ -361,7 +360,6 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
       hold_as_verbatim(p, n, start);
       return n;
     }
-    t.node(n).kind = NodeKind::Trait;
     return p.parse_trait(n);
   }
   if (p.peek_keyword("const", k) && (p.peek_ident(k + 1))) return parse_const(p, n);
@@ -369,35 +367,27 @@ Result<NodeId> parse_item_rest(Parser& p, NodeId n, uint32_t start) {
   if (dflt) return parse_fn(p, n);  // names what is missing
   u = p.peek_keyword("unsafe") ? 1 : 0;
   if (p.peek_keyword("static", u) || (p.peek_keyword("safe") && p.peek_keyword("static", 1))) {
-    t.node(n).kind = NodeKind::Static;
     return p.parse_static(n);
   }
   if (p.peek_keyword("mod", u)) {
-    t.node(n).kind = NodeKind::Mod;
     return p.parse_mod(n);
   }
   if (p.peek_keyword("extern") && p.peek_keyword("crate", 1)) {
-    t.node(n).kind = NodeKind::ExternCrate;
     return p.parse_extern_crate(n);
   }
   if (p.peek_keyword("extern", u)) {
-    t.node(n).kind = NodeKind::ForeignMod;
     return p.parse_foreign_mod(n);
   }
   if (p.peek_keyword("struct")) {
-    t.node(n).kind = NodeKind::Struct;
     return p.parse_struct(n);
   }
   if (p.peek_keyword("enum")) {
-    t.node(n).kind = NodeKind::Enum;
     return p.parse_enum(n);
   }
   if (p.peek_keyword("union") && p.peek_path_start(1) && p.peek_ident(1)) {
-    t.node(n).kind = NodeKind::Union;
     return p.parse_union(n);
   }
   if (p.peek_keyword("use")) {
-    t.node(n).kind = NodeKind::Use;
     return p.parse_use(n);
   }
   if (at_fn_qualifier(p)) return parse_fn(p, n);

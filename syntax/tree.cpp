@@ -26,7 +26,7 @@ Str delim_close_text(Delim d) {
 
 Str node_kind_name(NodeKind k) {
   static constexpr Str kNames[] = {
-#define NODE(Name) #Name,
+#define NODE(Name, Nesting, Layout, Accessors) #Name,
 #include "syntax/nodes.def"
 #undef NODE
   };
@@ -40,11 +40,11 @@ enum class Family : uint8_t { None, Type, Expr, Pat, Item };
 
 // The family of every kind, from its declaration in nodes.def.
 constexpr Family kFamilies[] = {
-#define NODE(Name) Family::None,
-#define TYPE_NODE(Name) Family::Type,
-#define EXPR_NODE(Name) Family::Expr,
-#define PAT_NODE(Name) Family::Pat,
-#define ITEM_NODE(Name) Family::Item,
+#define NODE(Name, Nesting, Layout, Accessors) Family::None,
+#define TYPE_NODE(Name, Nesting, Layout, Accessors) Family::Type,
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) Family::Expr,
+#define PAT_NODE(Name, Nesting, Layout, Accessors) Family::Pat,
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) Family::Item,
 #include "syntax/nodes.def"
 #undef NODE
 };

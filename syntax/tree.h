@@ -21,13 +21,13 @@
 namespace tamblet {
 
 enum class NodeKind : uint8_t {
-#define NODE(Name) Name,
+#define NODE(Name, Nesting, Layout, Accessors) Name,
 #include "syntax/nodes.def"
 #undef NODE
 };
 
 inline constexpr int kNodeKindCount = 0
-#define NODE(Name) +1
+#define NODE(Name, Nesting, Layout, Accessors) +1
 #include "syntax/nodes.def"
 #undef NODE
     ;

@@ -1,5 +1,4 @@
-// Typed views of nodes: the layouts of examine/layouts.def (the prose of
-// syntax/nodes.def) as accessors.
+// Typed views of nodes: the layouts of syntax/nodes.def as accessors.
 //
 // A view is a tree and a node id, made where it is used and dropped after; it
 // reads the node's children each time it is asked, so it stays right while
@@ -8,6 +7,10 @@
 // token index (kNoOrigin when absent). Views only read; edits go through the
 // Tree, and new syntax through syntax/build.h. verify() (examine/) checks
 // that the trees follow the layouts these accessors rely on.
+//
+// The accessors that only name a child are declared with their kind in
+// nodes.def and made here, in a class NameFields per kind; the view of a
+// kind (NameView) derives from it and adds the accessors that take more.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -86,6 +89,35 @@ class NodeView {
   NodeId node_;
 };
 
+// ---- the accessors nodes.def declares ----------------------------------------
+
+#define VIEW_NODE(name, Kind) \
+  NodeId name() const { return first(NodeKind::Kind); }
+#define VIEW_NODES(name, Kind) \
+  Vec<NodeId> name() const { return all(NodeKind::Kind); }
+#define VIEW_NODES2(name, Kind, OrKind) \
+  Vec<NodeId> name() const { return all(NodeKind::Kind, NodeKind::OrKind); }
+#define VIEW_TOKEN(name, text) \
+  int name() const { return token(text); }
+#define VIEW_HAS_TOKEN(name, text) \
+  bool name() const { return token(text) >= 0; }
+#define VIEW_LEADING_TOKEN(name) \
+  uint32_t name() const { return token_at(0); }
+#define NODE(Name, Nesting, Layout, Accessors) \
+  class Name##Fields : public NodeView {       \
+   public:                                     \
+    using NodeView::NodeView;                  \
+    Accessors                                  \
+  };
+#include "syntax/nodes.def"
+#undef NODE
+#undef VIEW_NODE
+#undef VIEW_NODES
+#undef VIEW_NODES2
+#undef VIEW_TOKEN
+#undef VIEW_HAS_TOKEN
+#undef VIEW_LEADING_TOKEN
+
 // ---- shared pieces ----------------------------------------------------------
 
 // `'` ident, or from a macro's `$l:lifetime` fragment the same between its
@@ -115,10 +147,9 @@ class AttrView : public NodeView {
 };
 
 // Path `!` ident? tree
-class MacroCallView : public NodeView {
+class MacroCallView : public MacroCallFields {
  public:
-  using NodeView::NodeView;
-  NodeId path() const { return first(NodeKind::Path); }
+  using MacroCallFields::MacroCallFields;
   // The index of the delimited group held raw, or -1.
   int group_at() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -150,10 +181,9 @@ class MacroCallView : public NodeView {
 // ---- paths ------------------------------------------------------------------
 
 // ident ( `:` `:`? GenericArgs | ParenArgs )?
-class PathSegmentView : public NodeView {
+class PathSegmentView : public PathSegmentFields {
  public:
-  using NodeView::NodeView;
-  uint32_t ident() const { return token_at(0); }
+  using PathSegmentFields::PathSegmentFields;
   // Whether the identifier is `text` (not a raw identifier).
   bool is(Str text) const {
     uint32_t i = ident();
@@ -167,7 +197,6 @@ class PathSegmentView : public NodeView {
   }
   // Just the identifier: no generic or parenthesized arguments.
   bool is_bare() const { return size() == 1; }
-  NodeId generic_args() const { return first(NodeKind::GenericArgs); }
   // The GenericArgs or ParenArgs after the identifier, or invalid.
   NodeId arguments() const {
     for (const Child& c : children()) {
@@ -178,11 +207,9 @@ class PathSegmentView : public NodeView {
 };
 
 // `:` `:`? PathSegment ( `:` `:` PathSegment )*
-class PathView : public NodeView {
+class PathView : public PathFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> segments() const { return all(NodeKind::PathSegment); }
-  NodeId first_segment() const { return first(NodeKind::PathSegment); }
+  using PathFields::PathFields;
   // The segment of a path of exactly one segment (a leading `::` allowed),
   // else invalid.
   NodeId single_segment() const {
@@ -206,25 +233,19 @@ class PathView : public NodeView {
 };
 
 // `<` GenericArg ,-list `>`
-class GenericArgsView : public NodeView {
+class GenericArgsView : public GenericArgsFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> args() const { return all(NodeKind::GenericArg); }
+  using GenericArgsFields::GenericArgsFields;
 };
 
 // ---- generics and bounds ----------------------------------------------------
 
 // `<` ( LifetimeParam | TypeParam | ConstParam ) ,-list `>`
-class GenericsView : public NodeView {
+class GenericsView : public GenericsFields {
  public:
-  using NodeView::NodeView;
+  using GenericsFields::GenericsFields;
   bool has_open() const { return token_is(0, "<"); }
   bool has_close() const { return size() >= 2 && token_is(size() - 1, ">"); }
-  // The lifetime and type parameters, in order (const parameters left out).
-  Vec<NodeId> lifetime_and_type_params() const {
-    return all(NodeKind::LifetimeParam, NodeKind::TypeParam);
-  }
-  Vec<NodeId> lifetime_params() const { return all(NodeKind::LifetimeParam); }
 };
 
 // LifetimeParam: Attr* Lifetime ( `:` Bounds )?
@@ -244,10 +265,9 @@ class GenericParamView : public NodeView {
 };
 
 // ( TraitBound | Lifetime | UseBound ) +-list
-class BoundsView : public NodeView {
+class BoundsView : public BoundsFields {
  public:
-  using NodeView::NodeView;
-  Vec<NodeId> trait_bounds() const { return all(NodeKind::TraitBound); }
+  using BoundsFields::BoundsFields;
 };
 
 // `where` ( PredLifetime | PredType ) ,-list
@@ -267,20 +287,17 @@ class WhereClauseView : public NodeView {
 // ---- types ------------------------------------------------------------------
 
 // QSelf? Path
-class TypePathView : public NodeView {
+class TypePathView : public TypePathFields {
  public:
-  using NodeView::NodeView;
+  using TypePathFields::TypePathFields;
   // The path of a type without a qualified self, else invalid.
   NodeId plain_path() const { return size() == 1 ? node_at(0, NodeKind::Path) : NodeId{}; }
-  NodeId path() const { return first(NodeKind::Path); }
 };
 
 // `&` Lifetime? `mut`? Type
-class TypeRefView : public NodeView {
+class TypeRefView : public TypeRefFields {
  public:
-  using NodeView::NodeView;
-  uint32_t amp() const { return token_at(0); }
-  bool is_mut() const { return token("mut") >= 0; }
+  using TypeRefFields::TypeRefFields;
   // The referenced type is the last child.
   size_t referent_at() const { return size() - 1; }
 };
@@ -293,28 +310,23 @@ class TypeParenView : public NodeView {
 };
 
 // `impl` Bounds
-class TypeImplView : public NodeView {
+class TypeImplView : public TypeImplFields {
  public:
-  using NodeView::NodeView;
-  uint32_t impl_keyword() const { return token_at(0); }
-  NodeId bounds() const { return first(NodeKind::Bounds); }
+  using TypeImplFields::TypeImplFields;
 };
 
 // `*` ( `const` | `mut` ) Type
-class TypePtrView : public NodeView {
+class TypePtrView : public TypePtrFields {
  public:
-  using NodeView::NodeView;
-  uint32_t star() const { return token_at(0); }
+  using TypePtrFields::TypePtrFields;
   // The pointee's child index (the last child), or -1 when malformed.
   int pointee_at() const { return size() >= 3 ? static_cast<int>(size()) - 1 : -1; }
 };
 
 // `-` `>` Type
-class ReturnTypeView : public NodeView {
+class ReturnTypeView : public ReturnTypeFields {
  public:
-  using NodeView::NodeView;
-  // The arrow's first token (`-`).
-  uint32_t arrow_start() const { return token_at(0); }
+  using ReturnTypeFields::ReturnTypeFields;
   // The type's child index, or -1.
   int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
@@ -337,10 +349,9 @@ class ReturnTypeView : public NodeView {
 // ---- patterns ---------------------------------------------------------------
 
 // `ref`? `mut`? ident ( `@` Pat )?
-class PatIdentView : public NodeView {
+class PatIdentView : public PatIdentFields {
  public:
-  using NodeView::NodeView;
-  int mut_at() const { return token("mut"); }
+  using PatIdentFields::PatIdentFields;
   // The `mut` token, or kNoOrigin.
   uint32_t mut_token() const {
     const int m = mut_at();
@@ -360,11 +371,9 @@ class PatIdentView : public NodeView {
 // ---- functions --------------------------------------------------------------
 
 // Attr* ( `&` Lifetime? )? `mut`? `self` ( `:` Type )?
-class ReceiverView : public NodeView {
+class ReceiverView : public ReceiverFields {
  public:
-  using NodeView::NodeView;
-  // The `&` as a child index, or -1 (by-value receivers).
-  int amp_at() const { return token("&"); }
+  using ReceiverFields::ReceiverFields;
   // The receiver's own `mut` (not one inside its type), or -1.
   int mut_at() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -373,7 +382,6 @@ class ReceiverView : public NodeView {
     }
     return -1;
   }
-  int self_at() const { return token("self"); }
   uint32_t self_token() const {
     const int self = self_at();
     return self < 0 ? kNoOrigin : token_at(static_cast<size_t>(self));
@@ -418,9 +426,9 @@ class FnArgView : public NodeView {
 
 // `const`? `async`? ( `unsafe` | `safe` )? Abi? `fn` ident Generics?
 //   ( ( Receiver | FnArg | Variadic ) ,-list ) ReturnType? WhereClause?
-class SignatureView : public NodeView {
+class SignatureView : public SignatureFields {
  public:
-  using NodeView::NodeView;
+  using SignatureFields::SignatureFields;
   // Whether `async` stands among the qualifiers (before `fn`).
   bool is_async() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -429,9 +437,6 @@ class SignatureView : public NodeView {
     }
     return false;
   }
-  int async_at() const { return token("async"); }
-  int fn_at() const { return token("fn"); }
-  NodeId generics() const { return first(NodeKind::Generics); }
   // The Open token of the argument group, as a child index, or -1.
   int args_open_at() const {
     for (size_t i = 0; i < size(); ++i) {
@@ -456,15 +461,12 @@ class SignatureView : public NodeView {
     const int fn = fn_at();
     return fn >= 0 && token_at(static_cast<size_t>(fn) + 1) != kNoOrigin ? fn + 1 : -1;
   }
-  // The Receiver and FnArg nodes, in order (a variadic is not an argument here).
-  Vec<NodeId> args() const { return all(NodeKind::Receiver, NodeKind::FnArg); }
   bool has_receiver() const {
     for (const Child& c : children()) {
       if (c.is_node() && tree_->kind(c.as_node()) == NodeKind::Receiver) return true;
     }
     return false;
   }
-  NodeId return_type() const { return first(NodeKind::ReturnType); }
   // The where clause, which is the last child when present.
   NodeId where_clause() const { return size() > 0 ? node_at(size() - 1, NodeKind::WhereClause) : NodeId{}; }
 };
@@ -514,11 +516,9 @@ class BlockView : public NodeView {
 // ---- items ------------------------------------------------------------------
 
 // Attr* Vis? `default`? Signature ( Block | `;` )
-class FnView : public NodeView {
+class FnView : public FnFields {
  public:
-  using NodeView::NodeView;
-  NodeId signature() const { return first(NodeKind::Signature); }
-  NodeId body() const { return first(NodeKind::Block); }
+  using FnFields::FnFields;
 };
 
 // The members of a trait or impl body: the child nodes after its opening
@@ -536,10 +536,9 @@ inline Vec<NodeId> body_members(const NodeView& item) {
 }
 
 // Attr* Vis? `const`? `unsafe`? `auto`? `trait` ident Generics? ( `:` Bounds )? WhereClause? { … }
-class TraitView : public NodeView {
+class TraitView : public TraitFields {
  public:
-  using NodeView::NodeView;
-  NodeId generics() const { return first(NodeKind::Generics); }
+  using TraitFields::TraitFields;
   // The Bounds after `trait Name:`, or invalid.
   NodeId supertraits() const {
     int colon = token(":");
@@ -549,12 +548,9 @@ class TraitView : public NodeView {
 };
 
 // Attr* `default`? `const`? `unsafe`? `impl` Generics? … Type WhereClause? { … }
-class ImplView : public NodeView {
+class ImplView : public ImplFields {
  public:
-  using NodeView::NodeView;
-  NodeId generics() const { return first(NodeKind::Generics); }
-  // Whether it implements a trait (`impl Trait for Type`): the `for` is there.
-  bool is_trait_impl() const { return token("for") >= 0; }
+  using ImplFields::ImplFields;
   Vec<NodeId> members() const { return body_members(*this); }
 };
 

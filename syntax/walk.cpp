@@ -3,7 +3,7 @@
 namespace tamblet {
 
 
-#define NODE(Name) \
+#define NODE(Name, Nesting, Layout, Accessors) \
   void VisitMut::visit_##Name(NodeId n) { descend_later(n); }
 #include "syntax/nodes.def"
 #undef NODE
@@ -17,7 +17,7 @@ bool VisitMut::hook(NodeId n) {
   ++tree_.work;
   later_ = NodeId{};
   switch (tree_.kind(n)) {
-#define NODE(Name)     \
+#define NODE(Name, Nesting, Layout, Accessors) \
   case NodeKind::Name: \
     visit_##Name(n);   \
     break;

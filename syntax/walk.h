@@ -45,7 +45,7 @@ class VisitMut {
   // The default hooks (descend) are defined in walk.cpp, and so is the
   // table of virtual functions: a unit that defines a visitor does not
   // compile the hundred-odd defaults again.
-#define NODE(Name) virtual void visit_##Name(NodeId n);
+#define NODE(Name, Nesting, Layout, Accessors) virtual void visit_##Name(NodeId n);
 #include "syntax/nodes.def"
 #undef NODE
 

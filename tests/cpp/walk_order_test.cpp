@@ -19,7 +19,7 @@ class Recorder : public VisitMut {
   using VisitMut::VisitMut;
   Vec<std::string> calls;
 
-#define NODE(Name)                      \
+#define NODE(Name, Nesting, Layout, Accessors) \
   void visit_##Name(NodeId n) override { \
     calls.push_back(#Name);             \
     walk_children(n);                   \
