@@ -753,9 +753,13 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
     let first = if compiler.wrapper.is_some() { 0 } else { 1 };
     cmd.args(&compiler.command[first..]).args(flags);
     if compiler.family.takes_cl_flags() {
+        // /Tp: the unit is C++, and a path starting with `/` is not read as
+        // an option (clang-cl on a Unix host).
+        let mut unit = OsString::from("/Tp");
+        unit.push(&job.unit);
         let mut object = OsString::from("/Fo");
         object.push(&job.object);
-        cmd.arg("/c").arg(&job.unit).arg(object);
+        cmd.arg("/c").arg(unit).arg(object);
     } else {
         cmd.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
     }

@@ -370,6 +370,7 @@ def report(bench, sections, times, count):
             else:
                 print(f"| {name} | {med(w):.2f} ({min(w):.2f}) | {med(c):.2f} | {ratio[0]:.2f} ({ratio[1]:.2f}) | "
                       f"{med(c) / med(ref_c):.2f} |")
+    summary(bench, sections, times)
     if not any(s in sections for s, _, _ in TARGETS):
         return
     print("\n## Targets (ratios of medians; min in parentheses)\n")
@@ -382,8 +383,38 @@ def report(bench, sections, times, count):
             if compiler and not label.startswith(compiler):
                 continue
             r = ratios[(s, f"tamblet ({label})")]
-            print(f"| {s} | {label} | {r[0]:.2f} ({r[1]:.2f}) | ≤ {bound:.2f} | "
+            print(f"| {s} | {label} | {r[0]:.3f} ({r[1]:.3f}) | ≤ {bound:.2f} | "
                   f"{'yes' if r[0] <= bound else 'no'} |")
+
+
+SHORT = {
+    "clean": "realistic crate, clean `cargo build`",
+    "edit": "realistic crate, `cargo check` after one body changed",
+    "check": "10,000 members, full `cargo check`",
+    "expand": "10,000 members, parse + `macro_expand_crate`",
+    "dep": "the dependency build (tiny crate)",
+}
+
+
+def summary(bench, sections, times):
+    """Every measurement on one line: the reference, then tamblet with each
+    compiler and its ratio to the reference (medians; minimums in parentheses)."""
+    med = statistics.median
+    head = "".join(f" tamblet ({label}), s | / reference |" for label, _ in bench.compilers)
+    print(f"\n## Summary (seconds, median (min); ratios of medians)\n")
+    print(f"| measurement | reference | reference, s |{head}")
+    print("|---|---|---|" + "---|---|" * len(bench.compilers))
+    for s in sections:
+        rows = bench.variants[s]
+        ref_label = next(label for label, _, _, ref in rows if ref)
+        ref = [w for w, _ in times[(s, ref_label)]]
+        digits = 3 if s == "expand" else 2
+        cell = lambda xs: f"{med(xs):.{digits}f} ({min(xs):.{digits}f})"
+        line = f"| {SHORT[s]} | {ref_label} | {cell(ref)} |"
+        for label, _ in bench.compilers:
+            t = [w for w, _ in times[(s, f"tamblet ({label})")]]
+            line += f" {cell(t)} | {med(t) / med(ref):.2f} |"
+        print(line)
 
 
 def first_line(cmd):

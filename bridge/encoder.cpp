@@ -110,47 +110,91 @@ bool simple_string_value(Str lit, String& value) {
 
 // Numbers the new tokens of the output by shape: equal records (kind, raw,
 // spacing, span, text) get one number and share one text slice, so the host
-// builds each shape once. Open addressing over the new records' indices; the
-// table doubles before it is half full, so a lookup stays constant time.
+// builds each shape once. A new shape names in `match` its twin, the first
+// shape equal to it in all but the span, and shares the twin's text slice:
+// the host then copies the twin and gives it the new span instead of
+// building the token again (tokens spanned at a method's own code repeat
+// from method to method only so). Open addressing over the new records'
+// indices; each table doubles before it is half full, so a lookup stays
+// constant time.
 class ShapeTable {
  public:
+  // Sized for an eighth of the `printed` tokens being new shapes (a
+  // rewritten item has about that many), so that most outputs never grow
+  // the tables and none clears much more than it fills.
+  explicit ShapeTable(size_t printed) {
+    size_t slots = 64;
+    while (slots < printed / 4) slots *= 2;
+    shapes_.slots.assign(slots, kNoIndex);
+    twins_.slots.assign(slots, kNoIndex);
+  }
+
   // The shape of new record `r` whose text is `text`: an earlier record's
-  // shape (and its text slice) when one is equal, else a new number with
-  // `text` appended to `out_text`. `made` holds the new records so far; `r`
-  // goes at its end.
+  // shape (with its text slice and twin) when one is equal, else a new
+  // number, with the twin's text slice or with `text` appended to
+  // `out_text`. `made` holds the new records so far; `r` goes at its end.
   void assign(tb_record& r, Str text, const tb_record* made, uint32_t made_count,
               String& out_text) {
-    if (2 * (count_ + 1) > slots_.size()) grow(made, out_text);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash(r, text) & mask;; i = (i + 1) & mask) {
-      const uint32_t at = slots_[i];
-      if (at == kNoIndex) {
-        r.text_off = static_cast<uint32_t>(out_text.size());
-        r.text_len = static_cast<uint32_t>(text.size());
-        out_text += text;
-        r.aux = count_++;
-        slots_[i] = made_count;
-        return;
-      }
+    if (2 * (shapes_.count + 1) > shapes_.slots.size()) grow(shapes_, true, made, out_text);
+    if (2 * (twins_.count + 1) > twins_.slots.size()) grow(twins_, false, made, out_text);
+    const uint64_t text_hash = hash_text(text);
+    uint32_t& same = find(shapes_, true, hash(text_hash, r, true), r, text, made, out_text);
+    if (same != kNoIndex) {
+      const tb_record& e = made[same];
+      r.text_off = e.text_off;
+      r.text_len = e.text_len;
+      r.aux = e.aux;
+      r.match = e.match;
+      return;
+    }
+    same = made_count;
+    ++shapes_.count;
+    uint32_t& twin = find(twins_, false, hash(text_hash, r, false), r, text, made, out_text);
+    if (twin != kNoIndex) {
+      const tb_record& e = made[twin];
+      r.text_off = e.text_off;
+      r.text_len = e.text_len;
+      r.match = e.aux;
+    } else {
+      r.text_off = static_cast<uint32_t>(out_text.size());
+      r.text_len = static_cast<uint32_t>(text.size());
+      out_text += text;
+      r.match = kNoIndex;
+      twin = made_count;
+      ++twins_.count;
+    }
+    r.aux = next_shape_++;
+  }
+
+ private:
+  struct Table {
+    Vec<uint32_t> slots;  // indices into the new records, kNoIndex when free
+    uint32_t count = 0;
+  };
+
+  // The slot of the record equal to `r` (with text `text`; in its span too
+  // when `with_span`), or the free slot where it goes.
+  static uint32_t& find(Table& table, bool with_span, size_t hash, const tb_record& r, Str text,
+                        const tb_record* made, const String& out_text) {
+    const size_t mask = table.slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      uint32_t& at = table.slots[i];
+      if (at == kNoIndex) return at;
       const tb_record& e = made[at];
-      if (e.kind == r.kind && e.raw == r.raw && e.spacing == r.spacing && e.span == r.span &&
+      if (e.kind == r.kind && e.raw == r.raw && e.spacing == r.spacing && (!with_span || e.span == r.span) &&
           Str(out_text).substr(e.text_off, e.text_len) == text) {
-        r.text_off = e.text_off;
-        r.text_len = e.text_len;
-        r.aux = e.aux;
-        return;
+        return at;
       }
     }
   }
 
- private:
   static uint64_t load(const char* p, size_t bytes) {
     uint64_t w = 0;
     libc::memcpy(&w, p, bytes);
     return w;
   }
 
-  static size_t hash(const tb_record& r, Str text) {
+  static uint64_t hash_text(Str text) {
     // The text a word at a time, the last word overlapping the one before
     // (with the length, every byte counts): token texts are short. Shorter
     // than a word: two overlapping halves, or the first, middle and last
@@ -168,26 +212,35 @@ class ShapeTable {
       const auto c = [&](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
       h = (h ^ (c(0) | c(len / 2) << 8 | c(len - 1) << 16)) * kMul;
     }
-    h ^= (uint64_t{r.span} << 24) ^ (uint64_t{r.kind} << 3) ^ (uint64_t{r.raw} << 1) ^ r.spacing;
+    return h;
+  }
+
+  // The text's hash with the other fields of the key (the span only when
+  // `with_span`).
+  static size_t hash(uint64_t text_hash, const tb_record& r, bool with_span) {
+    uint64_t h = text_hash;
+    if (with_span) h ^= uint64_t{r.span} << 24;
+    h ^= (uint64_t{r.kind} << 3) ^ (uint64_t{r.raw} << 1) ^ r.spacing;
     h *= 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(h ^ (h >> 32));
   }
 
-  void grow(const tb_record* made, const String& out_text) {
-    Vec<uint32_t> old = tamblet::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), kNoIndex);
-    const size_t mask = slots_.size() - 1;
+  static void grow(Table& table, bool with_span, const tb_record* made, const String& out_text) {
+    Vec<uint32_t> old = tamblet::move(table.slots);
+    table.slots.assign(old.empty() ? 64 : 2 * old.size(), kNoIndex);
+    const size_t mask = table.slots.size() - 1;
     for (uint32_t at : old) {
       if (at == kNoIndex) continue;
       const tb_record& e = made[at];
-      size_t i = hash(e, Str(out_text).substr(e.text_off, e.text_len)) & mask;
-      while (slots_[i] != kNoIndex) i = (i + 1) & mask;
-      slots_[i] = at;
+      size_t i = hash(hash_text(Str(out_text).substr(e.text_off, e.text_len)), e, with_span) & mask;
+      while (table.slots[i] != kNoIndex) i = (i + 1) & mask;
+      table.slots[i] = at;
     }
   }
 
-  Vec<uint32_t> slots_;
-  uint32_t count_ = 0;
+  Table shapes_;  // every shape's first record
+  Table twins_;   // the first record of each text, kind and form
+  uint32_t next_shape_ = 0;
 };
 
 // One encoding: the printed tokens in order, each one record at most,
@@ -271,6 +324,7 @@ Encoder::Encoder(const Tree& tree, const Vec<uint32_t>& printed, const tb_stream
       input_spans_(item.span_count < SpanId::kDerivedBit ? item.span_count : SpanId::kDerivedBit),
       text_base_(input_text_base(tree, printed, item)),
       records_(printed.size()),
+      shapes_(printed.size()),
       groups_(printed.size()),
       made_(printed.size()) {}
 

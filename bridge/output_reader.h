@@ -130,6 +130,16 @@ class OutputReader {
         if (r.aux > shapes_.size()) return "token shape out of order";
         const bool first = r.aux == shapes_.size();
         if (first) {
+          // The host copies a twin and sets the span: it must be an earlier
+          // shape of the same kind, form and text slice.
+          if (r.match != kNoIndex) {
+            if (r.match >= shapes_.size()) return "token twin out of order";
+            const tb_record& t = out_.records[shapes_[r.match]];
+            if (t.kind != r.kind || t.raw != r.raw || (r.kind == TB_PUNCT && t.spacing != r.spacing) ||
+                t.text_off != r.text_off || t.text_len != r.text_len) {
+              return "a token's twin differs from it";
+            }
+          }
           shapes_.push_back(k);
         } else if (!same_shape(out_.records[shapes_[r.aux]], r)) {
           return "one token shape for two different tokens";

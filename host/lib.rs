@@ -517,8 +517,9 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
         derived.push(location.resolved_at(resolution));
     }
 
-    // New tokens by shape: each shape is built (and checked) once.
-    let mut shapes: Vec<TokenTree> = Vec::new();
+    // New tokens by shape, with the first record of each: each shape is
+    // built (and checked) once, or copied from its twin with a new span.
+    let mut shapes: Vec<(TokenTree, &abi::Record)> = Vec::new();
     // The groups that come again later, kept once built, by keep slot.
     let mut repeated: Vec<Option<TokenTree>> = Vec::new();
     // The runs that come again later, by run slot.
@@ -530,10 +531,13 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             abi::IDENT | abi::PUNCT | abi::LITERAL => {
                 let shape = record.aux as usize;
                 match shapes.get(shape) {
-                    Some(tree) => tree.clone(),
+                    Some((tree, _)) => tree.clone(),
                     None if shape == shapes.len() => {
-                        let tree = make_token(record, text, input, &derived)?;
-                        shapes.push(tree.clone());
+                        let tree = match shapes.get(record.match_ as usize) {
+                            Some((twin, first)) => copy_twin(twin, first, record, input, &derived)?,
+                            None => make_token(record, text, input, &derived)?,
+                        };
+                        shapes.push((tree.clone(), record));
                         tree
                     }
                     None => return Err(format!("token shape {shape} out of order in the output")),
@@ -623,6 +627,23 @@ fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
         kept.push(None);
     }
     kept[slot] = Some(value);
+}
+
+/// A new token made from its twin, an earlier shape that differs from it only
+/// in the span (the same kind, form and text slice, checked here), by copying
+/// it with the new span: cheaper than building and checking the token again.
+fn copy_twin(twin: &TokenTree, first: &abi::Record, record: &abi::Record, input: &Input, derived: &[Span]) -> Result<TokenTree, String> {
+    if first.kind != record.kind
+        || first.raw != record.raw
+        || (record.kind == abi::PUNCT && first.spacing != record.spacing)
+        || first.text_off != record.text_off
+        || first.text_len != record.text_len
+    {
+        return Err("a token's twin differs from it in the output".to_string());
+    }
+    let mut tree = twin.clone();
+    tree.set_span(resolve_span(record.span, input, derived)?);
+    Ok(tree)
 }
 
 /// A new identifier, punctuation or literal of the output.

@@ -78,7 +78,11 @@ typedef struct tb_record {
                    shared by exactly the output tokens equal in every field
                    (text, raw, spacing, span), dense from 0, so the host builds
                    each shape once and copies it for the others */
-  uint32_t match; /* OPEN / CLOSE: index of the partner record */
+  uint32_t match; /* OPEN / CLOSE: index of the partner record; the first
+                     output IDENT / PUNCT / LITERAL of a shape: its twin, the
+                     first shape equal to it in all but the span, which has
+                     the same text slice (the host copies it and sets the
+                     span), or 0xFFFFFFFF when there is none */
 } tb_record;
 
 typedef struct tb_stream {

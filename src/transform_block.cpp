@@ -289,7 +289,7 @@ Result<Kept> build_form(Tree& t, Str text, bool typed) {
 Result<NodeId> form_shape(Tree& tree, Memo& memo, const Shape& form, FormMarks& marks) {
   ASSIGN_OR_RETURN(Kept kept, form.kept_in(tree, memo, SpanId::call_site()));
   Kept copy = form.instance(tree, kept);
-  marks = FormMarks{copy.marks[kBody],   {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
+  marks = FormMarks{copy.marks[kBody], {copy.marks[kType0], copy.marks[kType1]}, copy.marks[kResult],
                     copy.marks[kEarly], copy.marks[kOutput]};
   return copy.node;
 }
@@ -381,7 +381,7 @@ uint32_t value_token(const Tree& tree, NodeId user_block) {
   const BlockView view(tree, user_block);
   const ChildRange stmts = view.stmts();
   if (!stmts.empty()) {
-    const Child last = *(stmts.end() - 1);
+    const Child last = stmts.back();
     if (last.is_node()) {
       const NodeKind kind = tree.kind(last.as_node());
       const NodeView stmt(tree, last.as_node());
@@ -433,11 +433,12 @@ void place_result(Tree& tree, const FormMarks& marks, NodeId user_block, NodeId 
 
 // The future's statements: the form's, with the user's block and the output
 // type in its placeholders and the rebinding statements in their place.
-Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block,
-                                   NodeId return_type, const Children& rebind) {
+Status future_statements(Tree& tree, Memo& memo, const FutureForm& form, NodeId user_block, NodeId return_type,
+                         const Children& rebind, Children& out) {
   if (form.form == Form::Statements) {
     const ChildRange stmts = BlockView(tree, user_block).stmts();
-    return Children(stmts.begin(), stmts.end());
+    out.assign(stmts.begin(), stmts.end());
+    return {};
   }
   FormMarks marks;
   ASSIGN_OR_RETURN(NodeId shape, form_shape(tree, memo, *form.shape, marks));
@@ -451,7 +452,8 @@ Result<Children> future_statements(Tree& tree, Memo& memo, const FutureForm& for
   const ChildRange form_stmts = BlockView(tree, shape).stmts();
   const size_t skip = form.form == Form::Typed ? 1 : 0;
   RETURN_ERROR_UNLESS(form_stmts.size() >= skip, "the future's statements are missing");
-  return with_rebinding(form_stmts, skip, rebind);
+  out = with_rebinding(form_stmts, skip, rebind);
+  return {};
 }
 
 // Appends statements to a block, before its `}`.
@@ -469,13 +471,6 @@ void make_wrapper_the_body(Tree& tree, NodeId body, NodeId wrapper) {
   auto& kids = tree.node(body).children;
   kids.erase(stmts.begin(), stmts.end());
   kids.insert(stmts.begin(), wrapped.begin(), wrapped.end());
-}
-
-// The span of the signature's `async`, which the wrapper takes.
-Result<SpanId> async_span_of(const Tree& tree, const SignatureView& sig) {
-  int async_at = sig.async_at();
-  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
-  return tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
 }
 
 }  // namespace
@@ -497,7 +492,9 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  ASSIGN_OR_RETURN(const SpanId async_span, async_span_of(tree, view));
+  const int async_at = view.async_at();
+  RETURN_ERROR_UNLESS(async_at >= 0, "the body to rewrite is not `async`");
+  const SpanId async_span = tree.tok(view.token_at(static_cast<size_t>(async_at))).span;
   RETURN_ERROR_UNLESS(BlockView(tree, block).has_braces(), "a body without braces");
 
   // 1. Move the receiver and the by-value arguments into the future.
@@ -515,8 +512,8 @@ Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block) {
   // 4. The wrapper, resolved where the method stands, around it.
   NodeId future_block;
   ASSIGN_OR_RETURN(NodeId wrapper, wrapper_shape(tree, memo, async_span, future_block));
-  ASSIGN_OR_RETURN(Children stmts, future_statements(tree, memo, form, user_block, written_return_type(tree, view),
-                                                     rebind.stmts));
+  Children stmts;
+  TRY(future_statements(tree, memo, form, user_block, written_return_type(tree, view), rebind.stmts, stmts));
   append_stmts(tree, future_block, stmts);
   // 5. The wrapper is the body.
   make_wrapper_the_body(tree, block, wrapper);

@@ -332,7 +332,7 @@ Result<Kept> build_boxed_future(Tree& t, bool is_local, bool unit) {
 
 // The boxed future as the return type: `-> Pin<Box<dyn Future<Output = T> …>>`
 // with the written arrow, and the written type T moved in (or `()`).
-Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32_t>& ret_arrow, NodeId ret,
+Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const uint32_t (&ret_arrow)[2], NodeId ret,
                                         bool is_local) {
   // Every method gets the same type around its own arrow and output type:
   // copied in the first time in an invocation; each method gets an instance
@@ -348,7 +348,8 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
   NodeId parsed = kept.node;
   // `-` `>` Type: the arrow is the method's own.
   auto& kids = tree.node(parsed).children;
-  RETURN_ERROR_UNLESS(ret_arrow.size() == 2 && kids.size() >= 2 && kids[0].is_token() && kids[1].is_token(),
+  RETURN_ERROR_UNLESS(ret_arrow[0] != kNoOrigin && ret_arrow[1] != kNoOrigin && kids.size() >= 2 && kids[0].is_token() &&
+          kids[1].is_token(),
                       "the boxed future's arrow is missing");
   kids[0] = Child::token(tree.copy_token(ret_arrow[0]));
   kids[1] = Child::token(tree.copy_token(ret_arrow[1]));
@@ -359,24 +360,24 @@ Result<NodeId> boxed_future_return_type(Tree& tree, Memo& memo, const Vec<uint32
 
 // ---- the steps of transform_sig --------------------------------------------
 
-// Step 1: drops `async`; `fn` takes its span. Returns the name's child index.
-Result<size_t> drop_async(Tree& tree, const SignatureView& sig) {
+// Step 1: drops `async`; `fn` takes its span. Sets the name's child index.
+Status drop_async(Tree& tree, const SignatureView& sig, size_t& name_at) {
   const int async_at = sig.async_at();
   RETURN_ERROR_UNLESS(async_at >= 0 && sig.fn_at() >= async_at, "the signature to rewrite is not `async`");
   const SpanId async_span = tree.tok(sig.token_at(static_cast<size_t>(async_at))).span;
   erase_child(tree, sig.id(), static_cast<size_t>(async_at));
-  const int name_at = sig.name_at();
-  RETURN_ERROR_UNLESS(name_at >= 1, "a signature without a name");
-  const size_t fn_at = static_cast<size_t>(name_at) - 1;
-  tree.node(sig.id()).children[fn_at] = Child::token(tree.new_ident("fn", async_span));
-  return static_cast<size_t>(name_at);
+  const int name = sig.name_at();
+  RETURN_ERROR_UNLESS(name >= 1, "a signature without a name");
+  name_at = static_cast<size_t>(name);
+  tree.node(sig.id()).children[name_at - 1] = Child::token(tree.new_ident("fn", async_span));
+  return {};
 }
 
 // The return type as written: its node, its arrow and its type; or a
 // call-site arrow and no type (the future's output is `()`).
 struct WrittenReturn {
   NodeId node;
-  Vec<uint32_t> arrow;
+  uint32_t arrow[2] = {kNoOrigin, kNoOrigin};
   NodeId type;
 };
 
@@ -387,10 +388,11 @@ WrittenReturn take_return_type(Tree& tree, const SignatureView& sig) {
   if (out.node.valid()) {
     const ReturnTypeView written(tree, out.node);
     out.type = written.type();
-    out.arrow = written.arrow();
+    out.arrow[0] = written.arrow_start();
+    out.arrow[1] = written.arrow_end();
   } else {
-    out.arrow.push_back(tree.new_punct('-', Spacing::Joint, call_site()));
-    out.arrow.push_back(tree.new_punct('>', Spacing::Alone, call_site()));
+    out.arrow[0] = tree.new_punct('-', Spacing::Joint, call_site());
+    out.arrow[1] = tree.new_punct('>', Spacing::Alone, call_site());
   }
   return out;
 }
@@ -508,16 +510,16 @@ uint32_t positional_arg(Tree& tree, size_t position, NodeId pattern) {
   return tree.new_ident(NumberedName("__arg", position).view(), span);
 }
 
-// The compiler draws
-// the span of a method (where a missing doc comment is reported, say) from
-// the signature's first token to its last, and keeps it only when both stand
-// in the method's own context; a last token of ours (the `'tamblet` of a
-// predicate, the boxed future's `>`) is at the call site, and the compiler
-// then falls back to the attribute. So that token becomes one at the written
-// last token's span. Its resolution does not change for what it is: a
-// lifetime or punctuation resolves alike at the call site and in the user's
-// code. The nodes down to it may be shared with other methods (a kept
-// `'tamblet`, a shape's return type), so each on the way is copied.
+// The compiler draws the span of a method (where a missing doc comment is
+// reported, say) from the signature's first token to its last, and keeps it
+// only when both stand in the method's own context; a last token of ours
+// (the `'tamblet` of a predicate, the boxed future's `>`) is at the call
+// site, and the compiler then falls back to the attribute. So that token
+// becomes one at the written last token's span. Its resolution does not
+// change for what it is: a lifetime or punctuation resolves alike at the
+// call site and in the user's code. The nodes down to it may be shared with
+// other methods (a kept `'tamblet`, a shape's return type), so each on the
+// way is copied.
 void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
   if (written_end == kNoOrigin) return;
   const SpanId end_span = tree.tok(written_end).span;
@@ -529,7 +531,9 @@ void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
     if (i == 0) return;
     Child& last = kids[i - 1];
     if (!last.is_node()) {
-      if (!tree.tok(last.index).span.is_call_site()) return;
+      // A delimiter stays: its copy would not be its partner's.
+      const Token& t = tree.tok(last.index);
+      if (!t.span.is_call_site() || t.kind == TokKind::Open || t.kind == TokKind::Close) return;
       const uint32_t token = tree.copy_token(last.index);
       tree.tokens[token].span = end_span;
       last = Child::token(token);
@@ -572,7 +576,8 @@ Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, boo
   Memo own;
   Memo& memo = context.memo != nullptr ? *context.memo : own;
   const SignatureView view(tree, sig);
-  ASSIGN_OR_RETURN(const size_t name_at, drop_async(tree, view));
+  size_t name_at = 0;
+  TRY(drop_async(tree, view, name_at));
   const WrittenReturn written = take_return_type(tree, view);
   // The arguments stay the same nodes through every step below.
   const Vec<NodeId> args = view.args();

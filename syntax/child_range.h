@@ -16,6 +16,8 @@ class ChildRange {
   const Child* end() const { return last_; }
   size_t size() const { return static_cast<size_t>(last_ - first_); }
   bool empty() const { return first_ == last_; }
+  // The last child; the range must not be empty.
+  const Child& back() const { return last_[-1]; }
 
  private:
   const Child* first_ = nullptr;

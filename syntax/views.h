@@ -49,12 +49,6 @@ class NodeView {
   bool token_is(size_t i, Str text) const {
     return i < size() && tree_->child_is(children()[i], text);
   }
-  // Children [first, last), cut to the ones there are.
-  ChildRange range(size_t first, size_t last) const {
-    if (last > size()) last = size();
-    if (first > last) first = last;
-    return ChildRange(children().data() + first, children().data() + last);
-  }
   // The first child node of kind k, or invalid.
   NodeId first(NodeKind k) const { return tree_->find(node_, k); }
   // The index of the first token child with text `text`, or -1.
@@ -327,6 +321,8 @@ class TypePtrView : public TypePtrFields {
 class ReturnTypeView : public ReturnTypeFields {
  public:
   using ReturnTypeFields::ReturnTypeFields;
+  // The arrow's second token (`>`); arrow_start() is the `-`.
+  uint32_t arrow_end() const { return token_at(1); }
   // The type's child index, or -1.
   int type_at() const { return size() == 3 && node_at(2).valid() ? 2 : -1; }
   NodeId type() const {
@@ -335,14 +331,6 @@ class ReturnTypeView : public ReturnTypeFields {
       if (c.is_node()) t = c.as_node();
     }
     return t;
-  }
-  // The arrow's tokens, in order.
-  Vec<uint32_t> arrow() const {
-    Vec<uint32_t> out;
-    for (const Child& c : children()) {
-      if (!c.is_node()) out.push_back(c.index);
-    }
-    return out;
   }
 };
 
@@ -504,7 +492,6 @@ class BlockView : public NodeView {
   }
   uint32_t open() const { return parts().open; }
   uint32_t close() const { return parts().close; }
-  ChildRange inner_attrs() const { return parts().inner_attrs; }
   ChildRange stmts() const { return parts().stmts; }
 
  private:

@@ -7,6 +7,7 @@
 #     the script cannot use, so one compiler and one unit for NUM_JOBS=4.
 #   Windows, MSVC ABI, CXX=clang-cl AR=llvm-lib, crt-static, warnings as
 #     errors (/W4 /WX), NUM_JOBS=3 with no jobserver: three units.
+#   Windows, MSVC ABI, CXX="clang++ --target=…-msvc": clang in GCC's syntax.
 #   macOS on Apple silicon and FreeBSD, the defaults: `clang++` on PATH is
 #     clang for that target, `ar` is llvm-ar.
 # None of them sees a system header. Each must give the archive the platform's
@@ -14,7 +15,8 @@
 # point of include/tamblet_abi.h and need no C++ library (no undefined C++
 # symbol), and tell Cargo to link nothing but the core; under the MSVC ABI
 # the objects name the C runtime crt-static asks for.
-# Then the messages for a missing or too old compiler, word for word.
+# Then the messages for a missing or too old compiler (one that compiles
+# C++17 under the standard flag, one that refuses the flag), word for word.
 #
 # Usage: tests/build_script_runs.sh   (from anywhere; needs rustc, clang-14,
 # clang-tools-14 and llvm-14)
@@ -136,6 +138,13 @@ run_script msvc-clang-cl "$windows" "$system_path" \
     CXX=clang-cl-14 AR=llvm-lib-14
 check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 3 libcmt.lib
 
+# clang for the MSVC ABI in GCC's syntax (as LLVM installs clang++ on
+# Windows), named with an argument in CXX. It picks no C runtime itself.
+run_script msvc-clang++ "$windows" "$system_path" \
+    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2 TAMBLET_WERROR=1 \
+    CXX="clang++-14 --target=$windows" AR=llvm-lib-14
+check_build msvc-clang++ tamblet_core.lib COFF-x86-64 "" 2
+
 run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 2
@@ -147,7 +156,14 @@ check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
 # The messages: nothing for Cargo, one error and one help line, exit 1.
 printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
 printf '#!/bin/sh\nexec clang-cl-14 "$@" /std:c++17\n' >"$work/cl17"
-chmod +x "$work/g++17" "$work/cl17"
+cat >"$work/g++9" <<'EOF'
+#!/bin/sh
+case " $* " in
+*" -std=c++20 "*) echo "g++: error: unrecognized command-line option '-std=c++20'; did you mean '-std=c++2a'?" >&2; exit 1 ;;
+esac
+exec g++ "$@"
+EOF
+chmod +x "$work/g++17" "$work/cl17" "$work/g++9"
 linux=x86_64-unknown-linux-gnu
 msvc_help="help: install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
 gnu_help="help: install g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
@@ -156,6 +172,8 @@ messages=(
     "missing|$linux|$system_path|CXX=/nonexistent/c++|error: tamblet needs a C++20 compiler, and \`/nonexistent/c++\` (set by CXX) cannot be run: not found
 $gnu_help"
     "too-old|$linux|$system_path|CXX=$work/g++17|error: tamblet needs a C++20 compiler, and \`$work/g++17\` (set by CXX) is too old: under -std=c++20 it compiles C++17 (__cplusplus 201703)
+help: install a newer g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
+    "rejects-std|$linux|$system_path|CXX=$work/g++9|error: tamblet needs a C++20 compiler, and \`$work/g++9\` (set by CXX) is too old: it rejects -std=c++20: g++: error: unrecognized command-line option '-std=c++20'; did you mean '-std=c++2a'?
 help: install a newer g++ or clang++ (GCC 12 and Clang 14 are tested), or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"
     "too-old-cl|$windows|$system_path|CXX=$work/cl17|error: tamblet needs a C++20 compiler, and \`$work/cl17\` (set by CXX) is too old: under /std:c++20 it compiles C++17 (_MSVC_LANG 201703)
 $msvc_help"

@@ -37,10 +37,11 @@ done
 compile_one() {
     local name=$1 command=$2 source=$3
     local base="$work/$name-${source//\//_}" out
-    local output=(-o "$base.o")
-    [[ "$name" != windows-* ]] || output=("/Fo$base.obj")
+    # clang-cl reads a path starting with / as an option unless after /Tp.
+    local input=("$root/$source") output=(-o "$base.o")
+    [[ "$name" != windows-* ]] || { input=("/Tp$root/$source"); output=("/Fo$base.obj"); }
     # shellcheck disable=SC2086 # the command is words
-    if ! out=$($command "$root/$source" "${output[@]}" 2>&1); then
+    if ! out=$($command "${input[@]}" "${output[@]}" 2>&1); then
         printf 'cross_compile: %s: %s does not compile:\n%s\n' "$name" "$source" "$out" >"$base.failed"
     fi
 }

@@ -50,7 +50,12 @@ while read -r call; do
     [[ "$call" == "clang++ "* ]] || fail "the wrapper ran something else: $call"
     [[ " $call " == *" -c "* && " $call " == *" -stdlib=libc++ "* ]] || fail "the wrapper ran a call that is not a compile with the user's flags: $call"
 done <"$work/wrapped"
-echo "toolchains: cargo test with CXX=\"ccache clang++\" CXXFLAGS=-stdlib=libc++: ok ($(wc -l <"$work/wrapped") compiles through the wrapper)"
+# The core needs no C++ library, libc++ asked for or not: only it is linked.
+# (The newest output: the target directory is kept from run to run.)
+output=$(ls -t "$target"/debug/build/tamblet-*/output | head -n 1)
+links=$(grep '^cargo:rustc-link-lib=' "$output" | sort -u)
+[[ "$links" == "cargo:rustc-link-lib=static=tamblet_core" ]] || fail "the build script links:"$'\n'"$links"
+echo "toolchains: cargo test with CXX=\"ccache clang++\" CXXFLAGS=-stdlib=libc++: ok ($(wc -l <"$work/wrapped") compiles through the wrapper, nothing linked but the core)"
 
 # No compiler: Cargo shows the message as the build script's whole output.
 status=0

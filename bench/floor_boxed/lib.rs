@@ -1,61 +1,126 @@
-//! The boxed-shape floor of bench/user_cost.py: an attribute macro of the
-//! usual kind (parse the item with the parsing library, rewrite the tree,
-//! print it) that turns every `async fn` of a trait or an impl into a plain
-//! `fn` returning a pinned, boxed future. For the members bench/gen_crate.py
-//! writes, its output is tamblet's, item for item (bench/user_cost.py checks
-//! that before it measures), so a build with it pays for the same output made
-//! the usual way. It is only as general as those members need.
+//! The boxed-shape floor of bench/user_cost.py: an attribute macro built on
+//! the usual parsing library that turns every `async fn` of a trait or an
+//! impl into a plain `fn` returning a pinned, boxed future. For the members
+//! bench/gen_crate.py writes, its output is tamblet's, item for item
+//! (bench/user_cost.py checks that before it measures), so a build with it
+//! pays for the same output made the usual way.
+//!
+//! It is written lean, as a macro author minding build times would: only
+//! the parts of the library it uses are compiled (no default features, no
+//! visitors), the signatures are parsed and the bodies are not (they stay
+//! token streams, `self` renamed token by token), members other than
+//! `async fn`s pass through as tokens. It is only as general as the
+//! generated members need.
 
 use proc_macro::TokenStream;
-use proc_macro2::{Group, Ident, Span, TokenStream as Tokens, TokenTree};
+use proc_macro2::{Delimiter, Group, Ident, Span, TokenStream as Tokens, TokenTree};
 use quote::{format_ident, quote, ToTokens};
+use syn::parse::discouraged::Speculative;
+use syn::parse::{ParseStream, Parser};
 use syn::punctuated::Punctuated;
-use syn::visit_mut::{self, VisitMut};
 use syn::{
-    parse_quote, Attribute, Block, Expr, ExprPath, FnArg, GenericParam, ImplItem, Item, Lifetime,
-    Macro, Pat, ParenthesizedGenericArguments, ReturnType, Signature, Stmt, Token, TraitItem,
-    Type, TypeBareFn, TypeImplTrait, TypeParamBound, TypeReference, WhereClause, WherePredicate,
+    parse_quote, Attribute, FnArg, GenericArgument, GenericParam, Lifetime, Pat, PathArguments,
+    ReturnType, Signature, Token, TraitItem, Type, TypeParamBound, Visibility, WhereClause,
+    WherePredicate,
 };
 
 #[proc_macro_attribute]
 pub fn boxed(args: TokenStream, item: TokenStream) -> TokenStream {
     let send = args.is_empty(); // `?Send`: futures without the Send bound
-    let mut item = syn::parse_macro_input!(item as Item);
-    match &mut item {
-        Item::Trait(t) => {
-            for member in &mut t.items {
-                if let TraitItem::Method(m) = member {
-                    if m.sig.asyncness.is_some() {
-                        let has_body = m.default.is_some();
-                        let shape = rewrite_signature(&mut m.sig, send, has_body);
-                        let mut attrs = vec![parse_quote!(#[must_use]), lint_allowances(has_body)];
-                        attrs.append(&mut m.attrs);
-                        m.attrs = attrs;
-                        if let Some(block) = &mut m.default {
-                            boxed_body(block, &shape);
-                        }
-                    }
-                }
-            }
-        }
-        Item::Impl(i) => {
-            for member in &mut i.items {
-                if let ImplItem::Method(m) = member {
-                    if m.sig.asyncness.is_some() {
-                        let shape = rewrite_signature(&mut m.sig, send, true);
-                        m.attrs.insert(0, lint_allowances(true));
-                        boxed_body(&mut m.block, &shape);
-                    }
-                }
-            }
-        }
-        other => {
-            return syn::Error::new_spanned(other, "expected a trait or an impl")
-                .to_compile_error()
-                .into()
+    match Container::parse(item.into()) {
+        Ok(container) => container.rewritten(send).into(),
+        Err(e) => e.to_compile_error().into(),
+    }
+}
+
+/// A trait or an impl: the tokens before its braces, and its members.
+struct Container {
+    is_trait: bool,
+    head: Tokens,
+    brace_span: Span,
+    members: Vec<Member>,
+}
+
+enum Member {
+    Method { attrs: Vec<Attribute>, vis: Visibility, sig: Signature, body: Option<Group> },
+    Other(Tokens),
+}
+
+impl Container {
+    fn parse(item: Tokens) -> syn::Result<Self> {
+        let mut head: Vec<TokenTree> = item.into_iter().collect();
+        let body = match head.pop() {
+            Some(TokenTree::Group(g)) if g.delimiter() == Delimiter::Brace => g,
+            _ => return Err(syn::Error::new(Span::call_site(), "expected a trait or an impl")),
+        };
+        let is_trait = head
+            .iter()
+            .find_map(|tree| match tree {
+                TokenTree::Ident(i) if i == "trait" || i == "impl" => Some(i == "trait"),
+                _ => None,
+            })
+            .ok_or_else(|| syn::Error::new(Span::call_site(), "expected a trait or an impl"))?;
+        let members = Parser::parse2(parse_members, body.stream())?;
+        Ok(Container { is_trait, head: head.into_iter().collect(), brace_span: body.span(), members })
+    }
+}
+
+fn parse_members(input: ParseStream) -> syn::Result<Vec<Member>> {
+    let mut members = Vec::new();
+    while !input.is_empty() {
+        let ahead = input.fork();
+        let attrs = ahead.call(Attribute::parse_outer)?;
+        let vis: Visibility = ahead.parse()?;
+        if let Ok(sig) = ahead.parse::<Signature>() {
+            let body = if ahead.peek(Token![;]) {
+                ahead.parse::<Token![;]>()?;
+                None
+            } else {
+                Some(ahead.parse::<Group>()?)
+            };
+            input.advance_to(&ahead);
+            members.push(Member::Method { attrs, vis, sig, body });
+        } else {
+            // Consts, types, macro calls: parsed only to find their end.
+            members.push(Member::Other(input.parse::<TraitItem>()?.into_token_stream()));
         }
     }
-    item.into_token_stream().into()
+    Ok(members)
+}
+
+impl Container {
+    fn rewritten(self, send: bool) -> Tokens {
+        let mut members = Tokens::new();
+        for member in self.members {
+            match member {
+                Member::Method { mut attrs, vis, mut sig, body } if sig.asyncness.is_some() => {
+                    let has_body = body.is_some();
+                    let shape = rewrite_signature(&mut sig, send, has_body);
+                    let mut own = Vec::new();
+                    if self.is_trait {
+                        own.push(parse_quote!(#[must_use]));
+                    }
+                    own.push(lint_allowances(has_body));
+                    own.append(&mut attrs);
+                    let body = match body {
+                        Some(group) => boxed_body(group, &shape),
+                        None => quote!(;),
+                    };
+                    members.extend(quote!(#(#own)* #vis #sig #body));
+                }
+                Member::Method { attrs, vis, sig, body } => {
+                    let body = body.map_or_else(|| quote!(;), |b| b.into_token_stream());
+                    members.extend(quote!(#(#attrs)* #vis #sig #body));
+                }
+                Member::Other(tokens) => members.extend(tokens),
+            }
+        }
+        let mut braces = Group::new(Delimiter::Brace, members);
+        braces.set_span(self.brace_span);
+        let mut out = self.head;
+        out.extend([TokenTree::Group(braces)]);
+        out
+    }
 }
 
 /// What the body's rewriting needs to know of the signature.
@@ -95,59 +160,92 @@ fn lint_allowances(has_body: bool) -> Attribute {
     }
 }
 
-/// Names the elided lifetimes of the argument types and ties `impl Trait`
-/// arguments to the future.
-struct ArgumentTypes {
-    fresh: Vec<Lifetime>,
-}
+/// The lifetimes named for elided ones, in order.
+struct Fresh(Vec<Lifetime>);
 
-impl ArgumentTypes {
-    fn fresh(&mut self) -> Lifetime {
-        let lifetime = Lifetime::new(&format!("'life{}", self.fresh.len()), Span::call_site());
-        self.fresh.push(lifetime.clone());
+impl Fresh {
+    fn next(&mut self) -> Lifetime {
+        let lifetime = Lifetime::new(&format!("'life{}", self.0.len()), Span::call_site());
+        self.0.push(lifetime.clone());
         lifetime
     }
+
+    fn name(&mut self, lifetime: &mut Option<Lifetime>) {
+        match lifetime {
+            Some(l) if l.ident != "_" => {}
+            _ => *lifetime = Some(self.next()),
+        }
+    }
 }
 
-impl VisitMut for ArgumentTypes {
-    fn visit_type_reference_mut(&mut self, r: &mut TypeReference) {
-        if r.lifetime.is_none() {
-            r.lifetime = Some(self.fresh());
+/// Names the elided lifetimes of an argument type and ties `impl Trait` to
+/// the future. Elision inside fn pointers and `Fn(..)` bounds is their own.
+fn name_lifetimes(ty: &mut Type, fresh: &mut Fresh) {
+    match ty {
+        Type::Reference(r) => {
+            fresh.name(&mut r.lifetime);
+            name_lifetimes(&mut r.elem, fresh);
         }
-        visit_mut::visit_type_reference_mut(self, r);
+        Type::Slice(s) => name_lifetimes(&mut s.elem, fresh),
+        Type::Array(a) => name_lifetimes(&mut a.elem, fresh),
+        Type::Ptr(p) => name_lifetimes(&mut p.elem, fresh),
+        Type::Paren(p) => name_lifetimes(&mut p.elem, fresh),
+        Type::Group(g) => name_lifetimes(&mut g.elem, fresh),
+        Type::Tuple(t) => t.elems.iter_mut().for_each(|e| name_lifetimes(e, fresh)),
+        Type::Path(p) => {
+            if let Some(q) = &mut p.qself {
+                name_lifetimes(&mut q.ty, fresh);
+            }
+            name_in_path(&mut p.path, fresh);
+        }
+        Type::ImplTrait(t) => {
+            name_in_bounds(&mut t.bounds, fresh);
+            t.bounds.insert(0, TypeParamBound::Lifetime(future_lifetime()));
+        }
+        Type::TraitObject(t) => name_in_bounds(&mut t.bounds, fresh),
+        _ => {}
     }
+}
 
-    fn visit_lifetime_mut(&mut self, l: &mut Lifetime) {
-        if l.ident == "_" {
-            *l = self.fresh();
+fn name_in_bounds(bounds: &mut Punctuated<TypeParamBound, Token![+]>, fresh: &mut Fresh) {
+    for bound in bounds {
+        match bound {
+            TypeParamBound::Trait(t) => name_in_path(&mut t.path, fresh),
+            TypeParamBound::Lifetime(l) if l.ident == "_" => *l = fresh.next(),
+            TypeParamBound::Lifetime(_) => {}
         }
     }
+}
 
-    fn visit_type_impl_trait_mut(&mut self, t: &mut TypeImplTrait) {
-        visit_mut::visit_type_impl_trait_mut(self, t);
-        t.bounds.insert(0, TypeParamBound::Lifetime(future_lifetime()));
+fn name_in_path(path: &mut syn::Path, fresh: &mut Fresh) {
+    for segment in &mut path.segments {
+        if let PathArguments::AngleBracketed(args) = &mut segment.arguments {
+            for arg in &mut args.args {
+                match arg {
+                    GenericArgument::Type(t) => name_lifetimes(t, fresh),
+                    GenericArgument::Lifetime(l) if l.ident == "_" => *l = fresh.next(),
+                    _ => {}
+                }
+            }
+        }
     }
-
-    // Elision inside fn pointers and `Fn(..)` bounds is their own.
-    fn visit_type_bare_fn_mut(&mut self, _: &mut TypeBareFn) {}
-    fn visit_parenthesized_generic_arguments_mut(&mut self, _: &mut ParenthesizedGenericArguments) {}
 }
 
 fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
     sig.asyncness = None;
-    let mut types = ArgumentTypes { fresh: Vec::new() };
+    let mut fresh = Fresh(Vec::new());
     let mut receiver = None;
     let mut bindings = Vec::new();
     for (index, arg) in sig.inputs.iter_mut().enumerate() {
         match arg {
             FnArg::Receiver(r) => {
-                if let Some((_, lifetime @ None)) = &mut r.reference {
-                    *lifetime = Some(types.fresh());
+                if let Some((_, lifetime)) = &mut r.reference {
+                    fresh.name(lifetime);
                 }
                 receiver = Some(r.mutability.is_some());
             }
             FnArg::Typed(typed) => {
-                types.visit_type_mut(&mut typed.ty);
+                name_lifetimes(&mut typed.ty, &mut fresh);
                 if let Pat::Ident(p) = &*typed.pat {
                     if p.ident == "self" {
                         receiver = Some(p.mutability.is_some());
@@ -173,7 +271,7 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
                     }
                     pattern => {
                         let name = format_ident!("__arg{}", index);
-                        bindings.push(quote!(let #pattern = { let #name = #name; #name };));
+                        bindings.push(quote!(let #name = #name; let #pattern = #name;));
                         *typed.pat = parse_quote!(#name);
                     }
                 }
@@ -189,7 +287,7 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
     let mut predicates: Vec<WherePredicate> = Vec::new();
     for param in std::mem::take(&mut sig.generics.params) {
         match param {
-            GenericParam::Lifetime(l) => lifetimes.push(GenericParam::Lifetime(l)),
+            GenericParam::Lifetime(l) => lifetimes.push(l.lifetime.clone()),
             GenericParam::Type(mut t) => {
                 let mut bounds: Punctuated<TypeParamBound, Token![+]> = Punctuated::new();
                 bounds.push(TypeParamBound::Lifetime(tamblet.clone()));
@@ -202,14 +300,9 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
             GenericParam::Const(c) => others.push(GenericParam::Const(c)),
         }
     }
-    for l in types.fresh.drain(..) {
-        lifetimes.push(parse_quote!(#l));
-    }
-    for param in &lifetimes {
-        if let GenericParam::Lifetime(l) = param {
-            let name = &l.lifetime;
-            predicates.push(parse_quote!(#name: #tamblet));
-        }
+    lifetimes.append(&mut fresh.0);
+    for l in &lifetimes {
+        predicates.push(parse_quote!(#l: #tamblet));
     }
     if let Some(existing) = sig.generics.where_clause.take() {
         predicates.extend(existing.predicates);
@@ -217,7 +310,9 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
     if receiver.is_some() {
         predicates.push(parse_quote!(Self: #tamblet));
     }
-    sig.generics.params.extend(lifetimes);
+    for l in lifetimes {
+        sig.generics.params.push(parse_quote!(#l));
+    }
     sig.generics.params.push(parse_quote!(#tamblet));
     sig.generics.params.extend(others);
     if sig.generics.lt_token.is_none() {
@@ -231,9 +326,9 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
         });
     }
 
-    let (output, unit) = match &sig.output {
+    let (output, unit) = match std::mem::replace(&mut sig.output, ReturnType::Default) {
         ReturnType::Default => (parse_quote!(()), true),
-        ReturnType::Type(_, t) => ((**t).clone(), false),
+        ReturnType::Type(_, t) => (*t, false),
     };
     let send_bound = send.then(|| quote!(+ ::core::marker::Send));
     sig.output = parse_quote!(
@@ -242,26 +337,7 @@ fn rewrite_signature(sig: &mut Signature, send: bool, has_body: bool) -> Shape {
     Shape { output, unit, receiver, bindings }
 }
 
-/// `self` becomes `__self` in the body, macro arguments included; nested
-/// items have a `self` of their own.
-struct SelfRenamer;
-
-impl VisitMut for SelfRenamer {
-    fn visit_expr_path_mut(&mut self, e: &mut ExprPath) {
-        if e.qself.is_none() && e.path.is_ident("self") {
-            let span = e.path.segments[0].ident.span();
-            e.path.segments[0].ident = Ident::new("__self", span);
-        }
-        visit_mut::visit_expr_path_mut(self, e);
-    }
-
-    fn visit_macro_mut(&mut self, m: &mut Macro) {
-        m.tokens = renamed_in_tokens(std::mem::take(&mut m.tokens));
-    }
-
-    fn visit_item_mut(&mut self, _: &mut Item) {}
-}
-
+/// `self` becomes `__self` in the body, macro arguments included.
 fn renamed_in_tokens(tokens: Tokens) -> Tokens {
     tokens
         .into_iter()
@@ -277,11 +353,9 @@ fn renamed_in_tokens(tokens: Tokens) -> Tokens {
         .collect()
 }
 
-/// `{ Box::pin(async move { <arguments moved in>; <the body> }) }`, the new
-/// statements as tokens: printed once, never parsed again by the macro.
-fn boxed_body(block: &mut Block, shape: &Shape) {
-    SelfRenamer.visit_block_mut(block);
-    let stmts = &block.stmts;
+/// `{ Box::pin(async move { <arguments moved in>; <the body> }) }`.
+fn boxed_body(body: Group, shape: &Shape) -> Tokens {
+    let stmts = renamed_in_tokens(body.stream());
     let output = &shape.output;
     let receiver = shape.receiver.map(|mutable| {
         let mutability = mutable.then(|| quote!(mut));
@@ -292,7 +366,7 @@ fn boxed_body(block: &mut Block, shape: &Shape) {
         quote! {
             #receiver
             #(#bindings)*
-            let _: () = { #(#stmts)* };
+            let _: () = { #stmts };
         }
     } else {
         quote! {
@@ -302,11 +376,12 @@ fn boxed_body(block: &mut Block, shape: &Shape) {
             }
             #receiver
             #(#bindings)*
-            let __ret: #output = { #(#stmts)* };
+            let __ret: #output = { #stmts };
             #[allow(unreachable_code)]
             __ret
         }
     };
-    let future = Expr::Verbatim(quote!(Box::pin(async move { #inner })));
-    block.stmts = vec![Stmt::Expr(future)];
+    let mut braces = Group::new(Delimiter::Brace, quote!(Box::pin(async move { #inner })));
+    braces.set_span(body.span());
+    braces.into_token_stream()
 }

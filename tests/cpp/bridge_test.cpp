@@ -274,8 +274,14 @@ TEST(Bridge, EqualNewTokensShareOneShapeAndOneTextSlice) {
   for (size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(out.records[i].aux, expected[i]) << i;
   EXPECT_EQ(out.records[3].text_off, out.records[0].text_off);
   EXPECT_EQ(out.records[6].text_off, out.records[1].text_off);
-  // One text slice per shape, in order of first use.
-  EXPECT_EQ(out.text, "core::corecorev1u8cor");
+  // A shape equal to an earlier one but for the span names it as its twin
+  // and shares its text; a raw flag or a spacing of its own makes no twin.
+  const uint32_t twins[] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex, 0, kNoIndex, kNoIndex, kNoIndex, kNoIndex,
+                            kNoIndex, kNoIndex};
+  for (size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(out.records[i].match, twins[i]) << i;
+  EXPECT_EQ(out.records[4].text_off, out.records[0].text_off);
+  // One text slice per shape without a twin, in order of first use.
+  EXPECT_EQ(out.text, "core::corev1u8cor");
   EXPECT_EQ(describe(out),
             "ident core\npunct : joint\npunct :\nident core\nident core\nident r#core\n"
             "punct : joint\nstring v\nstring v\nliteral 1u8\nident cor\n");

@@ -38,13 +38,20 @@ tb_record rec(uint8_t kind, uint32_t aux = 0, uint32_t span = TB_SPAN_CALL_SITE)
   return r;
 }
 
-// A new token of shape `shape` whose text is text[off, off + len).
+// A new token of shape `shape` whose text is text[off, off + len), without
+// a twin.
 tb_record tok(uint8_t kind, uint32_t shape, uint32_t off, uint32_t len, uint32_t span = TB_SPAN_CALL_SITE,
               uint8_t spacing = TB_ALONE) {
   tb_record r = rec(kind, shape, span);
   r.text_off = off;
   r.text_len = len;
   r.spacing = spacing;
+  r.match = kNoIndex;
+  return r;
+}
+
+tb_record twin_of(tb_record r, uint32_t twin) {
+  r.match = twin;
   return r;
 }
 
@@ -98,7 +105,7 @@ TEST(OutputReader, TellsEveryPartOfAWellFormedOutputInOrder) {
   close.delim = TB_BRACE;
   const Read r = read({x, rec(TB_REUSE, 1), open, x, close, with_slot(rec(TB_REPEAT, 2), 0),
                        with_slot(rec(TB_RUN), 0), semi, x, semi, x, rec(TB_RUN_END), with_slot(rec(TB_RUN_REPEAT), 0),
-                       tok(TB_IDENT, 2, 0, 1, 0)});
+                       twin_of(tok(TB_IDENT, 2, 0, 1, 0), 0)});
   ASSERT_TRUE(r.ok) << r.problem.what << " at " << r.problem.record;
   EXPECT_EQ(r.events,
             "new x reuse 1 open 2 copy x close 2 repeat 2 run 0 new ; copy x copy ; copy x end 0 again 0 new x ");
@@ -121,6 +128,14 @@ TEST(OutputReader, RefusesWhatTheHostCannotRebuild) {
       {"one shape for two texts", {x, y}, {}, "one token shape for two different tokens", 1},
       {"one shape for two spans", {x, tok(TB_IDENT, 0, 0, 1, 0)}, {}, "one token shape for two different tokens", 1},
       {"text past the end", {tok(TB_IDENT, 0, 2, 5)}, {}, "token text out of range", 0},
+      {"a twin that is no earlier shape", {twin_of(x, 0)}, {}, "token twin out of order", 0},
+      {"a twin with another text slice", {x, twin_of(tok(TB_IDENT, 1, 1, 1, 0), 0)}, {},
+       "a token's twin differs from it", 1},
+      {"a twin of another kind", {x, twin_of(tok(TB_LITERAL, 1, 0, 1, 0), 0)}, {}, "a token's twin differs from it",
+       1},
+      {"a twin of another spacing",
+       {tok(TB_PUNCT, 0, 2, 1, TB_SPAN_CALL_SITE, TB_JOINT), twin_of(tok(TB_PUNCT, 1, 2, 1, 0), 0)}, {},
+       "a token's twin differs from it", 1},
       {"the span of a closing delimiter's position", {tok(TB_IDENT, 0, 0, 1, 9)}, {}, "bad span handle", 0},
       {"a delimiter span of a token that is no group", {tok(TB_IDENT, 0, 0, 1, 1)}, {}, "bad span handle", 0},
       {"a span past the input", {tok(TB_IDENT, 0, 0, 1, 12)}, {}, "bad span handle", 0},

@@ -150,6 +150,7 @@ TEST(TypeViewsTest, ReturnTypePointeeAndImplBounds) {
   const ReturnTypeView ret(fn_ptr.tree, NodeView(fn_ptr.tree, type).first(NodeKind::ReturnType));
   ASSERT_GE(ret.type_at(), 0);
   EXPECT_EQ(text(fn_ptr.tree, ret.arrow_start()), "-");
+  EXPECT_EQ(text(fn_ptr.tree, ret.arrow_end()), ">");
   NodeId impl = ret.node_at(static_cast<size_t>(ret.type_at()), NodeKind::TypeImpl);
   ASSERT_TRUE(impl.valid());
   EXPECT_EQ(text(fn_ptr.tree, TypeImplView(fn_ptr.tree, impl).impl_keyword()), "impl");
