@@ -59,11 +59,4 @@ NodeId where_clause_or_default(Tree& tree, NodeId sig);
 // it before transform_sig on the same method.
 Status transform_block(Tree& tree, Context context, NodeId sig, NodeId block);
 
-// Replaces every `impl Trait` type inside `type` (in place) by `_`.
-void replace_impl_trait_with_infer(Tree& tree, NodeId type);
-
-// Whether `type` mentions `Self::X` for an associated type X of the impl whose
-// type is `impl Trait`. Always false in a trait.
-bool contains_associated_type_impl_trait(Tree& tree, Context context, NodeId type);
-
 }  // namespace tamblet

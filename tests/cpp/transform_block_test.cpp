@@ -2,6 +2,7 @@
 // kind of argument, and the spans of the wrapper.
 #include <gtest/gtest.h>
 
+#include "src/return_type.h"
 #include "tests/cpp/rewrite_support.h"
 #include "tests/cpp/span_support.h"
 
