@@ -8,6 +8,7 @@
 #include "src/nesting.h"
 #include "src/parse.h"
 #include "src/receiver.h"
+#include "src/signature_end.h"
 #include "syntax/lazy.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"

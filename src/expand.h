@@ -38,13 +38,6 @@ Result<NodeId> lint_suppress_without_body(Tree& tree, Memo& memo);
 Status transform_sig(Tree& tree, Context context, NodeId sig, bool has_self, bool has_default,
                      bool is_local);
 
-// For a method with a body, after transform_sig: if the rewritten
-// signature's last token is one of ours at the call site, it becomes a copy
-// at the span of `written_end`, the last token of the signature as written
-// (the compiler reports some diagnostics about the method at the span from
-// the signature's first token to its last).
-void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end);
-
 // The identifier `__arg<position>` that stands for a destructuring argument
 // pattern: a new identifier token whose span has the pattern's location and
 // mixed-site resolution. Equal arguments give equal text and span.
