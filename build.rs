@@ -833,9 +833,11 @@ impl Tokens {
         let jobs = cargo_jobs();
         let unowned = Tokens { source: TokenSource::Counted(jobs - 1), most_at_once: jobs };
         // A jobserver this script cannot take part in: Cargo's on Windows is
-        // a named semaphore, which std cannot open, and elsewhere its
-        // descriptors may not have been passed on. Its tokens are then out of
-        // reach, and only the one every build script holds is sure to be ours.
+        // a named semaphore, which std cannot open; elsewhere its descriptors
+        // may not have been passed on, or there is no /proc to open them by
+        // (macOS, the BSDs: a dup of Cargo's cannot be made non-blocking).
+        // Its tokens are then out of reach, and only the one every build
+        // script holds is sure to be ours.
         let unreachable = Tokens { source: TokenSource::Counted(0), most_at_once: 1 };
         let makeflags = match env::var("CARGO_MAKEFLAGS") {
             Ok(flags) => flags,

@@ -207,7 +207,7 @@ Result<NodeId> Parser::parse_extern_crate(NodeId node) {
   tree().node(node).kind = NodeKind::ExternCrate;
   TRY(expect_keyword(node, "extern"));
   TRY(expect_keyword(node, "crate"));
-  TRY(expect_ident(node));
+  TRY(expect_ident(node, true));  // `extern crate self as name;`
   TRY(parse_opt_rename(*this, node));
   if (!peek_punct(';')) return error_here("expected `;`");
   bump_into(node);

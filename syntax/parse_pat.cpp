@@ -32,7 +32,7 @@ Result<NodeId> parse_binding(Parser& p) {
   NodeId n = p.tree().new_node(NodeKind::PatIdent);
   if (p.peek_keyword("ref")) p.bump_into(n);
   if (p.peek_keyword("mut")) p.bump_into(n);
-  TRY(p.expect_ident(n));
+  TRY(p.expect_ident(n, true));  // `self` binds (parse_path_pat)
   return n;
 }
 

@@ -64,7 +64,7 @@ Result<NodeId> Parser::parse_path_segment(PathStyle style) {
   if (peek_keyword("true") || peek_keyword("false")) {
     bump_into(seg);
   } else {
-    TRY(expect_ident(seg));
+    TRY(expect_ident(seg, true));
   }
   if (style == PathStyle::Mod) return seg;
   bool turbofish = peek_puncts("::") && peek_punct('<', 2);

@@ -194,13 +194,14 @@ Status Parser::expect_puncts(NodeId owner, Str seq) {
   return {};
 }
 
-Status Parser::expect_ident(NodeId owner) {
+Status Parser::expect_ident(NodeId owner, bool path_keywords) {
   if (!peek_ident()) return error_here("expected identifier");
   const Token& t = tree().tok(pos_);
-  // A reserved word cannot name anything. The compiler's parser says so at
-  // this token, and still hands the item over: one error is enough.
-  if (!t.raw && is_reserved_word(tree().text_of(pos_))) {
-    Failure f = error_here("expected identifier, found keyword `" + String(tree().text_of(pos_)) + "`");
+  const Str text = tree().text_of(pos_);
+  // A keyword cannot name anything. The compiler's parser says so at this
+  // token, and still hands the item over: one error is enough.
+  if (!t.raw && (is_reserved_word(text) || (!path_keywords && is_path_segment_keyword(text)))) {
+    Failure f = error_here("expected identifier, found keyword `" + String(text) + "`");
     f.err->compiler_reports_it = true;
     return f;
   }

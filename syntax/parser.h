@@ -144,9 +144,11 @@ class Parser {
   Status expect_keyword(NodeId owner, Str kw);
   Status expect_puncts(NodeId owner, Str seq);
   // Consume an identifier into owner, or fail with "expected identifier"
-  // ("expected identifier, found keyword `let`" for a reserved word: see
-  // is_reserved_word for the words that stay identifiers).
-  Status expect_ident(NodeId owner);
+  // ("expected identifier, found keyword `let`" for a keyword of every
+  // edition: is_reserved_word, and `self`, `Self`, `super`, `crate` unless
+  // `path_keywords`, for a path's segment, `extern crate self` and a `self`
+  // binding).
+  Status expect_ident(NodeId owner, bool path_keywords = false);
 
   // Enter the group at the cursor (which must have delimiter d, else
   // "expected `(`" …): pushes its Open token into owner, advances past the

@@ -8,7 +8,8 @@
 # nothing else of the development tree (the C++ tests, benchmarks, fuzzers,
 # tools). The packaged crate, unpacked elsewhere, must read right on its own
 # (every relative link of its Markdown files names a file in it, and a
-# heading there for a #fragment), pass its tests and doctests offline, and
+# heading there for a #fragment; a page that runs cmake says that needs a
+# clone of the repository), pass its tests and doctests offline, and
 # build and expand a trait in a fresh crate that depends on it.
 #
 # Usage: tests/package_smoke.sh   (from anywhere; needs cargo, python3 and a C++ compiler)
@@ -75,7 +76,11 @@ def anchors(md):
 bad = []
 count = 0
 for md in sorted(root.rglob("*.md")):
-    text = re.sub(r"```.*?```", "", md.read_text(), flags=re.S)
+    # The package has no CMake build: a page that runs it says it needs a clone.
+    whole = md.read_text()
+    if re.search(r"\bcmake\b", whole) and "clone of the repository" not in whole:
+        bad.append(f"{md.relative_to(root)}: runs cmake without saying it needs a clone of the repository")
+    text = re.sub(r"```.*?```", "", whole, flags=re.S)
     for target in re.findall(r"\]\(([^)\s]+)\)", text):
         if re.match(r"[a-z]+:", target):
             continue

@@ -5,6 +5,8 @@
 #   stand-in `ccache` that logs its calls, so that ccache need not be
 #   installed): every compile goes through it, and the probes of the
 #   compiler do not;
+#   `cargo build` with CXX="ccache g++" twice, with ccache itself where it is
+#   installed: every compile is cached, and found again;
 #   then `cargo build` with a CXX that does not exist: the build stops with
 #   the build script's short message, and nothing else of it.
 # The builds share a target directory of their own (target/toolchains), so
@@ -56,6 +58,29 @@ output=$(ls -t "$target"/debug/build/tamblet-*/output | head -n 1)
 links=$(grep '^cargo:rustc-link-lib=' "$output" | sort -u)
 [[ "$links" == "cargo:rustc-link-lib=static=tamblet_core" ]] || fail "the build script links:"$'\n'"$links"
 echo "toolchains: cargo test with CXX=\"ccache clang++\" CXXFLAGS=-stdlib=libc++: ok ($(wc -l <"$work/wrapped") compiles through the wrapper, nothing linked but the core)"
+
+# ccache itself, where it is installed (.ci/run installs it): g++'s compiles
+# are cached and, built again (the same command named by HOST_CXX instead of
+# CXX, so that the build script runs again), all found in the cache; the
+# probes do not go through it.
+if command -v ccache >/dev/null; then
+    for var in CXX HOST_CXX; do
+        env -u CXX -u HOST_CXX CCACHE_DIR="$work/ccache" "$var=ccache g++" \
+            cargo build --locked -j "${JOBS:-4}" --target-dir "$work/ccache-target" >"$work/ccache.log" 2>&1 ||
+            { cat "$work/ccache.log" >&2; fail "cargo build with $var=\"ccache g++\" failed"; }
+    done
+    CCACHE_DIR="$work/ccache" ccache --print-stats >"$work/ccache.stats"
+    stat() { awk -v k="$1" '$1 == k { print $2 }' "$work/ccache.stats"; }
+    misses=$(stat cache_miss) hits=$(stat direct_cache_hit)
+    [[ "$misses" -gt 0 && "$hits" == "$misses" ]] ||
+        fail "ccache: $misses compiles cached, $hits found again (expected all of them)"
+    for key in called_for_preprocessing unsupported_compiler_option could_not_use_precompiled_header; do
+        [[ "$(stat "$key")" == 0 || -z "$(stat "$key")" ]] || fail "ccache: $key is $(stat "$key")"
+    done
+    echo "toolchains: cargo build with CXX=\"ccache g++\": ok ($misses compiles cached, all $hits found again from HOST_CXX)"
+else
+    echo "toolchains: ccache is not installed: the build through real ccache was not run"
+fi
 
 # No compiler: Cargo shows the message as the build script's whole output.
 status=0

@@ -2,6 +2,7 @@
 // and their members: print back exactly, errors, shapes.
 #include <gtest/gtest.h>
 
+#include "syntax/keywords.h"
 #include "tests/cpp/grammar_support.h"
 
 namespace tamblet::testing {
@@ -125,17 +126,20 @@ TEST(ParseItem, ContextualWordsAsNames) {
             std::string::npos);
 }
 
-// A reserved word where Rust wants a name is refused at that word, in the
-// compiler's own words: the compiler reports the same error there and still
-// hands the item over, and one error is all the user should see. Raw
-// identifiers name anything; the words reserved only in some editions or
-// places are names (ContextualWordsAsNames).
+// A keyword where Rust wants a name is refused at that word, in the
+// compiler's own words: the compiler's parser reports an error there (in
+// every edition, for every word and place below) and still hands the item
+// over, and one error is all the user should see. Raw identifiers name
+// anything; the words reserved only in some editions or places are names
+// (ContextualWordsAsNames), and `extern crate self` keeps its `self`.
 TEST(ParseItem, ReservedWordsAreNotNames) {
   const std::string_view reserved[] = {
       "abstract", "as",     "become", "box",   "break",  "const",   "continue", "do",     "else",  "enum",  "extern",
       "false",    "final",  "fn",     "for",   "if",     "impl",    "in",       "let",    "loop",  "macro", "match",
       "mod",      "move",   "mut",    "override", "priv", "pub",    "ref",      "return", "static", "struct", "trait",
-      "true",     "type",   "typeof", "unsafe", "unsized", "use",   "virtual",  "where",  "while", "yield"};
+      "true",     "type",   "typeof", "unsafe", "unsized", "use",   "virtual",  "where",  "while", "yield",
+      // Keywords that stand in paths: a name nonetheless.
+      "self", "Self", "super", "crate"};
   // `@` stands for the word.
   const std::string_view places[] = {
       "trait T { async fn f<@>(&self); }",
@@ -154,6 +158,9 @@ TEST(ParseItem, ReservedWordsAreNotNames) {
     for (std::string_view place : places) {
       // `const fn` starts a function, whose name the `:` then lacks.
       if (word == "fn" && place == places[5]) continue;
+      // A `self` binding is the grammar's to take (the compiler refuses it
+      // later, with the other path keywords there).
+      if (is_path_segment_keyword(word) && place == places[7]) continue;
       const size_t at = place.find('@');
       std::string input = std::string(place.substr(0, at)) + std::string(word) + std::string(place.substr(at + 1));
       // Which occurrence of the word's text (Source::span_of) is the word.
@@ -165,6 +172,7 @@ TEST(ParseItem, ReservedWordsAreNotNames) {
   }
   expect_round_trip("trait r#trait { async fn r#fn<r#let, const r#in: u8>(&self, mut r#mut: u8); type r#type; }",
                     item_production());
+  expect_round_trip("extern crate self as name;", item_production());
 }
 
 // Macro fragments arrive in invisible groups (`__open` … `__close` here).
