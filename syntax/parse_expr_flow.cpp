@@ -376,38 +376,57 @@ Flow classify_keyword(const Parser& p, ExprCtx ctx, Str word) {
 
 Result<NodeId> parse_block_expr(Parser& p) { return p.parse_block_into(p.tree().new_node(NodeKind::ExprBlock)); }
 
+namespace {
+
+// The expression kinds that nodes.def declares block-like (BLOCK_EXPR_NODE)
+// and ending in an operand (OPEN_EXPR_NODE), by kind.
+constexpr bool kBlockLike[] = {
+#define NODE(Name, Nesting, Layout, Accessors) false,
+#define BLOCK_EXPR_NODE(Name, Nesting, Layout, Accessors) true,
+#include "syntax/nodes.def"
+#undef NODE
+};
+constexpr bool kEndsInOperand[] = {
+#define NODE(Name, Nesting, Layout, Accessors) false,
+#define OPEN_EXPR_NODE(Name, Nesting, Layout, Accessors) true,
+#include "syntax/nodes.def"
+#undef NODE
+};
+static_assert(sizeof(kBlockLike) / sizeof(kBlockLike[0]) == static_cast<size_t>(kNodeKindCount));
+static_assert(sizeof(kEndsInOperand) / sizeof(kEndsInOperand[0]) == static_cast<size_t>(kNodeKindCount));
+
+bool of_kind(const bool (&table)[kNodeKindCount], NodeKind k) {
+  const auto i = static_cast<size_t>(k);
+  return i < static_cast<size_t>(kNodeKindCount) && table[i];
+}
+
+}  // namespace
+
 bool is_block_like(const Tree& t, NodeId e) {
-  switch (t.kind(e)) {
-    case NodeKind::ExprBlock:
-    case NodeKind::ExprIf:
-    case NodeKind::ExprMatch:
-    case NodeKind::ExprLoop:
-    case NodeKind::ExprWhile:
-    case NodeKind::ExprFor:
-      return true;
-    case NodeKind::ExprGroup: {
-      // A fragment holding a block-like expression (a `$b:block`, an
-      // `$e:expr` given `if …`) ends a statement or arm as that expression.
-      NodeId inner = e;
-      while (t.kind(inner) == NodeKind::ExprGroup) {
-        NodeId next;
-        for (const Child& c : t.node(inner).children) {
-          if (c.is_node() && t.kind(c.as_node()) != NodeKind::Attr) next = c.as_node();
-        }
-        if (!next.valid()) return false;
-        inner = next;
+  const NodeKind k = t.kind(e);
+  if (k == NodeKind::ExprGroup) {
+    // A fragment holding a block-like expression (a `$b:block`, an
+    // `$e:expr` given `if …`) ends a statement or arm as that expression.
+    NodeId inner = e;
+    while (t.kind(inner) == NodeKind::ExprGroup) {
+      NodeId next;
+      for (const Child& c : t.node(inner).children) {
+        if (c.is_node() && t.kind(c.as_node()) != NodeKind::Attr) next = c.as_node();
       }
-      return is_block_like(t, inner);
+      if (!next.valid()) return false;
+      inner = next;
     }
-    case NodeKind::ExprRaw:
-      for (const Child& c : t.node(e).children) {
-        if (c.is_node()) continue;  // attributes
-        return t.tok(c.index).kind == TokKind::Ident && t.text_of(c.index) == "try";
-      }
-      return false;
-    default:
-      return false;
+    return is_block_like(t, inner);
   }
+  if (k == NodeKind::ExprRaw) {
+    // A `try` block.
+    for (const Child& c : t.node(e).children) {
+      if (c.is_node()) continue;  // attributes
+      return t.tok(c.index).kind == TokKind::Ident && t.text_of(c.index) == "try";
+    }
+    return false;
+  }
+  return of_kind(kBlockLike, k);
 }
 
 Flow classify_flow(const Parser& p, ExprCtx ctx) {
@@ -431,17 +450,9 @@ Flow classify_flow(const Parser& p, ExprCtx ctx) {
 }
 
 bool ends_in_operand(const Tree& t, NodeId e) {
-  switch (t.kind(e)) {
-    case NodeKind::ExprClosure:
-      return !t.find(e, NodeKind::ReturnType).valid();
-    case NodeKind::ExprBreak:
-    case NodeKind::ExprContinue:
-    case NodeKind::ExprReturn:
-    case NodeKind::ExprLet:
-      return true;
-    default:
-      return false;
-  }
+  const NodeKind k = t.kind(e);
+  if (k == NodeKind::ExprClosure) return !t.find(e, NodeKind::ReturnType).valid();
+  return of_kind(kEndsInOperand, k);
 }
 
 Result<NodeId> parse_flow_expr(Parser& p, ExprCtx ctx, Flow kind) {

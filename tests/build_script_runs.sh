@@ -8,6 +8,8 @@
 #   Windows, MSVC ABI, CXX=clang-cl AR=llvm-lib, crt-static, warnings as
 #     errors (/W4 /WX), NUM_JOBS=3 with no jobserver: three units.
 #   Windows, MSVC ABI, CXX="clang++ --target=…-msvc": clang in GCC's syntax.
+#   Windows, MinGW ABI, the defaults: `c++` on PATH is clang in its MinGW
+#     mode (standing in for x86_64-w64-mingw32-g++), `ar` is llvm-ar.
 #   macOS on Apple silicon and FreeBSD, the defaults: `clang++` on PATH is
 #     clang for that target, `ar` is llvm-ar.
 # None of them sees a system header. Each must give the archive the platform's
@@ -50,13 +52,14 @@ mapfile -t entry_points < <(sed -nE 's/^[a-z_0-9* ]*[ *](tamblet_[a-z_]+)\(.*/\1
 ((${#entry_points[@]} >= 5)) || fail "found only ${#entry_points[@]} entry points in include/tamblet_abi.h"
 
 # The platform's tools by the names the build script looks for.
-mkdir -p "$work/windows" "$work/macos" "$work/freebsd"
+mkdir -p "$work/windows" "$work/mingw" "$work/macos" "$work/freebsd"
 ln -s "$(command -v clang-cl-14)" "$work/windows/cl.exe"
 ln -s "$(command -v llvm-lib-14)" "$work/windows/lib.exe"
-for os in macos:aarch64-apple-darwin freebsd:x86_64-unknown-freebsd; do
-    printf '#!/bin/sh\nexec clang++-14 --target=%s -nostdlibinc "$@"\n' "${os#*:}" >"$work/${os%%:*}/clang++"
-    chmod +x "$work/${os%%:*}/clang++"
-    ln -s "$(command -v llvm-ar-14)" "$work/${os%%:*}/ar"
+for os in mingw:x86_64-w64-windows-gnu:c++ macos:aarch64-apple-darwin:clang++ freebsd:x86_64-unknown-freebsd:clang++; do
+    IFS=: read -r dir triple name <<<"$os"
+    printf '#!/bin/sh\necho "$*" >>%s\nexec clang++-14 --target=%s -nostdlibinc "$@"\n' "$work/$dir.calls" "$triple" >"$work/$dir/$name"
+    chmod +x "$work/$dir/$name"
+    ln -s "$(command -v llvm-ar-14)" "$work/$dir/ar"
 done
 system_path=/usr/bin:/bin
 
@@ -68,6 +71,7 @@ cargo_env() {
     echo "RUSTC=$(command -v rustc) CARGO_CFG_TARGET_ARCH=$arch CARGO_CFG_TARGET_ENDIAN=little CARGO_CFG_TARGET_POINTER_WIDTH=64"
     case $host in
     *-windows-msvc) echo "CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FAMILY=windows CARGO_CFG_WINDOWS= CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_VENDOR=pc" ;;
+    *-windows-gnu) echo "CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FAMILY=windows CARGO_CFG_WINDOWS= CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_VENDOR=pc" ;;
     *-apple-darwin) echo "CARGO_CFG_TARGET_OS=macos CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV= CARGO_CFG_TARGET_VENDOR=apple" ;;
     *-freebsd) echo "CARGO_CFG_TARGET_OS=freebsd CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV= CARGO_CFG_TARGET_VENDOR=unknown" ;;
     *-linux-gnu) echo "CARGO_CFG_TARGET_OS=linux CARGO_CFG_TARGET_FAMILY=unix CARGO_CFG_UNIX= CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_VENDOR=unknown" ;;
@@ -145,9 +149,17 @@ run_script msvc-clang++ "$windows" "$system_path" \
     CXX="clang++-14 --target=$windows" AR=llvm-lib-14
 check_build msvc-clang++ tamblet_core.lib COFF-x86-64 "" 2
 
+run_script mingw x86_64-pc-windows-gnu "$work/mingw:$system_path" \
+    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
+check_build mingw libtamblet_core.a COFF-x86-64 "" 2
+# Code for Windows is position-independent anyway; MinGW's gcc warns of -fPIC.
+grep -q -- ' -c ' "$work/mingw.calls" || fail "mingw: the compiler on PATH was not used"
+! grep -q -- -fPIC "$work/mingw.calls" || fail "mingw: compiled with -fPIC"
+
 run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 2
+grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -fPIC"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2

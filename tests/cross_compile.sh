@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compiles every source of the shipped core alone with the front ends of the
 # platforms this machine is not: clang-cl for Windows (MSVC mode), clang for
-# macOS on Apple silicon and for FreeBSD, none of them with any system
+# Windows' MinGW ABI, macOS on Apple silicon and FreeBSD, none of them with any system
 # headers (the compiler's own freestanding headers only), and with g++ and
 # clang++ for Linux. Warnings are errors, as the core's developers build it.
 # A failure prints the compiler's messages for the source.
@@ -23,6 +23,7 @@ done
 gnu_flags="-std=c++20 -fno-exceptions -fno-rtti -Wall -Wextra -Werror -I $root -I $root/include"
 targets=(
     "windows-msvc|clang-cl-14 --target=x86_64-pc-windows-msvc /nologo /X /std:c++20 /EHs-c- /GR- /MD /W4 /WX /I $root /I $root/include /c"
+    "windows-gnu|clang++-14 --target=x86_64-w64-windows-gnu -nostdlibinc $gnu_flags -c"
     "macos-arm64|clang++-14 --target=aarch64-apple-darwin -nostdlibinc $gnu_flags -c"
     "freebsd-x86_64|clang++-14 --target=x86_64-unknown-freebsd -nostdlibinc $gnu_flags -c"
     "linux-g++|g++ $gnu_flags -fPIC -c"
@@ -39,7 +40,7 @@ compile_one() {
     local base="$work/$name-${source//\//_}" out
     # clang-cl reads a path starting with / as an option unless after /Tp.
     local input=("$root/$source") output=(-o "$base.o")
-    [[ "$name" != windows-* ]] || { input=("/Tp$root/$source"); output=("/Fo$base.obj"); }
+    [[ "$name" != windows-msvc ]] || { input=("/Tp$root/$source"); output=("/Fo$base.obj"); }
     # shellcheck disable=SC2086 # the command is words
     if ! out=$($command "${input[@]}" "${output[@]}" 2>&1); then
         printf 'cross_compile: %s: %s does not compile:\n%s\n' "$name" "$source" "$out" >"$base.failed"

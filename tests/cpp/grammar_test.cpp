@@ -34,12 +34,14 @@ struct Entry {
 #define VIEW_TOKEN(name, text) {#name, Reads::Token, text, nullptr},
 #define VIEW_HAS_TOKEN(name, text) {#name, Reads::Token, text, nullptr},
 #define VIEW_LEADING_TOKEN(name) {#name, Reads::LeadingToken, nullptr, nullptr},
-// All five entry macros: the family ones left to their default would pass
+// All the entry macros: the family ones left to their default would pass
 // the accessors, commas and all, on to NODE as more arguments.
 const Entry kEntries[] = {
 #define NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
 #define TYPE_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
 #define EXPR_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
+#define BLOCK_EXPR_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
+#define OPEN_EXPR_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
 #define PAT_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
 #define ITEM_NODE(Name, Nesting, Layout, Accessors) {NodeKind::Name, Layout, {Accessors}},
 #include "syntax/nodes.def"
