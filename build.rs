@@ -33,7 +33,13 @@ use std::time::Duration;
 /// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
 /// little compile time (called-once inlining saves compile time as well).
 const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
-const CLANG_OPT: &str = "-O1";
+/// For clang: `-O1`, inlining only what the source marks inline (in-class
+/// member functions, `inline` functions) and that only up to a cost of 100
+/// (the default is 225): at `-O1` clang spent most of its time optimising
+/// what it had inlined across the sources of a unit, for 2.5 times g++'s
+/// instructions; this costs 1.4 times g++'s, and the core runs as fast as
+/// under g++'s level.
+const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=100";
 /// cl.exe has no level between none (`/Od`) and full optimisation; `/O1` is the
 /// full one that favours small code (unmeasured: no MSVC to time it on).
 /// clang-cl gets clang's level, passed through `/clang:`.
@@ -87,7 +93,7 @@ fn main() {
     fs::create_dir_all(&obj_dir).expect("create object directory");
     let mut tokens = Tokens::from_cargo();
     let units = tokens.most_at_once().min(MAX_UNITS);
-    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family.object_extension());
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family);
     compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
     // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
@@ -216,6 +222,16 @@ enum Family {
 impl Family {
     fn takes_cl_flags(self) -> bool {
         matches!(self, Family::Msvc | Family::ClangCl)
+    }
+
+    /// The column of `build-weights` that holds this family's costs: g++'s
+    /// (the first) unless the compiler is clang; cl.exe and other compilers
+    /// are unmeasured and take g++'s.
+    fn weights_column(self) -> usize {
+        match self {
+            Family::Clang | Family::ClangCl => 2,
+            Family::Gcc | Family::Msvc | Family::Other => 1,
+        }
     }
 
     fn object_extension(self) -> &'static str {
@@ -541,11 +557,12 @@ struct Job {
 /// faster than one unit per source. The build waits for the slowest compiler,
 /// so the sources are dealt out by their compile cost, largest first, each to
 /// the unit with the least cost so far. The cost is the one measured in
-/// `build-weights` (see measured_costs), else the size in bytes weighed by
+/// `build-weights` for the compiler's family (see measured_costs), else the size in bytes weighed by
 /// directory (see compile_weight). (CMake's unity check compiles all the
 /// sources in one unit, so any of them can share one.)
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, object_extension: &str) -> Vec<Job> {
-    let sizes = match measured_costs(root, sources) {
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: Family) -> Vec<Job> {
+    let object_extension = family.object_extension();
+    let sizes = match measured_costs(root, sources, family.weights_column()) {
         Some(costs) => costs,
         None => {
             let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
@@ -631,11 +648,13 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 }
 
 /// Each source's cost from `build-weights` (written by scripts/build-weights:
-/// the compiler's instructions for the file beyond its headers), or None if
+/// the compiler's instructions for the file beyond its headers), in the
+/// column of the compiler's family (see Family::weights_column), or None if
 /// the table is missing or leaves out a source: measured and guessed costs
 /// are not on one scale. With the sizes the two units of a two-job build
-/// differed by 7 %.
-fn measured_costs(root: &Path, sources: &[PathBuf]) -> Option<Vec<u64>> {
+/// differed by 7 %; the compilers weigh the sources differently (with g++'s
+/// column clang's two units were 23 % apart).
+fn measured_costs(root: &Path, sources: &[PathBuf], column: usize) -> Option<Vec<u64>> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
     for source in sources {
@@ -644,7 +663,7 @@ fn measured_costs(root: &Path, sources: &[PathBuf]) -> Option<Vec<u64>> {
         for line in table.lines() {
             let mut words = line.split_whitespace();
             if words.next() == Some(name.as_str()) {
-                if let Some(Ok(n)) = words.next().map(str::parse::<u64>) {
+                if let Some(Ok(n)) = words.nth(column - 1).map(str::parse::<u64>) {
                     cost = Some(n);
                 }
                 break;

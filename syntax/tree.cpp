@@ -215,34 +215,68 @@ bool Tree::child_is(const Child& c, Str t) const {
   return true;
 }
 
+namespace {
+
+// The nodes on the way down to a first or last token, each with the child
+// to look at next. The way is a few levels deep nearly always, so it stays
+// in a small array here; only a deeper one moves on to the heap (these
+// searches run for many generated nodes of every method, and a heap
+// allocation each costs more than the search).
+class Descent {
+ public:
+  using Step = Pair<NodeId, size_t>;
+  bool empty() const { return size_ == 0; }
+  void push(NodeId n, size_t i) {
+    if (size_ < kInline) {
+      local_[size_] = Step{n, i};
+    } else {
+      deeper_.push_back(Step{n, i});
+    }
+    ++size_;
+  }
+  Step& back() { return size_ <= kInline ? local_[size_ - 1] : deeper_.back(); }
+  void pop() {
+    if (size_ > kInline) deeper_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr size_t kInline = 24;
+  Step local_[kInline];
+  Vec<Step> deeper_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
 uint32_t Tree::first_token(NodeId n) const {
   // Descend through first children; a node without children prints nothing
   // itself, so move on to its next sibling's subtree.
-  Vec<Pair<NodeId, size_t>> stack;
-  stack.emplace_back(n, 0);
+  Descent stack;
+  stack.push(n, 0);
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
     const auto& kids = node(cur).children;
     if (i >= kids.size()) {
-      stack.pop_back();
+      stack.pop();
       continue;
     }
     Child c = kids[i++];
     if (!c.is_node()) return c.index;
-    stack.push_back({c.as_node(), 0});
+    stack.push(c.as_node(), 0);
   }
   return kNoOrigin;
 }
 
 uint32_t Tree::last_token(NodeId n) const {
-  Vec<Pair<NodeId, size_t>> stack;
-  stack.emplace_back(n, node(n).children.size());
+  Descent stack;
+  stack.push(n, node(n).children.size());
   while (!stack.empty()) {
     ++work;
     auto& [cur, i] = stack.back();
     if (i == 0) {
-      stack.pop_back();
+      stack.pop();
       continue;
     }
     Child c = node(cur).children[--i];
@@ -250,7 +284,7 @@ uint32_t Tree::last_token(NodeId n) const {
       return tokens[c.index].kind == TokKind::Open ? tokens[c.index].match : c.index;
     }
     if (c.is_token()) return c.index;
-    stack.push_back({c.as_node(), node(c.as_node()).children.size()});
+    stack.push(c.as_node(), node(c.as_node()).children.size());
   }
   return kNoOrigin;
 }

@@ -181,10 +181,10 @@ class Vec {
     if (n > cap_) {
       const T copy = value;  // `value` may be an element
       grow_to(n);
-      for (; size_ < n; ++size_) ::new (At{data_ + size_}) T(copy);
+      fill_to(n, copy);
       return;
     }
-    for (; size_ < n; ++size_) ::new (At{data_ + size_}) T(value);
+    fill_to(n, value);
   }
   void assign(size_t n, const T& value) {
     const T copy = value;
@@ -240,7 +240,11 @@ class Vec {
       return insert(data_ + at, part.begin(), part.end());
     }
     open_gap(at, n);
-    for (size_t i = 0; i < n; ++i) ::new (At{data_ + at + i}) T(first[i]);
+    if constexpr (kBytes) {
+      libc::memcpy(static_cast<void*>(data_ + at), first, n * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n; ++i) ::new (At{data_ + at + i}) T(first[i]);
+    }
     return data_ + at;
   }
   T* erase(const T* pos) { return erase(pos, pos + 1); }
@@ -279,6 +283,23 @@ class Vec {
       size_ += n;
     } else {
       for (size_t i = 0; i < n; ++i, ++size_) ::new (At{data_ + size_}) T(first[i]);
+    }
+  }
+  // Copies of `value` up to size `n` (within the capacity). Byte-copied
+  // elements go in blocks that double (tables of many slots are filled so).
+  void fill_to(size_t n, const T& value) {
+    if constexpr (kBytes) {
+      if (size_ >= n) return;
+      const size_t start = size_;
+      ::new (At{data_ + size_}) T(value);
+      for (size_t done = 1; done < n - start;) {
+        const size_t more = done < n - start - done ? done : n - start - done;
+        libc::memcpy(static_cast<void*>(data_ + start + done), data_ + start, more * sizeof(T));
+        done += more;
+      }
+      size_ = n;
+    } else {
+      for (; size_ < n; ++size_) ::new (At{data_ + size_}) T(value);
     }
   }
   // Room for `n` elements, growing geometrically, so that a vector grown a

@@ -49,6 +49,37 @@ TEST(Tree, CloneCopiesNodesAndSharesTokens) {
   EXPECT_EQ(render_node(t, copy), "a");
 }
 
+// A chain of `depth` nodes, each holding an empty node, a token (at the
+// innermost level only) and the next node, then another empty node: the
+// first and the last token lie at the bottom, and the searches step over
+// the empty nodes on the way down and back up.
+TEST(Tree, FirstAndLastTokenFindTheBottomOfDeepChains) {
+  for (size_t depth : {1, 2, 23, 24, 25, 26, 60, 200}) {
+    Tree t;
+    const uint32_t a = t.new_ident("a", SpanId::call_site());
+    const uint32_t b = t.new_ident("b", SpanId::call_site());
+    NodeId bottom = t.new_node(NodeKind::Path);
+    t.node(bottom).children.push_back(Child::node(t.new_node(NodeKind::Path)));
+    t.node(bottom).children.push_back(Child::token(a));
+    t.node(bottom).children.push_back(Child::token(b));
+    t.node(bottom).children.push_back(Child::node(t.new_node(NodeKind::Path)));
+    NodeId top = bottom;
+    for (size_t k = 1; k < depth; ++k) {
+      NodeId up = t.new_node(NodeKind::Path);
+      t.node(up).children.push_back(Child::node(t.new_node(NodeKind::Path)));
+      t.node(up).children.push_back(Child::node(top));
+      t.node(up).children.push_back(Child::node(t.new_node(NodeKind::Path)));
+      top = up;
+    }
+    EXPECT_EQ(t.first_token(top), a) << depth;
+    EXPECT_EQ(t.last_token(top), b) << depth;
+    // Without tokens the searches come back up through every level.
+    t.node(bottom).children.erase(t.node(bottom).children.begin() + 1, t.node(bottom).children.begin() + 3);
+    EXPECT_EQ(t.first_token(top), kNoOrigin) << depth;
+    EXPECT_EQ(t.last_token(top), kNoOrigin) << depth;
+  }
+}
+
 // A Generics node from words: `<`, `>`, `,` and `;` are tokens, `'x` a
 // lifetime parameter, any other word a type parameter.
 NodeId generics_of(Tree& t, std::string_view words) {

@@ -109,6 +109,32 @@ void run_against_std(Arena* arena) {
   EXPECT_EQ(v.arena(), arena);
 }
 
+// Filling many slots at once (byte-copied elements go in doubling blocks):
+// every length from each start, with the value one of the vector's own
+// elements or not, within the capacity and past it.
+TEST(Vec, ResizeFillsEverySlotWithTheValue) {
+  for (size_t from : {0, 1, 2, 5, 64}) {
+    for (size_t to = from; to < from + 140; ++to) {
+      for (bool own : {false, true}) {
+        for (bool roomy : {false, true}) {
+          Vec<uint32_t> v;
+          std::vector<uint32_t> model;
+          if (roomy) v.reserve(from + 140);
+          for (size_t k = 0; k < from; ++k) {
+            v.push_back(static_cast<uint32_t>(k + 1));
+            model.push_back(static_cast<uint32_t>(k + 1));
+          }
+          const uint32_t value = own && from > 0 ? v[from - 1] : 0xABCD1234u;
+          v.resize(to, own && from > 0 ? v[from - 1] : value);
+          model.resize(to, value);
+          expect_same(v, model, static_cast<int>(to));
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TEST(Vec, BytesEditsMatchTheStandardVector) { run_against_std<uint32_t>(nullptr); }
 TEST(Vec, MovedElementsEditsMatchTheStandardVector) { run_against_std<std::string>(nullptr); }
 
