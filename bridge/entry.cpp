@@ -5,7 +5,6 @@
 // call site, because a crash would take the compiler down with it. The core is
 // built without exceptions, so nothing can unwind across this boundary.
 #include "bridge/encoder.h"
-#include "bridge/limits.h"
 #include "bridge/load.h"
 #include "src/lib.h"
 #include "syntax/heap.h"
@@ -20,14 +19,12 @@ namespace {
 Status run(const tb_stream* args, const tb_stream* item, EncodedOutput& out) {
   RETURN_ERROR_UNLESS(args != nullptr && item != nullptr, "missing input stream");
   Tree tree;
+  ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
   // The rewriting about doubles an item's tokens (2.0 to 2.2 times on the
   // benchmarks' crate: the boxed future, its bounds, the lints). Room for
-  // three times the input up front spares the token table the regrowths
+  // three times the item up front spares the token table the regrowths
   // that copy every token; an item that grows more regrows as before.
-  const uint64_t room = uint64_t{args->count} + 3 * uint64_t{item->count};
-  tree.tokens.reserve(static_cast<size_t>(room < kMaxRecordCount ? room : kMaxRecordCount));
-  ASSIGN_OR_RETURN(TokenRange args_range, load_stream(tree, *args, /*keep_origin=*/false));
-  ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true));
+  ASSIGN_OR_RETURN(TokenRange item_range, load_stream(tree, *item, /*keep_origin=*/true, /*room=*/3));
   Vec<uint32_t> printed = tamblet(tree, args_range, item_range);
   return encode_output(tree, printed, *item, out);
 }

@@ -31,7 +31,7 @@ Error malformed(Str what, uint32_t record) {
 
 }  // namespace
 
-Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin) {
+Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin, uint32_t room) {
   if (s.count > 0 && s.records == nullptr) return malformed("records missing", 0);
   if (s.text_len > 0 && s.text == nullptr) return malformed("text missing", 0);
   if (s.span_count >= SpanId::kDerivedBit) return malformed("span table too large", 0);
@@ -42,7 +42,9 @@ Result<TokenRange> load_stream(Tree& tree, const tb_stream& s, bool keep_origin)
     return malformed("stream too large", 0);
   }
   tree.text.append(s.text ? s.text : "", s.text_len);
-  tree.tokens.reserve(base + s.count);
+  // After the checks above: a stream they refuse reserves nothing.
+  const uint64_t wanted = base + uint64_t{room < 1 ? 1 : room} * s.count;
+  tree.tokens.reserve(static_cast<size_t>(wanted < kMaxRecordCount ? wanted : kMaxRecordCount));
   Vec<uint32_t> open;  // records of the groups not yet closed
   tree.work += s.count;
   for (uint32_t i = 0; i < s.count; ++i) {

@@ -12,7 +12,8 @@ namespace tamblet {
 // With `keep_origin` each token's origin is its record index (only the item
 // stream's tokens can be reused). Every record is checked: a malformed stream
 // gives an "internal error: …" at the call site and leaves the tree's tokens
-// in an unspecified but valid state.
-Result<TokenRange> load_stream(Tree& tree, const tb_stream& stream, bool keep_origin);
+// in an unspecified but valid state. The token table is made ready for
+// `room` times the stream's tokens after it (what the core adds to them).
+Result<TokenRange> load_stream(Tree& tree, const tb_stream& stream, bool keep_origin, uint32_t room = 1);
 
 }  // namespace tamblet

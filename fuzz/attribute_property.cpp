@@ -28,10 +28,14 @@ struct FrontEnd {
   bool accepted = false;
   Item::Kind kind = Item::Kind::Trait;
   std::string error;
-  bool compiler_reports_it = false;  // the error is the compiler's own: no output
+  // The error is the compiler's own: no output.
+  bool compiler_reports_it = false;
 };
 
 // Parses a copy of the item's tokens (the parse may add tokens and nodes).
+// An item read only with reserved words as names (parse_annotated_item) is
+// accepted: the compiler reports those words, and the expansion must then
+// parse back strictly, without them.
 FrontEnd read_item(const Tree& item) {
   Tree copy;
   copy.tokens = item.tokens;
@@ -132,7 +136,9 @@ bool has_async_member(const Tree& t, NodeId item) {
 std::string check_expansion(Tree& out, const Vec<uint32_t>& toks, const FrontEnd& front) {
   if (!front.accepted) return "an item the front end refuses (" + front.error + ") came back expanded";
   const uint32_t n = static_cast<uint32_t>(toks.size());
-  Result<Item> again = parse_annotated_item(out, 0, n);
+  // Strictly: a reserved word the expansion carries as a name (not raw)
+  // would be an error of the compiler's that the user did not write.
+  Result<Item> again = parse_item_strictly(out, 0, n);
   if (!again.ok()) {
     return "the expansion does not parse back: " + to_std(again.error().message) + "; expansion: " + render(out, toks);
   }

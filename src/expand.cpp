@@ -109,7 +109,7 @@ Status rewrite_method(Tree& tree, const Context& context, const MemberPolicy& po
   }
   if (policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));
   const bool has_default = policy.body_is_default && body.valid();
-  const uint32_t written_end = tree.last_token(sig);
+  const uint32_t written_end = body.valid() ? tree.last_token(sig) : kNoOrigin;
   TRY(transform_sig(tree, context, sig, has_self, has_default, is_local));
   if (body.valid()) end_signature_where_written(tree, sig, written_end);
   if (!policy.lints_before_sig) TRY(append_lints(tree, memo, policy, member, body.valid()));

@@ -41,8 +41,18 @@ Result<Item> parse_item_at(Parser& p) {
 }  // namespace
 
 Result<Item> parse_annotated_item(Tree& tree, uint32_t begin, uint32_t end) {
-  return parse_whole(tree, begin, end, SpanId::call_site(),
-                     [](Parser& p) { return parse_item_at(p); });
+  Result<Item> lenient = parse_whole(tree, begin, end, SpanId::call_site(), [](Parser& p) {
+    p.shared().keyword_names = true;
+    return parse_item_at(p);
+  });
+  if (lenient.ok()) return lenient;
+  // Failed anyway: the strict parse's error, which stops at the first such
+  // word (the compiler's own error, with nothing of ours added).
+  return parse_item_strictly(tree, begin, end);
+}
+
+Result<Item> parse_item_strictly(Tree& tree, uint32_t begin, uint32_t end) {
+  return parse_whole(tree, begin, end, SpanId::call_site(), [](Parser& p) { return parse_item_at(p); });
 }
 
 void print_item(Tree& tree, const Item& item, Vec<uint32_t>& out) {

@@ -11,6 +11,14 @@ namespace {
 // arguments, are a handful of levels.
 constexpr size_t kMaxEndDepth = 16;
 
+// Whether node n prints no token; a last child that is a token says no
+// without a search (the usual case on the way down a signature's end).
+bool prints_nothing(const Tree& tree, NodeId n) {
+  const Children& kids = tree.node(n).children;
+  if (!kids.empty() && !kids.back().is_node()) return false;
+  return tree.last_token(n) == kNoOrigin;
+}
+
 // A shallow copy of node n: its own child list, the same children.
 NodeId copy_node(Tree& tree, NodeId n) {
   const auto copy = static_cast<uint32_t>(tree.nodes.size());
@@ -38,7 +46,7 @@ void end_signature_where_written(Tree& tree, NodeId sig, uint32_t written_end) {
   for (size_t depth = 0; depth < kMaxEndDepth; ++depth) {
     Children& kids = tree.node(parent).children;
     size_t i = kids.size();
-    while (i > 0 && kids[i - 1].is_node() && tree.last_token(kids[i - 1].as_node()) == kNoOrigin) --i;
+    while (i > 0 && kids[i - 1].is_node() && prints_nothing(tree, kids[i - 1].as_node())) --i;
     if (i == 0) return;
     Child& last = kids[i - 1];
     if (!last.is_node()) {

@@ -307,13 +307,22 @@ Result<NodeId> Parser::parse_pat_no_top_alt() {
   if (peek_group(Delim::Paren)) return parse_paren_pat(*this);
   if (peek_group(Delim::Bracket)) return parse_slice_pat(*this);
   if (peek_group(Delim::None)) return parse_group_pat(*this);
-  if (peek_keyword("ref") || (peek_keyword("mut") && peek_ident(1))) return parse_binding_pat(*this);
+  if ((peek_keyword("ref") && !peek_single_colon(1)) || (peek_keyword("mut") && peek_ident(1))) {
+    return parse_binding_pat(*this);
+  }
   if (peek_literal() || peek_punct('-') || peek_keyword("true") || peek_keyword("false") ||
       (peek_keyword("const") && peek_group(Delim::Brace, 1))) {
     return parse_literal_pat(*this);
   }
   if (peek_punct('<')) return parse_qself_pat(*this);
   if (peek_path_start()) return parse_path_pat(*this);
+  // A reserved word before a type (`fn f(let: u8)`): the compiler takes it
+  // for the name it reports it in place of.
+  if (peek_ident() && peek_single_colon(1)) {
+    NodeId n = tree().new_node(NodeKind::PatIdent);
+    TRY(expect_ident(n));
+    return n;
+  }
   return error_here("expected pattern");
 }
 

@@ -199,11 +199,23 @@ Status Parser::expect_ident(NodeId owner, bool path_keywords) {
   const Token& t = tree().tok(pos_);
   const Str text = tree().text_of(pos_);
   // A keyword cannot name anything. The compiler's parser says so at this
-  // token, and still hands the item over: one error is enough.
-  if (!t.raw && (is_reserved_word(text) || (!path_keywords && is_path_segment_keyword(text)))) {
+  // token, and still hands the item over: one error is enough. It reads a
+  // reserved word on as the name; keyword_names does the same, and makes the
+  // name the raw `r#let` (same name, same span), which reads back as a name
+  // wherever the rewrite puts it, so the compiler's error stays the only
+  // one. `self`, `Self`, `super` and `crate` cannot be raw.
+  const bool reserved = !t.raw && is_reserved_word(text);
+  const bool path_keyword = !t.raw && !path_keywords && is_path_segment_keyword(text);
+  if ((reserved && !shared_->keyword_names) || path_keyword) {
     Failure f = error_here("expected identifier, found keyword `" + String(text) + "`");
     f.err->compiler_reports_it = true;
     return f;
+  }
+  if (reserved) {
+    const uint32_t raw = tree().copy_token(bump());
+    tree().tokens[raw].raw = true;
+    tree().node(owner).children.push_back(Child::token(raw));
+    return {};
   }
   bump_into(owner);
   return {};

@@ -37,6 +37,9 @@ struct ParseShared {
   bool has_unread = false;
   uint32_t unread_token = 0;
   Delim unread_delim = Delim::Paren;
+  // Take a reserved word where a name must stand as that name, as the
+  // compiler's parser reads it once it has reported it.
+  bool keyword_names = false;
 };
 
 class Parser;
@@ -147,7 +150,8 @@ class Parser {
   // ("expected identifier, found keyword `let`" for a keyword of every
   // edition: is_reserved_word, and `self`, `Self`, `super`, `crate` unless
   // `path_keywords`, for a path's segment, `extern crate self` and a `self`
-  // binding).
+  // binding). With ParseShared::keyword_names a reserved word is taken as
+  // the name; `self`, `Self`, `super`, `crate` never are.
   Status expect_ident(NodeId owner, bool path_keywords = false);
 
   // Enter the group at the cursor (which must have delimiter d, else

@@ -101,15 +101,35 @@ TEST(Handler, ArgumentErrorIsTheWholeOutput) {
   }
 }
 
-// A keyword where a name must stand: the compiler's parser has reported it
-// at that token, so the output is empty (no item, no second error); any
-// other syntax error is rendered.
+// A reserved word where a name must stand: the compiler's parser has
+// reported it at that token and reads it on as the name; so does the
+// attribute, writing it raw wherever it stands in the output (the user's
+// place and the ones the rewrite adds), so that nothing in the output repeats
+// the error and the item is still there for its uses. A word that cannot be
+// raw (`self`, `Self`, `super`, `crate`), or an item that fails anyway, gives
+// what the strict reading gives: nothing after the compiler's own error, or
+// the first error that comes before any such word.
 TEST(Handler, ErrorTheCompilerReportsItselfIsNotRepeated) {
-  Invocation keyword("", "trait T { async fn f<let>(&self); }");
-  EXPECT_TRUE(tamblet(keyword.tree, keyword.args_range, keyword.item_range).empty());
-  Invocation other("", "trait T { async fn f<8>(&self); }");
-  EXPECT_EQ(render(other.tree, tamblet(other.tree, other.args_range, other.item_range)),
-            ":: core :: compile_error ! { \"expected identifier or lifetime\" }");
+  struct Case {
+    const char* item;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"trait T { async fn f<let>(&self); }",
+       "trait T { # [ must_use ] # [ allow ( elided_named_lifetimes , clippy :: type_complexity , clippy :: "
+       "type_repetition_in_bounds ) ] fn f < 'life0 , 'tamblet , r#let > ( & 'life0 self ) -> :: core :: pin :: "
+       "Pin < Box < dyn :: core :: future :: Future < Output = ( ) > + :: core :: marker :: Send + 'tamblet >> "
+       "where r#let : 'tamblet + , 'life0 : 'tamblet , Self : 'tamblet ; }"},
+      {"trait T { async fn f<self>(&self); }", ""},
+      {"trait T { async fn f<let>(&self) -> u8 { 1 + } }", ""},
+      {"trait T { async fn f<8>(&self); async fn g<let>(&self); }",
+       ":: core :: compile_error ! { \"expected identifier or lifetime\" }"},
+      {"trait T { async fn f<8>(&self); }", ":: core :: compile_error ! { \"expected identifier or lifetime\" }"},
+  };
+  for (const Case& c : cases) {
+    Invocation inv("", c.item);
+    EXPECT_EQ(render(inv.tree, tamblet(inv.tree, inv.args_range, inv.item_range)), std::string(c.output)) << c.item;
+  }
 }
 
 TEST(Handler, ItemWithoutAsyncFnComesBackTokenForToken) {

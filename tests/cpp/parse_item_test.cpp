@@ -150,6 +150,7 @@ TEST(ParseItem, ReservedWordsAreNotNames) {
       "trait T { const @: u8; }",
       "trait @ {}",
       "impl T for S { async fn f(&self, mut @: u8) {} }",
+      "trait T { async fn f(&self, @: u8); }",
       "struct S { pub @: u8 }",
       "enum E { pub @ }",
       "mod @ {}",
@@ -160,7 +161,9 @@ TEST(ParseItem, ReservedWordsAreNotNames) {
       if (word == "fn" && place == places[5]) continue;
       // A `self` binding is the grammar's to take (the compiler refuses it
       // later, with the other path keywords there).
-      if (is_path_segment_keyword(word) && place == places[7]) continue;
+      if (is_path_segment_keyword(word) && (place == places[7] || place == places[8])) continue;
+      // `true: u8` is a literal pattern (which the compiler refuses later).
+      if ((word == "true" || word == "false") && place == places[8]) continue;
       const size_t at = place.find('@');
       std::string input = std::string(place.substr(0, at)) + std::string(word) + std::string(place.substr(at + 1));
       // Which occurrence of the word's text (Source::span_of) is the word.
@@ -168,6 +171,24 @@ TEST(ParseItem, ReservedWordsAreNotNames) {
       for (size_t i = place.find(word); i < at; i = place.find(word, i + 1)) ++before;
       const std::string message = "expected identifier, found keyword `" + std::string(word) + "`";
       expect_error(ErrorCase{input, message, word, before}, item_production());
+      // Read as the compiler reads on after its error: a name, made raw
+      // (`r#let`, same span) so that it reads back as one; the path keywords
+      // cannot be raw and stay refused.
+      Source src(input);
+      Result<NodeId> lenient = parse_source(src, [](Parser& p) {
+        p.shared().keyword_names = true;
+        return p.parse_item();
+      });
+      if (is_path_segment_keyword(word)) {
+        EXPECT_FALSE(lenient.ok()) << input;
+        continue;
+      }
+      ASSERT_TRUE(lenient.ok()) << input << "\n  error: " << src.describe(lenient.error());
+      EXPECT_EQ(verify(src.tree, *lenient), "") << input;
+      Vec<uint32_t> out;
+      print_node(src.tree, *lenient, out);
+      const Source raw(input.substr(0, at) + "r#" + input.substr(at));
+      EXPECT_EQ(render(src.tree, out), raw.render()) << input;
     }
   }
   expect_round_trip("trait r#trait { async fn r#fn<r#let, const r#in: u8>(&self, mut r#mut: u8); type r#type; }",
