@@ -15,8 +15,12 @@ namespace tamblet::fuzz {
 //   - exactly one `::core::compile_error! { "…" }`, never an internal error;
 //     for an item that our parser reads as a trait definition or trait impl
 //     only the error of a documented limit;
-//   - the expansion of an item our parser accepts: it parses back as the same
-//     kind of item, prints back token for token, and has no `async fn` left;
+//   - nothing, for an item refused with an error the compiler reports itself
+//     (a `self` where a name must stand);
+//   - the expansion of an item our parser accepts (a reserved word read as a
+//     name included): it parses back as the same kind of item with no such
+//     word left as a name (parse_item_strictly), prints back token for token,
+//     and has no `async fn` left;
 // and that the host could rebuild it. Text that does not lex is not checked:
 // the compiler never hands the attribute such tokens.
 struct AttributeReport {
