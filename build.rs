@@ -46,6 +46,10 @@ const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=10
 const MSVC_OPT: &str = "/O1";
 const OTHER_OPT: &str = "-O1";
 
+/// The column of `build-weights` that marks the sources compiled cold, with
+/// their cost so (see Family::cold_opt).
+const COLD_COLUMN: usize = 3;
+
 const SOURCE_DIRS: [&str; 3] = ["src", "syntax", "bridge"];
 const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
 /// Translation units at most, however many jobs Cargo allows (see unity_jobs).
@@ -85,7 +89,12 @@ fn main() {
         None => vec![OsString::from(default_archiver(&host))],
     };
     let sources = watch_and_collect(&root, &mut said);
-    let flags = compile_flags(&root, &compiler, &host, user_flags);
+    let flags = [
+        compile_flags(&root, &compiler, &host, user_flags.as_deref(), false),
+        compile_flags(&root, &compiler, &host, user_flags.as_deref(), true),
+    ];
+    // TAMBLET_CXX_OPT sets the level of every source.
+    let split_cold = compiler.family.cold_opt().is_some() && env::var_os("TAMBLET_CXX_OPT").is_none();
 
     let obj_dir = out_dir.join("obj");
     // Objects of deleted sources must not linger in the archive.
@@ -93,7 +102,7 @@ fn main() {
     fs::create_dir_all(&obj_dir).expect("create object directory");
     let mut tokens = Tokens::from_cargo();
     let units = tokens.most_at_once().min(MAX_UNITS);
-    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family);
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family, split_cold);
     compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
     // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
@@ -231,6 +240,20 @@ impl Family {
         match self {
             Family::Clang | Family::ClangCl => 2,
             Family::Gcc | Family::Msvc | Family::Other => 1,
+        }
+    }
+
+    /// The level of the cold unit: the sources that the core spends a few
+    /// thousandths of its time in (the passes over a method's small tree
+    /// that run once per method), which the table marks cold (see
+    /// scripts/cold-sources). clang at its level spent a large share of its
+    /// time optimising them; at -O0 it spends a quarter of that. g++'s -O0
+    /// costs nearly what its level does, and cl.exe is unmeasured.
+    fn cold_opt(self) -> Option<&'static str> {
+        match self {
+            Family::Clang => Some("-O0"),
+            Family::ClangCl => Some("/Od"),
+            Family::Gcc | Family::Msvc | Family::Other => None,
         }
     }
 
@@ -456,7 +479,9 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
     sources
 }
 
-fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<OsString>) -> Vec<OsString> {
+/// The flags of a compile, for the hot units or the cold one (see
+/// Family::cold_opt).
+fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<&OsStr>, cold: bool) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
     // tables and landing pads cost a tenth of the compile time. No RTTI: the
     // type information of classes with virtual functions refers to the C++
@@ -477,9 +502,10 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
             flags.push("-fPIC".into());
         }
     }
-    match env::var_os("TAMBLET_CXX_OPT") {
-        Some(opt) => push_flags(&mut flags, &opt.to_string_lossy()),
-        None => {
+    match (env::var_os("TAMBLET_CXX_OPT"), compiler.family.cold_opt()) {
+        (Some(opt), _) => push_flags(&mut flags, &opt.to_string_lossy()),
+        (None, Some(cold_opt)) if cold => push_flags(&mut flags, cold_opt),
+        (None, _) => {
             let opt = default_opt(compiler.family);
             for word in opt.split_whitespace() {
                 // clang-cl takes clang's own flags behind /clang:.
@@ -548,6 +574,8 @@ struct Job {
     unit: PathBuf,
     object: PathBuf,
     stderr: PathBuf,
+    /// Compiled at the cold level (see Family::cold_opt).
+    cold: bool,
 }
 
 /// The sources in at most `units` translation units, each a generated file
@@ -559,11 +587,13 @@ struct Job {
 /// the unit with the least cost so far. The cost is the one measured in
 /// `build-weights` for the compiler's family (see measured_costs), else the size in bytes weighed by
 /// directory (see compile_weight). (CMake's unity check compiles all the
-/// sources in one unit, so any of them can share one.)
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: Family) -> Vec<Job> {
+/// sources in one unit, so any of them can share one.) The sources the table
+/// marks cold for the family are compiled apart, unoptimised (see
+/// Family::cold_opt).
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: Family, split_cold: bool) -> Vec<Job> {
     let object_extension = family.object_extension();
-    let sizes = match measured_costs(root, sources, family.weights_column()) {
-        Some(costs) => costs,
+    let (sizes, cold) = match measured_costs(root, sources, family, split_cold) {
+        Some(measured) => measured,
         None => {
             let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
             for source in sources {
@@ -573,15 +603,26 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
                 };
                 sizes.push(len * compile_weight(source));
             }
-            sizes
+            (sizes, vec![false; sources.len()])
         }
     };
     let units = units.clamp(1, sources.len().max(1));
+    // The cold sources make a unit of their own, which starts when the first
+    // compiler is done: the hot unit before it on that compiler gets that
+    // much less to do.
+    let mut filled = vec![0u64; units];
+    for i in 0..sources.len() {
+        if cold[i] {
+            filled[0] += sizes[i];
+        }
+    }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
-    let mut unit_of = vec![0usize; sources.len()];
-    let mut filled = vec![0u64; units];
+    let mut unit_of = vec![units; sources.len()];
     for i in by_size {
+        if cold[i] {
+            continue;
+        }
         // The first unit with the least cost so far.
         let mut unit = 0;
         for u in 1..units {
@@ -593,7 +634,10 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
         filled[unit] += sizes[i];
     }
     let mut jobs = Vec::new();
-    for unit in 0..units {
+    // The hot units, then the cold one (unit_of is `units` for its sources):
+    // the jobs start in this order, and the archive keeps it, so that of two
+    // copies of an inline function the linker keeps the optimised one.
+    for unit in 0..=units {
         // Each unit's sources in their order.
         let mut text = String::new();
         for (i, source) in sources.iter().enumerate() {
@@ -607,7 +651,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             text.push_str("\"\n");
         }
         if !text.is_empty() {
-            add_unit(&text, obj_dir, object_extension, &mut jobs);
+            add_unit(&text, obj_dir, object_extension, unit == units, &mut jobs);
         }
     }
     jobs
@@ -649,29 +693,39 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 
 /// Each source's cost from `build-weights` (written by scripts/build-weights:
 /// the compiler's instructions for the file beyond its headers), in the
-/// column of the compiler's family (see Family::weights_column), or None if
-/// the table is missing or leaves out a source: measured and guessed costs
-/// are not on one scale. With the sizes the two units of a two-job build
-/// differed by 7 %; the compilers weigh the sources differently (with g++'s
-/// column clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], column: usize) -> Option<Vec<u64>> {
+/// column of the compiler's family (see Family::weights_column), and whether
+/// it is compiled cold: with `split_cold`, a cost in the fourth column marks
+/// it so (scripts/cold-sources, for clang), and is its cost then. None if the table
+/// is missing or leaves out a source: measured and guessed costs are not on
+/// one scale. With the sizes the two units of a two-job build differed by
+/// 7 %; the compilers weigh the sources differently (with g++'s column
+/// clang's two units were 23 % apart).
+fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: bool) -> Option<(Vec<u64>, Vec<bool>)> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
+    let mut cold = Vec::with_capacity(sources.len());
     for source in sources {
         let name = source.strip_prefix(root).ok()?.to_string_lossy().replace('\\', "/");
         let mut cost = None;
+        let mut cold_cost = None;
         for line in table.lines() {
             let mut words = line.split_whitespace();
-            if words.next() == Some(name.as_str()) {
-                if let Some(Ok(n)) = words.nth(column - 1).map(str::parse::<u64>) {
-                    cost = Some(n);
-                }
-                break;
+            if words.next() != Some(name.as_str()) {
+                continue;
             }
+            for (column, word) in words.enumerate() {
+                if column + 1 == family.weights_column() {
+                    cost = word.parse::<u64>().ok();
+                } else if split_cold && column + 1 == COLD_COLUMN {
+                    cold_cost = word.parse::<u64>().ok();
+                }
+            }
+            break;
         }
-        costs.push(cost?);
+        cold.push(cold_cost.is_some());
+        costs.push(cold_cost.or(cost)?);
     }
-    Some(costs)
+    Some((costs, cold))
 }
 
 /// The compile cost of a source's byte, relative: the parsers in syntax/ are
@@ -687,7 +741,7 @@ fn compile_weight(source: &Path) -> u64 {
     }
 }
 
-fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, jobs: &mut Vec<Job>) {
+fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs: &mut Vec<Job>) {
     let unit = jobs.len();
     let file = obj_dir.join(format!("unit{unit}.cpp"));
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
@@ -695,6 +749,7 @@ fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, jobs: &mut Vec<J
         unit: file,
         object: obj_dir.join(format!("unit{unit}.{object_extension}")),
         stderr: obj_dir.join(format!("unit{unit}.stderr")),
+        cold,
     });
 }
 
@@ -703,7 +758,7 @@ fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, jobs: &mut Vec<J
 /// one more for each token the jobserver gives. The compilers' messages go to
 /// files (a pipe nobody reads while waiting could fill and stall them); a
 /// failure's are the build script's error output, in full.
-fn compile_all(compiler: &Compiler, flags: &[OsString], jobs: &[Job], tokens: &mut Tokens, said: &mut String) {
+fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], tokens: &mut Tokens, said: &mut String) {
     let mut next = 0;
     // Each running compiler, with the token it holds (None: the implicit one).
     let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
@@ -720,7 +775,7 @@ fn compile_all(compiler: &Compiler, flags: &[OsString], jobs: &[Job], tokens: &m
             };
             let job = &jobs[next];
             next += 1;
-            match spawn_compiler(compiler, flags, job) {
+            match spawn_compiler(compiler, &flags[job.cold as usize], job) {
                 Ok(child) => running.push((child, job, token)),
                 Err(e) => {
                     tokens.release(token);

@@ -4,9 +4,12 @@
 # front ends standing in for the platform's own:
 #   Windows, MSVC ABI, the defaults: `cl.exe` and `lib.exe` on PATH are
 #     clang-cl and llvm-lib; Cargo's jobserver is a named semaphore, which
-#     the script cannot use, so one compiler and one unit for NUM_JOBS=4.
+#     the script cannot use, so one compiler and one unit for NUM_JOBS=4,
+#     and one more for the sources build-weights marks cold, which clang
+#     compiles unoptimised (in every clang case here).
 #   Windows, MSVC ABI, CXX=clang-cl AR=llvm-lib, crt-static, warnings as
-#     errors (/W4 /WX), NUM_JOBS=3 with no jobserver: three units.
+#     errors (/W4 /WX), NUM_JOBS=3 with no jobserver: three units and the
+#     cold one.
 #   Windows, MSVC ABI, CXX="clang++ --target=…-msvc": clang in GCC's syntax.
 #   Windows, MinGW ABI, the defaults: `c++` on PATH is clang in its MinGW
 #     mode (standing in for x86_64-w64-mingw32-g++), `ar` is llvm-ar.
@@ -135,35 +138,38 @@ features=fxsr,sse,sse2
 run_script msvc-default "$windows" "$work/windows:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=4 \
     CARGO_MAKEFLAGS="-j --jobserver-fds=__rust_jobserver_semaphore_3128 --jobserver-auth=__rust_jobserver_semaphore_3128"
-check_build msvc-default tamblet_core.lib COFF-x86-64 "" 1 msvcrt.lib
+check_build msvc-default tamblet_core.lib COFF-x86-64 "" 2 msvcrt.lib
 
 run_script msvc-clang-cl "$windows" "$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features,crt-static" NUM_JOBS=3 TAMBLET_WERROR=1 \
     CXX=clang-cl-14 AR=llvm-lib-14
-check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 3 libcmt.lib
+check_build msvc-clang-cl tamblet_core.lib COFF-x86-64 "" 4 libcmt.lib
 
 # clang for the MSVC ABI in GCC's syntax (as LLVM installs clang++ on
 # Windows), named with an argument in CXX. It picks no C runtime itself.
 run_script msvc-clang++ "$windows" "$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2 TAMBLET_WERROR=1 \
     CXX="clang++-14 --target=$windows" AR=llvm-lib-14
-check_build msvc-clang++ tamblet_core.lib COFF-x86-64 "" 2
+check_build msvc-clang++ tamblet_core.lib COFF-x86-64 "" 3
 
 run_script mingw x86_64-pc-windows-gnu "$work/mingw:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
-check_build mingw libtamblet_core.a COFF-x86-64 "" 2
+check_build mingw libtamblet_core.a COFF-x86-64 "" 3
 # Code for Windows is position-independent anyway; MinGW's gcc warns of -fPIC.
 grep -q -- ' -c ' "$work/mingw.calls" || fail "mingw: the compiler on PATH was not used"
 ! grep -q -- -fPIC "$work/mingw.calls" || fail "mingw: compiled with -fPIC"
 
 run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
-check_build macos libtamblet_core.a "Mach-O arm64" _ 2
+check_build macos libtamblet_core.a "Mach-O arm64" _ 3
 grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -fPIC"
+# The cold unit, last, at -O0; the others at clang's level.
+levels=$(sed -n 's/.* \(-O[0-9]\) .* -c .*\(unit[0-9]*\)\.cpp .*/\2 \1/p' "$work/macos.calls" | sort | tr '\n' ' ')
+[[ "$levels" == "unit0 -O1 unit1 -O1 unit2 -O0 " ]] || fail "macos: units and levels: $levels"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
-check_build freebsd libtamblet_core.a elf64-x86-64 "" 2
+check_build freebsd libtamblet_core.a elf64-x86-64 "" 3
 
 # The messages: nothing for Cargo, one error and one help line, exit 1.
 printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
