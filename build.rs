@@ -86,7 +86,7 @@ fn main() {
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
         Some((_, value)) => split_command(&value, false).1,
-        None => vec![OsString::from(default_archiver(&host))],
+        None => words(OsStr::new(default_archiver(&host))),
     };
     let sources = watch_and_collect(&root, &mut said);
     let flags = [
@@ -144,15 +144,29 @@ fn host_tool_var(var: &str, host: &str, said: &mut String) -> Option<(String, Os
         var.to_string(),
     ];
     let mut found = None;
-    for name in names {
+    for name in &names {
         say(said, &format!("rerun-if-env-changed={name}"));
         if found.is_none() {
-            if let Some(value) = env::var_os(&name) {
-                found = Some((name, value));
+            if let Some(value) = env::var_os(name) {
+                found = Some((name.clone(), value));
             }
         }
     }
     found
+}
+
+/// Whether `part` occurs in `text`: a plain loop, as `str::contains`
+/// compiles a large searcher into this script.
+fn has_part(text: &str, part: &str) -> bool {
+    let (text, part) = (text.as_bytes(), part.as_bytes());
+    let mut start = 0;
+    while start + part.len() <= text.len() {
+        if &text[start..start + part.len()] == part {
+            return true;
+        }
+        start += 1;
+    }
+    false
 }
 
 fn is_msvc_abi(host: &str) -> bool {
@@ -160,14 +174,14 @@ fn is_msvc_abi(host: &str) -> bool {
 }
 
 fn is_windows(host: &str) -> bool {
-    host.contains("-windows")
+    has_part(host, "-windows")
 }
 
 /// The compiler the build machine has without anything set: Visual Studio's
 /// for the MSVC ABI, the system's clang on Apple and the BSDs (where `c++`
 /// may be missing or an old GCC), `c++` elsewhere.
 fn default_compiler(host: &str) -> &'static str {
-    let mut clang_system = host.contains("-apple-");
+    let mut clang_system = has_part(host, "-apple-");
     for bsd in ["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
         clang_system |= host.ends_with(bsd);
     }
@@ -193,7 +207,9 @@ fn default_archiver(host: &str) -> &'static str {
 /// first word naming a compiler wrapper is returned apart: it runs the rest.
 fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
     if Path::new(value).is_file() {
-        return (None, vec![value.to_owned()]);
+        let mut whole = Vec::new();
+        whole.push(value.to_owned());
+        return (None, whole);
     }
     let mut words: Vec<OsString> = Vec::new();
     for word in value.to_string_lossy().split_whitespace() {
@@ -293,7 +309,7 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
             let (wrapper, command) = split_command(&value, true);
             (wrapper, command, format!("set by {name}"))
         }
-        None => (None, vec![OsString::from(default_compiler(host))], format!("the default for {host}")),
+        None => (None, words(OsStr::new(default_compiler(host))), format!("the default for {host}")),
     };
     let program = command[0].to_string_lossy().into_owned();
     let probe = out_dir.join("probe.cpp");
@@ -303,7 +319,7 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
         Ok(out) if out.status.success() => probed(&out),
         Ok(out) => stop(&format!(
             "error: the C++ compiler `{program}` ({origin}) failed on a test file:\n{}",
-            String::from_utf8_lossy(&out.stderr).trim_end()
+            trimmed(&String::from_utf8_lossy(&out.stderr), false)
         )),
         Err(e) => {
             stop(&format!(
@@ -339,7 +355,7 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
                 Ok(out) => String::from_utf8_lossy(&out.stderr).into_owned(),
                 Err(e) => e.to_string(),
             };
-            let first = stderr.lines().next().unwrap_or("").trim();
+            let first = trimmed(stderr.lines().next().unwrap_or(""), true);
             Some(format!("it rejects {}: {first}", family.std_flag()))
         }
     };
@@ -350,6 +366,22 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
         ));
     }
     Compiler { wrapper, command, family, origin }
+}
+
+/// `text` without the whitespace at its end, and with `both` at its start
+/// too: one loop for what `trim` and `trim_end` would each compile in.
+fn trimmed(text: &str, both: bool) -> &str {
+    let (mut start, mut end) = (text.len(), 0);
+    for (i, c) in text.char_indices() {
+        if !c.is_whitespace() {
+            start = start.min(i);
+            end = i + c.len_utf8();
+        }
+    }
+    if !both || end == 0 {
+        start = 0;
+    }
+    &text[start..end]
 }
 
 /// Why a program did not start, in a few words.
@@ -373,7 +405,7 @@ fn language_year(lang: u64) -> u64 {
 fn install_help(host: &str, newer: bool) -> String {
     let install = if is_msvc_abi(host) {
         "install or update the Visual Studio C++ build tools (2019 16.11 or later) and build from a Developer Command Prompt, which puts cl.exe on PATH"
-    } else if host.contains("-apple-") {
+    } else if has_part(host, "-apple-") {
         "install or update the Xcode command line tools (xcode-select --install)"
     } else if newer {
         "install a newer g++ or clang++ (GCC 12 and Clang 14 are tested)"
@@ -404,9 +436,9 @@ fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, 
     let mut cmd = Command::new(&command[0]);
     cmd.args(&command[1..]).args(flags);
     if let Some(user) = user_flags {
-        cmd.args(words(user));
+        cmd.args(&words(user)[..]);
     }
-    cmd.arg(probe).stdin(Stdio::null()).output()
+    cmd.arg(probe.as_os_str()).stdin(Stdio::null()).output()
 }
 
 /// The family and the language level the probe printed.
@@ -422,8 +454,13 @@ fn probed(out: &Output) -> (Family, u64) {
             Some("gnu") => gnu = true,
             Some("msvc") => msvc = true,
             Some("lang") => {
-                let value = words.next().unwrap_or("").trim_end_matches(['L', 'l']);
-                lang = value.parse().unwrap_or(0);
+                // The value may carry an `L` suffix.
+                let value = words.next().unwrap_or("");
+                let mut end = value.len();
+                while end > 0 && matches!(value.as_bytes()[end - 1], b'L' | b'l') {
+                    end -= 1;
+                }
+                lang = parse_number(&value[..end]).unwrap_or(0);
             }
             _ => {}
         }
@@ -492,7 +529,7 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         push_flags(&mut flags, "/nologo /std:c++20 /EHs-c- /GR-");
         // The C runtime the Rust side links: static with crt-static.
         let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
-        let crt_static = features.split(',').any(|f| f == "crt-static");
+        let crt_static = has_part(&format!(",{features},"), ",crt-static,");
         flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
     } else {
         push_flags(&mut flags, "-std=c++20 -fno-exceptions -fno-rtti");
@@ -603,7 +640,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
                 };
                 sizes.push(len * compile_weight(source));
             }
-            (sizes, vec![false; sources.len()])
+            (sizes, Vec::new())
         }
     };
     let units = units.clamp(1, sources.len().max(1));
@@ -611,16 +648,16 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     // compiler is done: the hot unit before it on that compiler gets that
     // much less to do.
     let mut filled = vec![0u64; units];
-    for i in 0..sources.len() {
-        if cold[i] {
-            filled[0] += sizes[i];
-        }
+    // Every hot source is given a unit below.
+    let mut unit_of = vec![usize::MAX; sources.len()];
+    for &i in &cold {
+        filled[0] += sizes[i];
+        unit_of[i] = units;
     }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
-    let mut unit_of = vec![units; sources.len()];
     for i in by_size {
-        if cold[i] {
+        if unit_of[i] == units {
             continue;
         }
         // The first unit with the least cost so far.
@@ -637,17 +674,15 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     // The hot units, then the cold one (unit_of is `units` for its sources):
     // the jobs start in this order, and the archive keeps it, so that of two
     // copies of an inline function the linker keeps the optimised one.
-    for unit in 0..=units {
+    for unit in 0..units + 1 {
         // Each unit's sources in their order.
         let mut text = String::new();
-        for (i, source) in sources.iter().enumerate() {
+        for i in 0..sources.len() {
             if unit_of[i] != unit {
                 continue;
             }
             text.push_str("#include \"");
-            for c in source.to_string_lossy().chars() {
-                text.push(if c == '\\' { '/' } else { c });
-            }
+            push_slashed(&mut text, &sources[i].to_string_lossy());
             text.push_str("\"\n");
         }
         if !text.is_empty() {
@@ -662,8 +697,8 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
 /// generic, and each use of one compiles a large body into this script.)
 fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize> {
     let mut order = vec![0usize; len];
-    for (i, slot) in order.iter_mut().enumerate() {
-        *slot = i;
+    for i in 0..len {
+        order[i] = i;
     }
     let mut merged = vec![0usize; len];
     let mut width = 1;
@@ -700,12 +735,13 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 /// one scale. With the sizes the two units of a two-job build differed by
 /// 7 %; the compilers weigh the sources differently (with g++'s column
 /// clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: bool) -> Option<(Vec<u64>, Vec<bool>)> {
+fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: bool) -> Option<(Vec<u64>, Vec<usize>)> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
-    let mut cold = Vec::with_capacity(sources.len());
+    let mut cold = Vec::new();
     for source in sources {
-        let name = source.strip_prefix(root).ok()?.to_string_lossy().replace('\\', "/");
+        let mut name = String::new();
+        push_slashed(&mut name, &source.strip_prefix(root).ok()?.to_string_lossy());
         let mut cost = None;
         let mut cold_cost = None;
         for line in table.lines() {
@@ -713,19 +749,41 @@ fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: 
             if words.next() != Some(name.as_str()) {
                 continue;
             }
-            for (column, word) in words.enumerate() {
-                if column + 1 == family.weights_column() {
-                    cost = word.parse::<u64>().ok();
-                } else if split_cold && column + 1 == COLD_COLUMN {
-                    cold_cost = word.parse::<u64>().ok();
+            let mut column = 0;
+            for word in words {
+                column += 1;
+                if column == family.weights_column() {
+                    cost = parse_number(word);
+                } else if split_cold && column == COLD_COLUMN {
+                    cold_cost = parse_number(word);
                 }
             }
             break;
         }
-        cold.push(cold_cost.is_some());
-        costs.push(cold_cost.or(cost)?);
+        if cold_cost.is_some() {
+            cold.push(costs.len());
+            cost = cold_cost;
+        }
+        costs.push(cost?);
     }
     Some((costs, cold))
+}
+
+/// Appends `text` with `/` for every `\\`: the paths as the table and the
+/// `#include` lines spell them.
+fn push_slashed(out: &mut String, text: &str) {
+    for c in text.chars() {
+        out.push(if c == '\\' { '/' } else { c });
+    }
+}
+
+/// A decimal number, parsed as the jobserver's descriptors are (one parser
+/// for all).
+fn parse_number(word: &str) -> Option<u64> {
+    match word.parse::<u32>() {
+        Ok(n) => Some(u64::from(n)),
+        Err(_) => None,
+    }
 }
 
 /// The compile cost of a source's byte, relative: the parsers in syntax/ are
@@ -814,7 +872,7 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
         }
     }
     if !failures.is_empty() {
-        stop(failures.trim_end());
+        stop(trimmed(&failures, false));
     }
 }
 
@@ -830,12 +888,12 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
         // /Tp: the unit is C++, and a path starting with `/` is not read as
         // an option (clang-cl on a Unix host).
         let mut unit = OsString::from("/Tp");
-        unit.push(&job.unit);
+        unit.push(job.unit.as_os_str());
         let mut object = OsString::from("/Fo");
-        object.push(&job.object);
-        cmd.arg("/c").arg(unit).arg(object);
+        object.push(job.object.as_os_str());
+        cmd.arg(OsStr::new("/c")).arg(unit.as_os_str()).arg(object.as_os_str());
     } else {
-        cmd.arg("-c").arg(&job.unit).arg("-o").arg(&job.object);
+        cmd.arg(OsStr::new("-c")).arg(job.unit.as_os_str()).arg(OsStr::new("-o")).arg(job.object.as_os_str());
     }
     cmd.stdin(Stdio::null()).stdout(Stdio::null()).stderr(stderr).spawn()
 }
@@ -849,13 +907,13 @@ fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
     cmd.args(&ar[1..]);
     if lib_syntax {
         let mut out = OsString::from("/OUT:");
-        out.push(lib);
-        cmd.arg("/NOLOGO").arg(out);
+        out.push(lib.as_os_str());
+        cmd.arg(OsStr::new("/NOLOGO")).arg(out.as_os_str());
     } else {
-        cmd.arg("crs").arg(lib);
+        cmd.arg(OsStr::new("crs")).arg(lib.as_os_str());
     }
     for job in jobs {
-        cmd.arg(&job.object);
+        cmd.arg(job.object.as_os_str());
     }
     let program = ar[0].to_string_lossy();
     match cmd.status() {
@@ -984,8 +1042,8 @@ mod jobserver {
             let (read_path, write_path) = match auth.strip_prefix("fifo:") {
                 Some(path) => (path.to_string(), path.to_string()),
                 None => {
-                    let (r, w) = auth.split_once(',')?;
-                    let (r, w) = (r.parse::<u32>().ok()?, w.parse::<u32>().ok()?);
+                    let comma = auth.find(',')?;
+                    let (r, w) = (auth[..comma].parse::<u32>().ok()?, auth[comma + 1..].parse::<u32>().ok()?);
                     (format!("/proc/self/fd/{r}"), format!("/proc/self/fd/{w}"))
                 }
             };
