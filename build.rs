@@ -79,10 +79,13 @@ fn main() {
     // run again whatever it watched, and its reason then stands alone instead
     // of under a hundred rerun lines.
     let mut said = String::new();
-    say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR");
-    say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT");
+    say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR", "");
+    say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT", "");
 
-    let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
+    let user_flags = match host_tool_var("CXXFLAGS", &host, &mut said) {
+        Some((_, value)) => Some(value),
+        None => None,
+    };
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
         Some((_, value)) => split_command(&value, false).1,
@@ -110,15 +113,16 @@ fn main() {
     let _ = fs::remove_file(&lib);
     archive(&ar, &lib, &jobs);
 
-    say(&mut said, &format!("rustc-link-search=native={}", out_dir.display()));
-    say(&mut said, "rustc-link-lib=static=tamblet_core");
+    say(&mut said, "rustc-link-search=native=", &out_dir.to_string_lossy());
+    say(&mut said, "rustc-link-lib=static=tamblet_core", "");
     print!("{said}");
 }
 
-/// Adds one instruction for Cargo.
-fn say(said: &mut String, instruction: &str) {
+/// Adds one instruction for Cargo: `instruction` followed by `value`.
+fn say(said: &mut String, instruction: &str, value: &str) {
     said.push_str("cargo:");
     said.push_str(instruction);
+    said.push_str(value);
     said.push('\n');
 }
 
@@ -145,7 +149,7 @@ fn host_tool_var(var: &str, host: &str, said: &mut String) -> Option<(String, Os
     ];
     let mut found = None;
     for name in &names {
-        say(said, &format!("rerun-if-env-changed={name}"));
+        say(said, "rerun-if-env-changed=", name);
         if found.is_none() {
             if let Some(value) = env::var_os(name) {
                 found = Some((name.clone(), value));
@@ -207,27 +211,31 @@ fn default_archiver(host: &str) -> &'static str {
 /// first word naming a compiler wrapper is returned apart: it runs the rest.
 fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
     if Path::new(value).is_file() {
-        let mut whole = Vec::new();
-        whole.push(value.to_owned());
-        return (None, whole);
+        return (None, vec![value.to_owned()]);
     }
     let mut words: Vec<OsString> = Vec::new();
     for word in value.to_string_lossy().split_whitespace() {
         words.push(OsString::from(word));
     }
     if wrapped && words.len() >= 2 {
-        let stem = Path::new(&words[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase());
-        if let Some(stem) = stem {
-            if COMPILER_WRAPPERS.contains(&stem.as_str()) {
-                let wrapper = words.remove(0);
-                return (Some(wrapper), words);
-            }
+        if COMPILER_WRAPPERS.contains(&lower_stem(&words[0]).as_str()) {
+            let wrapper = words.remove(0);
+            return (Some(wrapper), words);
         }
     }
     if words.is_empty() {
         words.push(value.to_owned());
     }
     (None, words)
+}
+
+/// A program's file name without its extension, in lower case (empty if it
+/// has none).
+fn lower_stem(program: &OsStr) -> String {
+    match Path::new(program).file_stem() {
+        Some(stem) => stem.to_string_lossy().to_lowercase(),
+        None => String::new(),
+    }
 }
 
 /// How the compiler's flags are spelled and which level it gets, from the
@@ -484,12 +492,12 @@ fn words(flags: &OsStr) -> Vec<OsString> {
 /// Registers every source and header (and their directories, so that new files
 /// count too) with Cargo, and returns the sources to compile, in a stable order.
 fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
-    say(said, "rerun-if-changed=build.rs");
-    say(said, &format!("rerun-if-changed={}", root.join("build-weights").display()));
+    say(said, "rerun-if-changed=build.rs", "");
+    say(said, "rerun-if-changed=", &root.join("build-weights").to_string_lossy());
     let mut sources = Vec::new();
     for dir in WATCHED_DIRS {
         let dir_path = root.join(dir);
-        say(said, &format!("rerun-if-changed={}", dir_path.display()));
+        say(said, "rerun-if-changed=", &dir_path.to_string_lossy());
         let entries = match fs::read_dir(&dir_path) {
             Ok(entries) => entries,
             Err(_) => continue,
@@ -507,7 +515,7 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
             if !file.is_file() {
                 continue;
             }
-            say(said, &format!("rerun-if-changed={}", file.display()));
+            say(said, "rerun-if-changed=", &file.to_string_lossy());
             if is_source_dir && file.extension() == Some(OsStr::new("cpp")) {
                 sources.push(file.clone());
             }
@@ -546,8 +554,9 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
             let opt = default_opt(compiler.family);
             for word in opt.split_whitespace() {
                 // clang-cl takes clang's own flags behind /clang:.
-                let prefix = if compiler.family == Family::ClangCl { "/clang:" } else { "" };
-                flags.push(OsString::from(format!("{prefix}{word}")));
+                let mut flag = String::from(if compiler.family == Family::ClangCl { "/clang:" } else { "" });
+                flag.push_str(word);
+                flags.push(OsString::from(flag));
             }
         }
     }
@@ -696,9 +705,9 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
 /// their order: a merge sort, bottom up. (The standard library's sorts are
 /// generic, and each use of one compiles a large body into this script.)
 fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize> {
-    let mut order = vec![0usize; len];
+    let mut order = Vec::with_capacity(len);
     for i in 0..len {
-        order[i] = i;
+        order.push(i);
     }
     let mut merged = vec![0usize; len];
     let mut width = 1;
@@ -791,7 +800,10 @@ fn parse_number(word: &str) -> Option<u64> {
 /// src/ and the encoder in bridge/ (inlined tables, templates). Dealt by bytes
 /// alone, the units' compile times differed by a quarter.
 fn compile_weight(source: &Path) -> u64 {
-    let dir = source.parent().and_then(|d| d.file_name());
+    let dir = match source.parent() {
+        Some(parent) => parent.file_name(),
+        None => None,
+    };
     if dir == Some(OsStr::new("syntax")) {
         1
     } else {
@@ -800,15 +812,16 @@ fn compile_weight(source: &Path) -> u64 {
 }
 
 fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs: &mut Vec<Job>) {
-    let unit = jobs.len();
-    let file = obj_dir.join(format!("unit{unit}.cpp"));
+    let stem = obj_dir.join(format!("unit{}", jobs.len())).into_os_string();
+    let named = |extension: &str| {
+        let mut name = stem.clone();
+        name.push(".");
+        name.push(extension);
+        PathBuf::from(name)
+    };
+    let file = named("cpp");
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
-    jobs.push(Job {
-        unit: file,
-        object: obj_dir.join(format!("unit{unit}.{object_extension}")),
-        stderr: obj_dir.join(format!("unit{unit}.stderr")),
-        cold,
-    });
+    jobs.push(Job { unit: file, object: named(object_extension), stderr: named("stderr"), cold });
 }
 
 
@@ -858,7 +871,7 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
                         Ok(Some(status)) if status.success() => {
                             // Shown with the build's output; a clean build prints nothing.
                             for line in stderr.lines() {
-                                say(said, &format!("warning={line}"));
+                                say(said, "warning=", line);
                             }
                         }
                         Ok(Some(status)) => failures.push_str(&format!(
@@ -901,8 +914,8 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
 /// Archives the objects: `lib.exe`'s syntax for it and llvm-lib, `ar`'s for
 /// any other archiver.
 fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
-    let stem = Path::new(&ar[0]).file_stem().map(|s| s.to_string_lossy().to_lowercase()).unwrap_or_default();
-    let lib_syntax = stem == "lib" || stem == "llvm-lib" || stem.starts_with("llvm-lib-");
+    let stem = lower_stem(&ar[0]);
+    let lib_syntax = stem.as_str() == "lib" || stem.as_str() == "llvm-lib" || stem.starts_with("llvm-lib-");
     let mut cmd = Command::new(&ar[0]);
     cmd.args(&ar[1..]);
     if lib_syntax {
