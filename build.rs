@@ -82,10 +82,7 @@ fn main() {
     say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR", "");
     say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT", "");
 
-    let user_flags = match host_tool_var("CXXFLAGS", &host, &mut said) {
-        Some((_, value)) => Some(value),
-        None => None,
-    };
+    let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
         Some((_, value)) => split_command(&value, false).1,
@@ -217,11 +214,9 @@ fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsStrin
     for word in value.to_string_lossy().split_whitespace() {
         words.push(OsString::from(word));
     }
-    if wrapped && words.len() >= 2 {
-        if COMPILER_WRAPPERS.contains(&lower_stem(&words[0]).as_str()) {
-            let wrapper = words.remove(0);
-            return (Some(wrapper), words);
-        }
+    if wrapped && words.len() >= 2 && COMPILER_WRAPPERS.contains(&lower_stem(&words[0]).as_str()) {
+        let wrapper = words.remove(0);
+        return (Some(wrapper), words);
     }
     if words.is_empty() {
         words.push(value.to_owned());
