@@ -9,12 +9,14 @@
 //! server's default span mode, so every input token gets a distinct one and
 //! the test can check where each output token's span came from.
 
-use std::collections::BTreeMap;
 use std::io::{BufRead, BufReader, Write};
 use std::path::{Path, PathBuf};
 use std::process::{Child, ChildStdin, Command, Stdio};
 use std::sync::mpsc;
 use std::time::Duration;
+
+mod rustc_support;
+use rustc_support::json::Json;
 
 const CALL_SITE: u32 = 1_000_001;
 const DEF_SITE: u32 = 1_000_000;
@@ -75,202 +77,31 @@ fn library_path() -> Result<PathBuf, String> {
     Err(format!("no {prefix}*{suffix} in {dirs:?}"))
 }
 
-// ---------------------------------------------------------------------------
-// A minimal JSON value: enough to read the server's answers.
+// The server's answers, read with the tests' JSON reader.
 
-#[derive(Clone, Debug, PartialEq)]
-enum Json {
-    Null,
-    Bool(bool),
-    Number(f64),
-    Str(String),
-    Array(Vec<Json>),
-    Object(BTreeMap<String, Json>),
+/// An array of numbers that fit in `u32`; none for anything else.
+fn numbers(value: &Json) -> Option<Vec<u32>> {
+    let items = match value {
+        Json::Array(items) => items,
+        _ => return None,
+    };
+    let mut out = Vec::with_capacity(items.len());
+    for item in items {
+        match item {
+            Json::Number(n) if *n >= 0.0 && *n <= f64::from(u32::MAX) => out.push(*n as u32),
+            _ => return None,
+        }
+    }
+    Some(out)
 }
 
-impl Json {
-    fn parse(text: &str) -> Result<Json, String> {
-        let mut parser = JsonParser { bytes: text.as_bytes(), at: 0 };
-        let value = parser.value(0)?;
-        parser.skip_space();
-        if parser.at != parser.bytes.len() {
-            return Err(format!("trailing characters at {}", parser.at));
-        }
-        Ok(value)
-    }
-
-    fn get(&self, key: &str) -> Option<&Json> {
-        match self {
-            Json::Object(map) => map.get(key),
-            _ => None,
-        }
-    }
-
-    fn numbers(&self) -> Option<Vec<u32>> {
-        match self {
-            Json::Array(items) => items
-                .iter()
-                .map(|item| match item {
-                    Json::Number(n) if *n >= 0.0 && *n <= f64::from(u32::MAX) => Some(*n as u32),
-                    _ => None,
-                })
-                .collect(),
-            _ => None,
-        }
-    }
-
-    fn strings(&self) -> Option<Vec<String>> {
-        match self {
-            Json::Array(items) => items
-                .iter()
-                .map(|item| match item {
-                    Json::Str(s) => Some(s.clone()),
-                    _ => None,
-                })
-                .collect(),
-            _ => None,
-        }
-    }
-}
-
-struct JsonParser<'a> {
-    bytes: &'a [u8],
-    at: usize,
-}
-
-impl JsonParser<'_> {
-    fn skip_space(&mut self) {
-        while self.bytes.get(self.at).map_or(false, u8::is_ascii_whitespace) {
-            self.at += 1;
-        }
-    }
-
-    fn eat(&mut self, byte: u8) -> Result<(), String> {
-        self.skip_space();
-        if self.bytes.get(self.at) == Some(&byte) {
-            self.at += 1;
-            Ok(())
-        } else {
-            Err(format!("expected `{}` at {}", byte as char, self.at))
-        }
-    }
-
-    fn value(&mut self, depth: usize) -> Result<Json, String> {
-        if depth > 64 {
-            return Err("nesting too deep".to_string());
-        }
-        self.skip_space();
-        match self.bytes.get(self.at) {
-            Some(b'{') => {
-                self.at += 1;
-                let mut map = BTreeMap::new();
-                self.skip_space();
-                if self.bytes.get(self.at) == Some(&b'}') {
-                    self.at += 1;
-                    return Ok(Json::Object(map));
-                }
-                loop {
-                    self.skip_space();
-                    let key = self.string()?;
-                    self.eat(b':')?;
-                    map.insert(key, self.value(depth + 1)?);
-                    self.skip_space();
-                    match self.bytes.get(self.at) {
-                        Some(b',') => self.at += 1,
-                        Some(b'}') => {
-                            self.at += 1;
-                            return Ok(Json::Object(map));
-                        }
-                        _ => return Err(format!("expected `,` or `}}` at {}", self.at)),
-                    }
-                }
-            }
-            Some(b'[') => {
-                self.at += 1;
-                let mut items = Vec::new();
-                self.skip_space();
-                if self.bytes.get(self.at) == Some(&b']') {
-                    self.at += 1;
-                    return Ok(Json::Array(items));
-                }
-                loop {
-                    items.push(self.value(depth + 1)?);
-                    self.skip_space();
-                    match self.bytes.get(self.at) {
-                        Some(b',') => self.at += 1,
-                        Some(b']') => {
-                            self.at += 1;
-                            return Ok(Json::Array(items));
-                        }
-                        _ => return Err(format!("expected `,` or `]` at {}", self.at)),
-                    }
-                }
-            }
-            Some(b'"') => self.string().map(Json::Str),
-            Some(b't') if self.bytes[self.at..].starts_with(b"true") => {
-                self.at += 4;
-                Ok(Json::Bool(true))
-            }
-            Some(b'f') if self.bytes[self.at..].starts_with(b"false") => {
-                self.at += 5;
-                Ok(Json::Bool(false))
-            }
-            Some(b'n') if self.bytes[self.at..].starts_with(b"null") => {
-                self.at += 4;
-                Ok(Json::Null)
-            }
-            Some(_) => {
-                let start = self.at;
-                while self
-                    .bytes
-                    .get(self.at)
-                    .map_or(false, |b| b.is_ascii_digit() || b"+-.eE".contains(b))
-                {
-                    self.at += 1;
-                }
-                let text = std::str::from_utf8(&self.bytes[start..self.at]).unwrap_or("");
-                text.parse().map(Json::Number).map_err(|_| format!("bad value at {start}"))
-            }
-            None => Err("unexpected end of JSON".to_string()),
-        }
-    }
-
-    fn string(&mut self) -> Result<String, String> {
-        if self.bytes.get(self.at) != Some(&b'"') {
-            return Err(format!("expected a string at {}", self.at));
-        }
-        self.at += 1;
-        let mut out = Vec::new();
-        loop {
-            let byte = *self.bytes.get(self.at).ok_or("unterminated string")?;
-            self.at += 1;
-            match byte {
-                b'"' => return String::from_utf8(out).map_err(|e| e.to_string()),
-                b'\\' => {
-                    let escape = *self.bytes.get(self.at).ok_or("unterminated escape")?;
-                    self.at += 1;
-                    let decoded = match escape {
-                        b'n' => '\n',
-                        b't' => '\t',
-                        b'r' => '\r',
-                        b'b' => '\u{8}',
-                        b'f' => '\u{c}',
-                        b'u' => {
-                            let hex = self.bytes.get(self.at..self.at + 4).ok_or("short \\u")?;
-                            self.at += 4;
-                            let code = u32::from_str_radix(std::str::from_utf8(hex).unwrap_or(""), 16)
-                                .map_err(|e| e.to_string())?;
-                            char::from_u32(code).unwrap_or('\u{fffd}')
-                        }
-                        other => other as char,
-                    };
-                    let mut buf = [0; 4];
-                    out.extend_from_slice(decoded.encode_utf8(&mut buf).as_bytes());
-                }
-                other => out.push(other),
-            }
-        }
-    }
+/// An array of strings; none for anything else.
+fn strings(value: &Json) -> Option<Vec<String>> {
+    let items = match value {
+        Json::Array(items) => items,
+        _ => return None,
+    };
+    items.iter().map(|item| item.as_str().map(str::to_string)).collect()
 }
 
 fn json_string(text: &str) -> String {
@@ -446,10 +277,10 @@ fn encode(trees: &[Tree], version: u32) -> String {
 
 /// Reads a flat tree back into token trees (the root's children).
 fn decode(flat: &Json, version: u32) -> Result<Vec<Tree>, String> {
-    let field = |name: &str| flat.get(name).and_then(Json::numbers).ok_or(format!("bad `{name}`"));
+    let field = |name: &str| numbers(flat.get(name)).ok_or(format!("bad `{name}`"));
     let (subtree, literal, punct, ident, token_tree) =
         (field("subtree")?, field("literal")?, field("punct")?, field("ident")?, field("token_tree")?);
-    let text = flat.get("text").and_then(Json::strings).ok_or("bad `text`")?;
+    let text = strings(flat.get("text")).ok_or("bad `text`")?;
     let subtree_len = if version >= 2 { 5 } else { 4 };
     let literal_len = if version >= 5 { 4 } else { 2 };
     let ident_len = if version >= 5 { 3 } else { 2 };
@@ -605,7 +436,7 @@ impl Server {
     fn version(&mut self) -> u32 {
         let answer = self.request("{\"ApiVersionCheck\":{}}");
         match answer.get("ApiVersionCheck") {
-            Some(Json::Number(n)) => *n as u32,
+            Json::Number(n) => *n as u32,
             _ => panic!("unexpected answer to the version check: {answer:?}"),
         }
     }
@@ -624,10 +455,12 @@ impl Server {
             json_string(&library.to_string_lossy())
         );
         let answer = self.request(&request);
-        let result = answer
-            .get("ExpandMacro")
-            .unwrap_or_else(|| panic!("unexpected answer to an expansion: {answer:?}"));
-        if let Some(flat) = result.get("Ok") {
+        let result = answer.get("ExpandMacro");
+        if *result == Json::Null {
+            panic!("unexpected answer to an expansion: {answer:?}");
+        }
+        let flat = result.get("Ok");
+        if *flat != Json::Null {
             return Ok(decode(flat, version).unwrap_or_else(|e| panic!("{e}: {answer:?}")));
         }
         Err(format!("{:?}", result.get("Err")))
@@ -662,10 +495,10 @@ fn lists_tamblet_as_its_only_attribute_macro() {
     let request = format!("{{\"ListMacros\":{{\"dylib_path\":{}}}}}", json_string(&library.to_string_lossy()));
     let answer = server.request(&request);
     let expected = Json::Array(vec![Json::Array(vec![
-        Json::Str("tamblet".to_string()),
-        Json::Str("Attr".to_string()),
+        Json::String("tamblet".to_string()),
+        Json::String("Attr".to_string()),
     ])]);
-    assert_eq!(answer.get("ListMacros").and_then(|r| r.get("Ok")), Some(&expected), "{answer:?}");
+    assert_eq!(answer.get("ListMacros").get("Ok"), &expected, "{answer:?}");
 }
 
 const TRAIT_METHOD: &str = "#[must_use] \
