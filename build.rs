@@ -828,10 +828,13 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
     let mut next = 0;
     // Each running compiler, with the token it holds (None: the implicit one).
     let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
+    // The implicit token is free again when its compiler is done, whoever
+    // else still runs: the next job must not wait for a jobserver token.
+    let mut implicit_free = true;
     let mut failures = String::new();
     loop {
         while failures.is_empty() && next < jobs.len() {
-            let token = if running.is_empty() {
+            let token = if implicit_free {
                 None
             } else {
                 match tokens.try_acquire() {
@@ -842,7 +845,10 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
             let job = &jobs[next];
             next += 1;
             match spawn_compiler(compiler, &flags[job.cold as usize], job) {
-                Ok(child) => running.push((child, job, token)),
+                Ok(child) => {
+                    implicit_free &= token.is_some();
+                    running.push((child, job, token));
+                }
                 Err(e) => {
                     tokens.release(token);
                     let program = compiler.wrapper.as_ref().unwrap_or(&compiler.command[0]).to_string_lossy();
@@ -860,6 +866,7 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
                 Ok(None) => i += 1,
                 done => {
                     let (_, job, token) = running.swap_remove(i);
+                    implicit_free |= token.is_none();
                     tokens.release(token);
                     let stderr = fs::read_to_string(&job.stderr).unwrap_or_default();
                     match done {
