@@ -165,9 +165,13 @@ run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 3
 grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -fPIC"
-# The cold unit, last, at -O0; the others at clang's level.
-levels=$(sed -n 's/.* \(-O[0-9]\) .* -c .*\(unit[0-9]*\)\.cpp .*/\2 \1/p' "$work/macos.calls" | sort | tr '\n' ' ')
-[[ "$levels" == "unit0 -O1 unit1 -O1 unit2 -O0 " ]] || fail "macos: units and levels: $levels"
+# The first unit at clang's full level, the second at the warm one, the
+# cold unit last, at -O0.
+levels=$(grep -- ' -c ' "$work/macos.calls" | while read -r call; do
+    echo "$(grep -o 'unit[0-9]*\.cpp' <<<"$call") $(grep -o -- ' -O[0-9s]\| -inline-threshold=[0-9]*' <<<"$call" | tr -d '\n')"
+done | sort | tr '\n' ';')
+[[ "$levels" == "unit0.cpp  -O1 -inline-threshold=100;unit1.cpp  -O1 -inline-threshold=25;unit2.cpp  -O0;" ]] ||
+    fail "macos: units and levels: $levels"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
