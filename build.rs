@@ -21,7 +21,8 @@
 use std::env;
 use std::ffi::{OsStr, OsString};
 use std::fs;
-use std::io::ErrorKind;
+use std::io::{ErrorKind, Write};
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 use std::process::{Child, Command, Output, Stdio};
 use std::time::Duration;
@@ -82,10 +83,10 @@ fn main() {
     say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR", "");
     say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT", "");
 
-    let user_flags = match host_tool_var("CXXFLAGS", &host, &mut said) {
-        Some((_, value)) => Some(value),
-        None => None,
-    };
+    let mut user_flags = None;
+    if let Some((_, value)) = host_tool_var("CXXFLAGS", &host, &mut said) {
+        user_flags = Some(value);
+    }
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
         Some((_, value)) => split_command(&value, false).1,
@@ -104,8 +105,8 @@ fn main() {
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
     let mut tokens = Tokens::from_cargo();
-    let units = tokens.most_at_once().min(MAX_UNITS);
-    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family, split_cold);
+    let units = if tokens.most_at_once() < MAX_UNITS { tokens.most_at_once() } else { MAX_UNITS };
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, &compiler.family, split_cold);
     compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
     // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
@@ -115,7 +116,9 @@ fn main() {
 
     say(&mut said, "rustc-link-search=native=", &out_dir.to_string_lossy());
     say(&mut said, "rustc-link-lib=static=tamblet_core", "");
-    print!("{said}");
+    if std::io::stdout().write_all(said.as_bytes()).is_err() {
+        stop("error: the build script cannot write Cargo's instructions");
+    }
 }
 
 /// Adds one instruction for Cargo: `instruction` followed by `value`.
@@ -129,7 +132,7 @@ fn say(said: &mut String, instruction: &str, value: &str) {
 /// Stops the build with a message of its own, which Cargo shows as the build
 /// script's error output.
 fn stop(message: &str) -> ! {
-    eprintln!("{message}");
+    let _ = std::io::stderr().write_all(joined(&[message, "\n"]).as_bytes());
     std::process::exit(1);
 }
 
@@ -201,7 +204,7 @@ fn is_windows(host: &str) -> bool {
 /// may be missing or an old GCC), `c++` elsewhere.
 fn default_compiler(host: &str) -> &'static str {
     let mut clang_system = has_part(host, "-apple-");
-    for bsd in ["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
+    for bsd in &["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
         clang_system |= host.ends_with(bsd);
     }
     if is_msvc_abi(host) {
@@ -225,16 +228,12 @@ fn default_archiver(host: &str) -> &'static str {
 /// may hold spaces), else its words. With `wrapped` and two words or more, a
 /// first word naming a compiler wrapper is returned apart: it runs the rest.
 fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
-    if Path::new(value).is_file() {
-        let mut whole = Vec::new();
-        whole.push(value.to_owned());
-        return (None, whole);
-    }
-    let mut words = words(value);
+    let mut words = if Path::new(value).is_file() { Vec::new() } else { words(value) };
     if wrapped && words.len() >= 2 && COMPILER_WRAPPERS.contains(&lower_stem(&words[0]).as_str()) {
         let wrapper = words.remove(0);
         return (Some(wrapper), words);
     }
+    // A file, or no words at all: the whole value.
     if words.is_empty() {
         words.push(value.to_owned());
     }
@@ -252,7 +251,8 @@ fn lower_stem(program: &OsStr) -> String {
 
 /// How the compiler's flags are spelled and which level it gets, from the
 /// macros it predefines.
-#[derive(Clone, Copy, PartialEq)]
+/// (No derived traits: their impls cost this script's compile more than the
+/// references and `matches!` below.)
 enum Family {
     Gcc,
     Clang,
@@ -265,14 +265,14 @@ enum Family {
 }
 
 impl Family {
-    fn takes_cl_flags(self) -> bool {
+    fn takes_cl_flags(&self) -> bool {
         matches!(self, Family::Msvc | Family::ClangCl)
     }
 
     /// The column of `build-weights` that holds this family's costs: g++'s
     /// (the first) unless the compiler is clang; cl.exe and other compilers
     /// are unmeasured and take g++'s.
-    fn weights_column(self) -> usize {
+    fn weights_column(&self) -> usize {
         match self {
             Family::Clang | Family::ClangCl => 2,
             Family::Gcc | Family::Msvc | Family::Other => 1,
@@ -285,7 +285,7 @@ impl Family {
     /// scripts/cold-sources). clang at its level spent a large share of its
     /// time optimising them; at -O0 it spends a quarter of that. g++'s -O0
     /// costs nearly what its level does, and cl.exe is unmeasured.
-    fn cold_opt(self) -> Option<&'static str> {
+    fn cold_opt(&self) -> Option<&'static str> {
         match self {
             Family::Clang => Some("-O0"),
             Family::ClangCl => Some("/Od"),
@@ -293,7 +293,7 @@ impl Family {
         }
     }
 
-    fn object_extension(self) -> &'static str {
+    fn object_extension(&self) -> &'static str {
         if self.takes_cl_flags() {
             "obj"
         } else {
@@ -301,7 +301,7 @@ impl Family {
         }
     }
 
-    fn std_flag(self) -> &'static str {
+    fn std_flag(&self) -> &'static str {
         if self.takes_cl_flags() {
             "/std:c++20"
         } else {
@@ -333,7 +333,7 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
     };
     let program = command[0].to_string_lossy().into_owned();
     let probe = out_dir.join("probe.cpp");
-    fs::write(&probe, PROBE).expect("write the compiler probe");
+    fs::write(&probe, PROBE.as_bytes()).expect("write the compiler probe");
 
     let cannot_run = |e: &std::io::Error| -> ! {
         stop(&joined(&[
@@ -372,13 +372,13 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
     // The language level as the compiles will have it: the standard flag and
     // the user's flags.
     let mut level = if family.takes_cl_flags() {
-        preprocess_std(&command, family, user_flags, &probe, None)
+        preprocess_std(&command, &family, user_flags, &probe, None)
     } else {
-        preprocess_std(&command, family, user_flags, &probe, Some(plain_gnu))
+        preprocess_std(&command, &family, user_flags, &probe, Some(plain_gnu))
     };
-    if level.is_none() && family == Family::ClangCl {
+    if level.is_none() && matches!(family, Family::ClangCl) {
         // clang for the MSVC ABI in GCC's syntax (clang++ --target=…-msvc).
-        let gnu = preprocess_std(&command, Family::Clang, user_flags, &probe, Some(plain_gnu));
+        let gnu = preprocess_std(&command, &Family::Clang, user_flags, &probe, Some(plain_gnu));
         if gnu.is_some() {
             family = Family::Clang;
             level = gnu;
@@ -431,7 +431,9 @@ fn trimmed(text: &str, both: bool) -> &str {
     let (mut start, mut end) = (text.len(), 0);
     for (i, c) in text.char_indices() {
         if !c.is_whitespace() {
-            start = start.min(i);
+            if i < start {
+                start = i;
+            }
             end = i + c.len_utf8();
         }
     }
@@ -478,7 +480,7 @@ fn install_help(host: &str, newer: bool) -> String {
 /// without them (None: the flag was rejected).
 fn preprocess_std(
     command: &[OsString],
-    family: Family,
+    family: &Family,
     user_flags: Option<&OsStr>,
     probe: &Path,
     plain: Option<Option<u64>>,
@@ -510,10 +512,21 @@ fn probed_level(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>
     }
 }
 
+/// A command with its first arguments. It is never dropped: the script ends
+/// soon after, and the drop of a `Command` (its environment map) compiled
+/// into this script costs more than the few it runs leave behind.
+fn command_of(program: &OsStr, args: &[OsString]) -> ManuallyDrop<Command> {
+    let mut cmd = ManuallyDrop::new(Command::new(program));
+    cmd.args(args);
+    cmd
+}
+
 /// Runs the compiler itself (never through a wrapper) on the probe.
 fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> std::io::Result<Output> {
-    let mut cmd = Command::new(&command[0]);
-    cmd.args(&command[1..]).args(flags);
+    let mut cmd = command_of(&command[0], &command[1..]);
+    for flag in flags {
+        cmd.arg(OsStr::new(flag));
+    }
     if let Some(user) = user_flags {
         cmd.args(&words(user)[..]);
     }
@@ -625,8 +638,8 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         (None, Some(cold_opt)) if cold => push_flags(&mut flags, cold_opt),
         (None, _) => {
             // clang-cl takes clang's own flags behind /clang:.
-            let prefix = if compiler.family == Family::ClangCl { "/clang:" } else { "" };
-            push_prefixed(&mut flags, default_opt(compiler.family), prefix);
+            let prefix = if matches!(compiler.family, Family::ClangCl) { "/clang:" } else { "" };
+            push_prefixed(&mut flags, default_opt(&compiler.family), prefix);
         }
     }
     // The core's warnings are for its developers, who build with
@@ -697,7 +710,7 @@ fn next_piece<'a>(text: &'a str, at: &mut usize, line: bool) -> Option<&'a str> 
 
 /// The optimisation level for the compiler's family (clang-cl: clang's, in
 /// clang's syntax).
-fn default_opt(family: Family) -> &'static str {
+fn default_opt(family: &Family) -> &'static str {
     match family {
         Family::Gcc => GCC_OPT,
         Family::Clang | Family::ClangCl => CLANG_OPT,
@@ -739,7 +752,7 @@ struct Job {
 /// sources in one unit, so any of them can share one.) The sources the table
 /// marks cold for the family are compiled apart, unoptimised (see
 /// Family::cold_opt).
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: Family, split_cold: bool) -> Vec<Job> {
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: &Family, split_cold: bool) -> Vec<Job> {
     let object_extension = family.object_extension();
     let (sizes, cold) = match measured_costs(root, sources, family, split_cold) {
         Some(measured) => measured,
@@ -755,22 +768,30 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             (sizes, Vec::new())
         }
     };
-    let units = units.clamp(1, sources.len().max(1));
+    // One unit at least, and none without a source.
+    let units = if units > sources.len() { sources.len() } else { units };
+    let units = if units == 0 { 1 } else { units };
     // The cold sources make a unit of their own, which starts when the first
     // compiler is done: the hot unit before it on that compiler gets that
     // much less to do.
-    let mut filled: Vec<u64> = Vec::with_capacity(units);
-    for _ in 0..units {
-        filled.push(0);
-    }
-    // Every hot source is given a unit below.
+    // Every hot source is given a unit below (`cold` is in source order).
     let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
-    for _ in 0..sources.len() {
-        unit_of.push(usize::MAX);
+    let mut next_cold = 0;
+    for i in 0..sources.len() {
+        if next_cold < cold.len() && cold[next_cold] == i {
+            next_cold += 1;
+            unit_of.push(units);
+        } else {
+            unit_of.push(usize::MAX);
+        }
     }
+    let mut cold_cost = 0;
     for &i in &cold {
-        filled[0] += sizes[i];
-        unit_of[i] = units;
+        cold_cost += sizes[i];
+    }
+    let mut filled: Vec<u64> = Vec::with_capacity(units);
+    for unit in 0..units {
+        filled.push(if unit == 0 { cold_cost } else { 0 });
     }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
@@ -823,8 +844,8 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
     while width < len {
         let mut start = 0;
         while start < len {
-            let mid = (start + width).min(len);
-            let end = (start + 2 * width).min(len);
+            let mid = if start + width < len { start + width } else { len };
+            let end = if mid + width < len { mid + width } else { len };
             let (mut a, mut b) = (start, mid);
             for slot in &mut merged[start..end] {
                 // Take from the right run only when strictly less: stable.
@@ -838,7 +859,7 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
             }
             start = end;
         }
-        std::mem::swap(&mut order, &mut merged);
+        (order, merged) = (merged, order);
         width *= 2;
     }
     order
@@ -853,7 +874,7 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 /// one scale. With the sizes the two units of a two-job build differed by
 /// 7 %; the compilers weigh the sources differently (with g++'s column
 /// clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: bool) -> Option<(Vec<u64>, Vec<usize>)> {
+fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, split_cold: bool) -> Option<(Vec<u64>, Vec<usize>)> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
     let mut cold = Vec::new();
@@ -1029,11 +1050,10 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
 fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io::Result<Child> {
     let stderr = fs::File::create(&job.stderr)?;
     let mut cmd = match &compiler.wrapper {
-        Some(wrapper) => Command::new(wrapper),
-        None => Command::new(&compiler.command[0]),
+        Some(wrapper) => command_of(wrapper, &compiler.command),
+        None => command_of(&compiler.command[0], &compiler.command[1..]),
     };
-    let first = if compiler.wrapper.is_some() { 0 } else { 1 };
-    cmd.args(&compiler.command[first..]).args(flags);
+    cmd.args(flags);
     if compiler.family.takes_cl_flags() {
         // /Tp: the unit is C++, and a path starting with `/` is not read as
         // an option (clang-cl on a Unix host).
@@ -1053,8 +1073,7 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
 fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
     let stem = lower_stem(&ar[0]);
     let lib_syntax = stem.as_str() == "lib" || stem.as_str() == "llvm-lib" || stem.starts_with("llvm-lib-");
-    let mut cmd = Command::new(&ar[0]);
-    cmd.args(&ar[1..]);
+    let mut cmd = command_of(&ar[0], &ar[1..]);
     if lib_syntax {
         let mut out = OsString::from("/OUT:");
         out.push(lib.as_os_str());
