@@ -35,17 +35,17 @@ use std::time::Duration;
 /// little compile time (called-once inlining saves compile time as well).
 const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
 /// For clang: `-O1`, inlining only what the source marks inline (in-class
-/// member functions, `inline` functions) and that only up to a cost of 100
+/// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising
 /// what it had inlined across the sources of a unit, for 2.5 times g++'s
-/// instructions; this costs 1.4 times g++'s, and the core runs as fast as
-/// under g++'s level.
-const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=100";
+/// instructions. This is the level of the first unit, which holds the
+/// sources the core spends most of its time in (see unity_jobs).
+const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=75";
 /// For clang, the units after the first: the same with inlining up to a cost
-/// of 25. The sources the core spends most of its time in are compiled in the
-/// first unit at CLANG_OPT; the others run a few percent of the core's time
-/// and cost clang a tenth less so (see unity_jobs).
-const CLANG_WARM_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=25";
+/// of 10. Their sources run a few percent of the core's time, and cost clang
+/// a tenth less so; the cold unit's sources are compiled at -O0 (see
+/// Family::cold_opt).
+const CLANG_WARM_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=10";
 /// cl.exe has no level between none (`/Od`) and full optimisation; `/O1` is the
 /// full one that favours small code (unmeasured: no MSVC to time it on).
 /// clang-cl gets clang's level, passed through `/clang:`.

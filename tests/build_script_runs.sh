@@ -170,7 +170,7 @@ grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -
 levels=$(grep -- ' -c ' "$work/macos.calls" | while read -r call; do
     echo "$(grep -o 'unit[0-9]*\.cpp' <<<"$call") $(grep -o -- ' -O[0-9s]\| -inline-threshold=[0-9]*' <<<"$call" | tr -d '\n')"
 done | sort | tr '\n' ';')
-[[ "$levels" == "unit0.cpp  -O1 -inline-threshold=100;unit1.cpp  -O1 -inline-threshold=25;unit2.cpp  -O0;" ]] ||
+[[ "$levels" == "unit0.cpp  -O1 -inline-threshold=75;unit1.cpp  -O1 -inline-threshold=10;unit2.cpp  -O0;" ]] ||
     fail "macos: units and levels: $levels"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
