@@ -1027,8 +1027,8 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
             let _ = running[0].0.wait();
         } else {
             // A finished compiler's token goes back to the jobserver within
-            // 5 ms, and a free one starts the next unit as soon.
-            std::thread::sleep(Duration::from_millis(5));
+            // 2 ms, and a free one starts the next unit as soon.
+            std::thread::sleep(Duration::from_millis(2));
         }
         let mut i = 0;
         while i < running.len() {
