@@ -11,7 +11,7 @@
 // call site.
 
 use std::ffi::c_void;
-use std::fmt::{self, Write};
+use std::fmt;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -361,7 +361,7 @@ impl Input {
                     parents.push(std::mem::replace(&mut iter, inner));
                 }
                 TokenTree::Ident(ident) => {
-                    let _ = write!(sink, "{ident}");
+                    let _ = fmt::write(&mut sink, format_args!("{ident}"));
                     unsafe { abi::tamblet_builder_ident(b) };
                 }
                 TokenTree::Punct(punct) => {
@@ -372,7 +372,7 @@ impl Input {
                     unsafe { abi::tamblet_builder_punct(b, punct.as_char() as u32, spacing) };
                 }
                 TokenTree::Literal(literal) => {
-                    let _ = write!(sink, "{literal}");
+                    let _ = fmt::write(&mut sink, format_args!("{literal}"));
                     unsafe { abi::tamblet_builder_literal(b) };
                 }
             }
