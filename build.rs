@@ -18,6 +18,12 @@
 //! its name. The compilers run as Cargo's jobserver allows: one always, one
 //! more for each token it hands out.
 
+// This script is compiled, unoptimised, before anything else of a user's
+// build (see below): where clippy prefers a form that compiles more generic
+// code of the standard library into it (`unwrap_or_default`, iterators over
+// slices), the plain one stays.
+#![allow(clippy::manual_unwrap_or_default, clippy::needless_range_loop)]
+
 use std::env;
 use std::ffi::{OsStr, OsString};
 use std::fs;
@@ -81,7 +87,10 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     // A proc macro's build script is built for the host, and Cargo says so in
     // both; HOST is the one that never names the user's --target.
-    let host = env::var("HOST").unwrap_or_default();
+    let host = match env::var("HOST") {
+        Ok(host) => host,
+        Err(_) => String::new(),
+    };
     // What Cargo is told is printed at the end: a build script that fails is
     // run again whatever it watched, and its reason then stands alone instead
     // of under a hundred rerun lines.
@@ -139,7 +148,12 @@ fn say(said: &mut String, instruction: &str, value: &str) {
 /// Stops the build with a message of its own, which Cargo shows as the build
 /// script's error output.
 fn stop(message: &str) -> ! {
-    let _ = std::io::stderr().write_all(joined(&[message, "\n"]).as_bytes());
+    let all = joined(&[message, "\n"]);
+    let mut rest = all.as_bytes();
+    // A plain loop of writes: `write_all` would compile another instance in.
+    while let Ok(written @ 1..) = std::io::stderr().write(rest) {
+        rest = &rest[written..];
+    }
     std::process::exit(1);
 }
 
@@ -163,7 +177,7 @@ fn shown(value: &dyn std::fmt::Display) -> String {
 /// `<var>`. Every name is watched.
 fn host_tool_var(var: &str, host: &str, said: &mut String) -> Option<(String, OsString)> {
     let mut host_underscored = String::with_capacity(host.len());
-    for c in host.chars() {
+    for (_, c) in host.char_indices() {
         host_underscored.push(if c == '-' { '_' } else { c });
     }
     let names = [
@@ -460,7 +474,7 @@ fn not_run(e: &std::io::Error) -> String {
 }
 
 /// The two digits C++ versions are called by, from the `__cplusplus` value.
-fn language_year(lang: u64) -> u64 {
+fn language_year(lang: usize) -> usize {
     match lang / 100 {
         1997 => 98,
         year => year % 100,
@@ -490,8 +504,8 @@ fn preprocess_std(
     family: &Family,
     user_flags: Option<&OsStr>,
     probe: &Path,
-    plain: Option<Option<u64>>,
-) -> Option<Result<u64, ()>> {
+    plain: Option<Option<usize>>,
+) -> Option<Result<usize, ()>> {
     let flags: &[&str] = if family.takes_cl_flags() { &["/nologo", "/std:c++20", "/EP"] } else { &["-std=c++20", "-E"] };
     if user_flags.is_some() || plain.is_none() {
         if let Some(lang) = probed_level(command, flags, user_flags, probe) {
@@ -512,7 +526,7 @@ fn preprocess_std(
 }
 
 /// The language level the probe prints under `flags`, if the compiler takes them.
-fn probed_level(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> Option<u64> {
+fn probed_level(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> Option<usize> {
     match preprocess(command, flags, user_flags, probe) {
         Ok(out) if out.status.success() => Some(probed(&out).1),
         _ => None,
@@ -541,7 +555,7 @@ fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, 
 }
 
 /// The family and the language level the probe printed.
-fn probed(out: &Output) -> (Family, u64) {
+fn probed(out: &Output) -> (Family, usize) {
     let (mut clang, mut gnu, mut msvc, mut lang) = (false, false, false, 0);
     let stdout = String::from_utf8_lossy(&out.stdout);
     let mut at = 0;
@@ -588,7 +602,7 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
     say(said, "rerun-if-changed=build.rs", "");
     say(said, "rerun-if-changed=", &root.join("build-weights").to_string_lossy());
     let mut sources = Vec::new();
-    for dir in WATCHED_DIRS {
+    for &dir in &WATCHED_DIRS {
         let dir_path = root.join(dir);
         say(said, "rerun-if-changed=", &dir_path.to_string_lossy());
         let entries = match fs::read_dir(&dir_path) {
@@ -603,7 +617,7 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
             }
         }
         let is_source_dir = SOURCE_DIRS.contains(&dir);
-        for i in sorted_indices(files.len(), &|a, b| files[a] < files[b]) {
+        for &i in &sorted_indices(files.len(), &|a, b| files[a] < files[b]) {
             let file = &files[i];
             if !file.is_file() {
                 continue;
@@ -628,7 +642,10 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
     if cl {
         push_flags(&mut flags, "/nologo /std:c++20 /EHs-c- /GR-");
         // The C runtime the Rust side links: static with crt-static.
-        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+        let features = match env::var("CARGO_CFG_TARGET_FEATURE") {
+            Ok(features) => features,
+            Err(_) => String::new(),
+        };
         let crt_static = has_part(&joined(&[",", &features, ","]), ",crt-static,");
         flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
     } else {
@@ -737,7 +754,7 @@ fn cargo_jobs() -> usize {
         Err(_) => return 1,
     };
     match parsed {
-        Some(n) if n > 0 => n as usize,
+        Some(n) if n > 0 => n,
         _ => 1,
     }
 }
@@ -792,7 +809,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             let mut costs = Vec::with_capacity(sources.len());
             for source in sources {
                 let len = match fs::metadata(source) {
-                    Ok(meta) => meta.len(),
+                    Ok(meta) => meta.len() as usize,
                     Err(_) => 1,
                 };
                 let size = len * compile_weight(source);
@@ -807,7 +824,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     // The cold sources make a unit of their own, which starts when the first
     // compiler is done: the unit before it on that compiler, the first, gets
     // that much less to do.
-    let mut filled: Vec<u64> = Vec::with_capacity(units);
+    let mut filled: Vec<usize> = Vec::with_capacity(units);
     for _ in 0..units {
         filled.push(0);
     }
@@ -825,7 +842,7 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| costs[a].0 > costs[b].0);
-    for i in by_size {
+    for &i in &by_size {
         if unit_of[i] != usize::MAX {
             continue;
         }
@@ -884,13 +901,13 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
             let mid = if start + width < len { start + width } else { len };
             let end = if mid + width < len { mid + width } else { len };
             let (mut a, mut b) = (start, mid);
-            for slot in &mut merged[start..end] {
+            for slot in start..end {
                 // Take from the right run only when strictly less: stable.
                 if b < end && (a == mid || less(order[b], order[a])) {
-                    *slot = order[b];
+                    merged[slot] = order[b];
                     b += 1;
                 } else {
-                    *slot = order[a];
+                    merged[slot] = order[a];
                     a += 1;
                 }
             }
@@ -914,7 +931,7 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 /// and guessed costs are not on one scale. With the sizes the two units of a
 /// two-job build differed by 7 %; the compilers weigh the sources
 /// differently (with g++'s column clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, levels: bool) -> Option<Vec<(u64, u64, Place)>> {
+fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, levels: bool) -> Option<Vec<(usize, usize, Place)>> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
     for source in sources {
@@ -954,30 +971,31 @@ fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, levels: boo
 /// Appends `text` with `/` for every `\\`: the paths as the table and the
 /// `#include` lines spell them.
 fn push_slashed(out: &mut String, text: &str) {
-    for c in text.chars() {
+    for (_, c) in text.char_indices() {
         out.push(if c == '\\' { '/' } else { c });
     }
 }
 
 /// A decimal number as `u32`'s parser takes it (an optional `+`, then digits,
-/// at most u32::MAX), widened: one plain loop for the jobserver's descriptors,
+/// at most u32::MAX): one plain loop for the jobserver's descriptors,
 /// NUM_JOBS, the table's costs and the language level.
-fn parse_number(word: &str) -> Option<u64> {
+fn parse_number(word: &str) -> Option<usize> {
     let digits = word.as_bytes();
     let mut i = usize::from(!digits.is_empty() && digits[0] == b'+');
     if i == digits.len() {
         return None;
     }
-    let mut n: u64 = 0;
+    let mut n: usize = 0;
     while i < digits.len() {
         let digit = digits[i].wrapping_sub(b'0');
         if digit > 9 {
             return None;
         }
-        n = n * 10 + u64::from(digit);
-        if n > u64::from(u32::MAX) {
+        let digit = usize::from(digit);
+        if n > (u32::MAX as usize - digit) / 10 {
             return None;
         }
+        n = n * 10 + digit;
         i += 1;
     }
     Some(n)
@@ -987,7 +1005,7 @@ fn parse_number(word: &str) -> Option<u64> {
 /// plain code that compiles in about half the time per byte of the passes in
 /// src/ and the encoder in bridge/ (inlined tables, templates). Dealt by bytes
 /// alone, the units' compile times differed by a quarter.
-fn compile_weight(source: &Path) -> u64 {
+fn compile_weight(source: &Path) -> usize {
     let dir = match source.parent() {
         Some(parent) => parent.file_name(),
         None => None,
@@ -1062,8 +1080,8 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 3], jobs: &[Job], to
             let _ = running[0].0.wait();
         } else {
             // A finished compiler's token goes back to the jobserver within
-            // 5 ms, and a free one starts the next unit as soon.
-            std::thread::sleep(Duration::from_millis(5));
+            // 2 ms, and a free one starts the next unit as soon.
+            std::thread::sleep(Duration::from_millis(2));
         }
         let mut i = 0;
         while i < running.len() {
@@ -1073,7 +1091,10 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 3], jobs: &[Job], to
                     let (_, job, token) = running.swap_remove(i);
                     implicit_free |= token.is_none();
                     tokens.release(token);
-                    let stderr = fs::read_to_string(&job.stderr).unwrap_or_default();
+                    let stderr = match fs::read_to_string(&job.stderr) {
+                        Ok(stderr) => stderr,
+                        Err(_) => String::new(),
+                    };
                     match done {
                         Ok(Some(status)) if status.success() => {
                             // Shown with the build's output; a clean build prints nothing.
