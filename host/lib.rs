@@ -170,28 +170,29 @@ mod abi {
         // (`offset_of!` is newer than the crate's oldest Rust): a field
         // elsewhere, a padding byte or a byte past the end fails the
         // evaluation. Pointers are null, the one pointer value a constant
-        // may show as bytes.
+        // may show as bytes. One evaluation per struct: each is interpreted
+        // in every user's build.
         use super::{Derivation, Output, Record, Stream};
-        use std::mem::{align_of, size_of, ManuallyDrop, MaybeUninit};
+        use std::mem::{align_of, size_of};
         use std::ptr::{null, null_mut};
 
-        /// Whether the `len` bytes at `offset` of `value` all hold `fill`;
-        /// `SIZE` is the size of `T`.
-        const fn holds<T, const SIZE: usize>(value: T, offset: usize, len: usize, fill: u8) -> bool {
-            union Bytes<T, const SIZE: usize> {
-                value: ManuallyDrop<T>,
-                bytes: [MaybeUninit<u8>; SIZE],
-            }
-            // SAFETY: only bytes of the field asked for are read as initialised;
-            // reading any other byte stops the compilation.
-            let bytes = unsafe { Bytes::<T, SIZE> { value: ManuallyDrop::new(value) }.bytes };
-            let mut k = 0;
-            while k < len {
-                // SAFETY: as above.
-                if unsafe { bytes[offset + k].assume_init() } != fill {
-                    return false;
+        /// Whether each `(offset, len, fill)` of `fields` names `len` bytes of
+        /// `value` that all hold `fill`.
+        const fn holds<T>(value: &T, fields: &[(usize, usize, u8)]) -> bool {
+            let bytes = value as *const T as *const u8;
+            let mut f = 0;
+            while f < fields.len() {
+                let (offset, len, fill) = fields[f];
+                let mut k = 0;
+                while k < len {
+                    // SAFETY: only bytes of the fields asked for are read; a
+                    // padding byte or one past the end stops the compilation.
+                    if unsafe { *bytes.add(offset + k) } != fill {
+                        return false;
+                    }
+                    k += 1;
                 }
-                k += 1;
+                f += 1;
             }
             true
         }
@@ -215,33 +216,35 @@ mod abi {
                 match_: 0x0909_0909,
             }
         }
-        const _: () = assert!(RECORD == 24 && align_of::<Record>() == 4);
-        const _: () = assert!(holds::<_, RECORD>(record(), 0, 1, 1));
-        const _: () = assert!(holds::<_, RECORD>(record(), 1, 1, 2));
-        const _: () = assert!(holds::<_, RECORD>(record(), 2, 1, 3));
-        const _: () = assert!(holds::<_, RECORD>(record(), 3, 1, 4));
-        const _: () = assert!(holds::<_, RECORD>(record(), 4, 4, 5));
-        const _: () = assert!(holds::<_, RECORD>(record(), 8, 4, 6));
-        const _: () = assert!(holds::<_, RECORD>(record(), 12, 4, 7));
-        const _: () = assert!(holds::<_, RECORD>(record(), 16, 4, 8));
-        const _: () = assert!(holds::<_, RECORD>(record(), 20, 4, 9));
+        const _: () = assert!(
+            RECORD == 24 && align_of::<Record>() == 4
+                && holds(
+                    &record(),
+                    &[(0, 1, 1), (1, 1, 2), (2, 1, 3), (3, 1, 4), (4, 4, 5), (8, 4, 6), (12, 4, 7), (16, 4, 8), (20, 4, 9)],
+                )
+        );
 
         const fn stream() -> Stream {
             Stream { records: null(), count: 0x0101_0101, text: null(), text_len: 0x0202_0202, span_count: 0x0303_0303 }
         }
-        const _: () = assert!(STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P);
-        const _: () = assert!(holds::<_, STREAM>(stream(), 0, P, 0));
-        const _: () = assert!(holds::<_, STREAM>(stream(), P, 4, 1));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 2 * P, P, 0));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P, 4, 2));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P + 4, 4, 3));
+        const _: () = assert!(
+            STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P
+                && holds(
+                    &stream(),
+                    &[(0, P, 0), (P, 4, 1), (2 * P, P, 0), (3 * P, 4, 2), (3 * P + 4, 4, 3)],
+                )
+        );
 
         const fn derivation() -> Derivation {
             Derivation { location: 0x0101_0101, resolution: 0x0202_0202 }
         }
-        const _: () = assert!(DERIVATION == 8 && align_of::<Derivation>() == 4);
-        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 0, 4, 1));
-        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 4, 4, 2));
+        const _: () = assert!(
+            DERIVATION == 8 && align_of::<Derivation>() == 4
+                && holds(
+                    &derivation(),
+                    &[(0, 4, 1), (4, 4, 2)],
+                )
+        );
 
         const fn output() -> Output {
             Output {
@@ -254,14 +257,13 @@ mod abi {
                 owner: null_mut(),
             }
         }
-        const _: () = assert!(OUTPUT == 7 * P && align_of::<Output>() == P);
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 0, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), P, 4, 1));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 2 * P, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 3 * P, 4, 2));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 4 * P, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 5 * P, 4, 3));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 6 * P, P, 0));
+        const _: () = assert!(
+            OUTPUT == 7 * P && align_of::<Output>() == P
+                && holds(
+                    &output(),
+                    &[(0, P, 0), (P, 4, 1), (2 * P, P, 0), (3 * P, 4, 2), (4 * P, P, 0), (5 * P, 4, 3), (6 * P, P, 0)],
+                )
+        );
     }
 
     /// The core's builder of the input streams (opaque).
