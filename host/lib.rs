@@ -773,27 +773,17 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
 /// `::core::compile_error! { "message" }` at the call site: what the host
 /// returns when the core's output cannot be had or cannot be rebuilt.
 fn compile_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |c, spacing| {
-        let mut p = Punct::new(c, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
+    // Lexed text has call-site spans, and written with a space after every
+    // token but a joint one, the spacing of tokens built one by one (the
+    // compiler's printing shows the difference otherwise): the same tokens
+    // for less code compiled into every user's build.
+    let path = match ":: core :: compile_error ! ".parse::<TokenStream>() {
+        Ok(path) => path,
+        Err(_) => TokenStream::new(),
     };
-    let mut literal = Literal::string(message);
-    literal.set_span(span);
-    let mut group = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
-    group.set_span(span);
-    // A drained Vec, like every other stream collected here: one instance
-    // of the compiler's FromIterator for all of them.
-    let trees = vec![
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("core", span)),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("compile_error", span)),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(group),
-    ];
-    trees.into_iter().collect()
+    // Both made with call-site spans.
+    let group = Group::new(Delimiter::Brace, TokenTree::Literal(Literal::string(message)).into());
+    // A drained Vec, like every other stream joined here: one instance of
+    // the compiler's FromIterator for all of them.
+    vec![path, TokenTree::Group(group).into()].into_iter().collect()
 }
