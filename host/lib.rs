@@ -84,7 +84,7 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
     match expand(args, item) {
         Ok(stream) => stream,
-        Err(message) => compile_error(&format!("internal error: {message}")),
+        Err(message) => compile_error(&message_of("internal error: ", &message, "")),
     }
 }
 
@@ -546,7 +546,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                         shapes.push((tree.clone(), record));
                         tree
                     }
-                    None => return Err(format!("token shape {shape} out of order in the output")),
+                    None => return Err(numbered("token shape ", record.aux, false, " out of order in the output")),
                 }
             }
             abi::OPEN => {
@@ -555,10 +555,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     abi::BRACE => Delimiter::Brace,
                     abi::BRACKET => Delimiter::Bracket,
                     abi::NONE => Delimiter::None,
-                    other => return Err(format!("bad delimiter {other} in the output")),
+                    other => return Err(numbered("bad delimiter ", other as u32, false, " in the output")),
                 };
                 let span = resolve_span(record.span, input, &derived)?;
-                let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep")?) } else { None };
+                let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep slot ")?) } else { None };
                 open.push((Frame::Group(delimiter, span, keep), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
@@ -578,14 +578,14 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             }
             abi::REPEAT => match repeated.get(record.text_off as usize) {
                 Some(Some(tree)) => tree.clone(),
-                _ => return Err(format!("the output repeats a group before it is complete ({})", record.aux)),
+                _ => return Err(numbered("the output repeats a group before it is complete (", record.aux, false, ")")),
             },
             abi::REUSE => match item_objects.get(record.aux as usize) {
                 Some(Some(tree)) => tree.clone(),
-                _ => return Err(format!("the output reuses a token that does not exist ({})", record.aux)),
+                _ => return Err(numbered("the output reuses a token that does not exist (", record.aux, false, ")")),
             },
             abi::RUN => {
-                let slot = slot(record, records.len(), "run")?;
+                let slot = slot(record, records.len(), "run slot ")?;
                 open.push((Frame::Run(slot), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
@@ -602,12 +602,12 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             abi::RUN_REPEAT => {
                 let stream = match runs.get(record.text_off as usize) {
                     Some(Some(stream)) => stream.clone(),
-                    _ => return Err(format!("the output repeats a run before it is complete ({})", record.aux)),
+                    _ => return Err(numbered("the output repeats a run before it is complete (", record.aux, false, ")")),
                 };
                 current.push_stream(&mut trees, stream);
                 continue;
             }
-            other => return Err(format!("bad token kind {other} in the output")),
+            other => return Err(numbered("bad token kind ", other as u32, false, " in the output")),
         };
         trees.push(tree);
     }
@@ -621,7 +621,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
 fn slot(record: &abi::Record, count: usize, what: &str) -> Result<usize, String> {
     let slot = record.text_off as usize;
     if slot >= count {
-        return Err(format!("{what} slot {slot} out of range in the output"));
+        return Err(numbered(what, record.text_off, false, " out of range in the output"));
     }
     Ok(slot)
 }
@@ -675,7 +675,7 @@ fn resolve_span(handle: u32, input: &Input, derived: &[Span]) -> Result<Span, St
     };
     match span {
         Some(span) => Ok(span),
-        None => Err(format!("bad span handle {handle:#x} in the output")),
+        None => Err(numbered("bad span handle ", handle, true, " in the output")),
     }
 }
 
@@ -688,6 +688,41 @@ fn text_of<'a>(text: &'a str, record: &abi::Record) -> Result<&'a str, String> {
         Some(slice) => Ok(slice),
         None => Err("token text out of range in the output".to_string()),
     }
+}
+
+/// A message of the host's own: `before`, `text` and `after` joined (fewer
+/// formatting instances compiled into every user's build than `format!`).
+fn message_of(before: &str, text: &str, after: &str) -> String {
+    let mut message = String::with_capacity(before.len() + text.len() + after.len());
+    message.push_str(before);
+    message.push_str(text);
+    message.push_str(after);
+    message
+}
+
+/// The same with a number in decimal or, with `hex`, as `0x` and lowercase
+/// hexadecimal digits (as `{}` and `{:#x}` write it).
+fn numbered(before: &str, number: u32, hex: bool, after: &str) -> String {
+    let base = if hex { 16 } else { 10 };
+    let mut digits = [0u8; 12];
+    let mut at = digits.len();
+    let mut rest = number;
+    loop {
+        at -= 1;
+        digits[at] = b"0123456789abcdef"[(rest % base) as usize];
+        rest /= base;
+        if rest == 0 {
+            break;
+        }
+    }
+    if hex {
+        at -= 2;
+        digits[at] = b'0';
+        digits[at + 1] = b'x';
+    }
+    // ASCII digits: always UTF-8.
+    let text = std::str::from_utf8(&digits[at..]).unwrap_or("");
+    message_of(before, text, after)
 }
 
 // Written as plain loops and byte matches: this crate is compiled without
@@ -708,7 +743,7 @@ fn is_ascii_ident(s: &str) -> bool {
 }
 
 fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let invalid = || format!("`{}{name}` is not a valid identifier", if raw { "r#" } else { "" });
+    let invalid = || message_of(if raw { "`r#" } else { "`" }, name, "` is not a valid identifier");
     if is_ascii_ident(name) {
         if !raw {
             return Ok(Ident::new(name, span));
@@ -737,20 +772,20 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
     let c = match text.as_bytes() {
         [b] if b.is_ascii() => char::from(*b),
-        _ if text.chars().count() == 1 => return Err(format!("`{text}` is not a punctuation character")),
-        _ => return Err(format!("punctuation `{text}` is not one character")),
+        _ if text.chars().count() == 1 => return Err(message_of("`", text, "` is not a punctuation character")),
+        _ => return Err(message_of("punctuation `", text, "` is not one character")),
     };
     if !matches!(
         c,
         '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|' | '@' | '.' | ',' | ';' | ':' | '#'
             | '$' | '?' | '\''
     ) {
-        return Err(format!("`{c}` is not a punctuation character"));
+        return Err(message_of("`", text, "` is not a punctuation character"));
     }
     let spacing = match spacing {
         abi::ALONE => Spacing::Alone,
         abi::JOINT => Spacing::Joint,
-        other => return Err(format!("bad spacing {other} in the output")),
+        other => return Err(numbered("bad spacing ", other as u32, false, " in the output")),
     };
     let mut punct = Punct::new(c, spacing);
     punct.set_span(span);
@@ -763,7 +798,7 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
     } else {
         match text.parse::<Literal>() {
             Ok(literal) => literal,
-            Err(_) => return Err(format!("`{text}` is not a literal")),
+            Err(_) => return Err(message_of("`", text, "` is not a literal")),
         }
     };
     literal.set_span(span);
@@ -786,4 +821,19 @@ fn compile_error(message: &str) -> TokenStream {
     // A drained Vec, like every other stream joined here: one instance of
     // the compiler's FromIterator for all of them.
     vec![path, TokenTree::Group(group).into()].into_iter().collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::{message_of, numbered};
+
+    #[test]
+    fn numbers_are_written_as_the_formatting_macros_write_them() {
+        for &n in &[0u32, 1, 9, 10, 15, 16, 255, 4096, 0x7FFF_FFFF, 0x8000_0000, 0xFFFF_FFFE, u32::MAX] {
+            assert_eq!(numbered("a ", n, false, " b"), format!("a {n} b"));
+            assert_eq!(numbered("bad span handle ", n, true, " in the output"), format!("bad span handle {n:#x} in the output"));
+        }
+        assert_eq!(message_of("`r#", "self", "` is not a valid identifier"), "`r#self` is not a valid identifier");
+        assert_eq!(message_of("", "", ""), "");
+    }
 }
