@@ -122,7 +122,6 @@ mod abi {
     pub const SPAN_MIXED_SITE: u32 = 0xFFFF_FFFE;
 
     #[repr(C)]
-    #[derive(Clone, Copy, Default)]
     pub struct Record {
         pub kind: u8,
         pub delim: u8,
