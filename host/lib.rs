@@ -165,7 +165,7 @@ mod abi {
     #[allow(dead_code)]
     mod layout {
         // An offset is found by filling each field of a value with one byte
-        // repeated and reading the value's bytes at the header's offset
+        // repeated and reading the field at the header's offset
         // (`offset_of!` is newer than the crate's oldest Rust): a field
         // elsewhere, a padding byte or a byte past the end fails the
         // evaluation. Pointers are null, the one pointer value a constant
@@ -175,21 +175,27 @@ mod abi {
         use std::mem::{align_of, size_of};
         use std::ptr::{null, null_mut};
 
-        /// Whether each `(offset, len, fill)` of `fields` names `len` bytes of
-        /// `value` that all hold `fill`.
-        const fn holds<T>(value: &T, fields: &[(usize, usize, u8)]) -> bool {
-            let bytes = value as *const T as *const u8;
+        /// Whether each `(offset, size, expected)` of `fields` names a field
+        /// of `value` of `size` bytes (1, 4 or 8) that holds `expected`.
+        const fn holds<T>(value: &T, fields: &[(usize, usize, u64)]) -> bool {
+            let base = value as *const T as *const u8;
             let mut f = 0;
             while f < fields.len() {
-                let (offset, len, fill) = fields[f];
-                let mut k = 0;
-                while k < len {
-                    // SAFETY: only bytes of the fields asked for are read; a
-                    // padding byte or one past the end stops the compilation.
-                    if unsafe { *bytes.add(offset + k) } != fill {
-                        return false;
+                let (offset, size, expected) = fields[f];
+                // SAFETY: only the fields asked for are read, each whole; a
+                // padding byte, a misaligned read or a byte past the end
+                // stops the compilation.
+                let found = unsafe {
+                    let at = base.add(offset);
+                    match size {
+                        1 => *at as u64,
+                        4 => *(at as *const u32) as u64,
+                        8 => *(at as *const u64),
+                        _ => return false,
                     }
-                    k += 1;
+                };
+                if found != expected {
+                    return false;
                 }
                 f += 1;
             }
@@ -219,7 +225,17 @@ mod abi {
             RECORD == 24 && align_of::<Record>() == 4
                 && holds(
                     &record(),
-                    &[(0, 1, 1), (1, 1, 2), (2, 1, 3), (3, 1, 4), (4, 4, 5), (8, 4, 6), (12, 4, 7), (16, 4, 8), (20, 4, 9)],
+                    &[
+                        (0, 1, 1),
+                        (1, 1, 2),
+                        (2, 1, 3),
+                        (3, 1, 4),
+                        (4, 4, 0x0505_0505),
+                        (8, 4, 0x0606_0606),
+                        (12, 4, 0x0707_0707),
+                        (16, 4, 0x0808_0808),
+                        (20, 4, 0x0909_0909),
+                    ],
                 )
         );
 
@@ -230,7 +246,7 @@ mod abi {
             STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P
                 && holds(
                     &stream(),
-                    &[(0, P, 0), (P, 4, 1), (2 * P, P, 0), (3 * P, 4, 2), (3 * P + 4, 4, 3)],
+                    &[(0, P, 0), (P, 4, 0x0101_0101), (2 * P, P, 0), (3 * P, 4, 0x0202_0202), (3 * P + 4, 4, 0x0303_0303)],
                 )
         );
 
@@ -241,7 +257,7 @@ mod abi {
             DERIVATION == 8 && align_of::<Derivation>() == 4
                 && holds(
                     &derivation(),
-                    &[(0, 4, 1), (4, 4, 2)],
+                    &[(0, 4, 0x0101_0101), (4, 4, 0x0202_0202)],
                 )
         );
 
@@ -260,7 +276,15 @@ mod abi {
             OUTPUT == 7 * P && align_of::<Output>() == P
                 && holds(
                     &output(),
-                    &[(0, P, 0), (P, 4, 1), (2 * P, P, 0), (3 * P, 4, 2), (4 * P, P, 0), (5 * P, 4, 3), (6 * P, P, 0)],
+                    &[
+                        (0, P, 0),
+                        (P, 4, 0x0101_0101),
+                        (2 * P, P, 0),
+                        (3 * P, 4, 0x0202_0202),
+                        (4 * P, P, 0),
+                        (5 * P, 4, 0x0303_0303),
+                        (6 * P, P, 0),
+                    ],
                 )
         );
     }
