@@ -553,8 +553,11 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     let mut shapes: Vec<(TokenTree, &abi::Record)> = Vec::new();
     // The groups that come again later, kept once built, by keep slot.
     let mut repeated: Vec<Option<TokenTree>> = Vec::new();
-    // The runs that come again later, by run slot.
-    let mut runs: Vec<Option<TokenStream>> = Vec::new();
+    // The runs that come again later, by run slot, each kept as the stream
+    // of an undelimited group: the same list type as the groups' (each list
+    // type is more code compiled into every user's build), and no more
+    // handles made or cloned than for the stream itself.
+    let mut runs: Vec<Option<TokenTree>> = Vec::new();
     let mut open: Vec<(Frame, Part)> = Vec::new();
     let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
     let mut current = Part::new(&trees);
@@ -621,13 +624,13 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     _ => return Err("end of a run that was not begun in the output".to_string()),
                 };
                 let stream = std::mem::replace(&mut current, parent).into_stream(&mut trees);
-                keep_in(&mut runs, slot, stream.clone());
+                keep_in(&mut runs, slot, TokenTree::Group(Group::new(Delimiter::None, stream.clone())));
                 current.push_stream(&mut trees, stream);
                 continue;
             }
             abi::RUN_REPEAT => {
                 let stream = match runs.get(record.text_off as usize) {
-                    Some(Some(stream)) => stream.clone(),
+                    Some(Some(TokenTree::Group(run))) => run.stream(),
                     _ => return Err(numbered("the output repeats a run before it is complete (", record.aux, false, ")")),
                 };
                 current.push_stream(&mut trees, stream);
@@ -652,7 +655,7 @@ fn slot(record: &abi::Record, count: usize, what: &str) -> Result<usize, String>
     Ok(slot)
 }
 
-fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
+fn keep_in(kept: &mut Vec<Option<TokenTree>>, slot: usize, value: TokenTree) {
     // Slots come in order, so this is one push at most but for a run kept
     // inside a group kept later.
     while kept.len() <= slot {
