@@ -848,8 +848,12 @@ fn compile_error(message: &str) -> TokenStream {
     // Both made with call-site spans.
     let group = Group::new(Delimiter::Brace, TokenTree::Literal(Literal::string(message)).into());
     // A drained Vec, like every other stream joined here: one instance of
-    // the compiler's FromIterator for all of them.
-    vec![path, TokenTree::Group(group).into()].into_iter().collect()
+    // the compiler's FromIterator for all of them (pushed, not `vec!`, which
+    // compiles a boxed array of its own).
+    let mut parts = Vec::with_capacity(2);
+    parts.push(path);
+    parts.push(TokenStream::from(TokenTree::Group(group)));
+    parts.into_iter().collect()
 }
 
 #[cfg(test)]
