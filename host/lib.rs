@@ -410,11 +410,10 @@ impl Input {
 
     /// The compiler's span behind an input span handle (see the ABI header).
     fn span(&self, handle: u32) -> Option<Span> {
-        let object = self.objects.get((handle / 3) as usize)?.as_ref()?;
-        match (handle % 3, object) {
-            (0, tree) => Some(tree.span()),
-            (1, TokenTree::Group(group)) => Some(group.span_open()),
-            (2, TokenTree::Group(group)) => Some(group.span_close()),
+        match (handle % 3, self.objects.get((handle / 3) as usize)) {
+            (0, Some(Some(tree))) => Some(tree.span()),
+            (1, Some(Some(TokenTree::Group(group)))) => Some(group.span_open()),
+            (2, Some(Some(TokenTree::Group(group)))) => Some(group.span_close()),
             _ => None,
         }
     }
@@ -771,15 +770,29 @@ fn is_ascii_ident(s: &str) -> bool {
     true
 }
 
+/// The message for a name that cannot be an identifier.
+fn not_an_identifier(name: &str, raw: bool) -> String {
+    message_of(if raw { "`r#" } else { "`" }, name, "` is not a valid identifier")
+}
+
+/// Whether the text is one character: one byte that does not continue a
+/// character of several.
+fn is_one_char(text: &str) -> bool {
+    let mut starts = 0;
+    for &b in text.as_bytes() {
+        starts += usize::from(b & 0xC0 != 0x80);
+    }
+    starts == 1
+}
+
 fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let invalid = || message_of(if raw { "`r#" } else { "`" }, name, "` is not a valid identifier");
     if is_ascii_ident(name) {
         if !raw {
             return Ok(Ident::new(name, span));
         }
         // The names that cannot be raw identifiers.
         if matches!(name, "_" | "self" | "super" | "crate" | "Self") {
-            return Err(invalid());
+            return Err(not_an_identifier(name, raw));
         }
         return Ok(Ident::new_raw(name, span));
     }
@@ -788,20 +801,20 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         ascii &= b < 0x80;
     }
     if ascii {
-        return Err(invalid());
+        return Err(not_an_identifier(name, raw));
     }
     // Non-ASCII identifiers follow Unicode rules that only the compiler knows
     // in full; its refusal is a panic, caught here and reported like the rest.
     match catch_unwind(AssertUnwindSafe(|| if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })) {
         Ok(ident) => Ok(ident),
-        Err(_) => Err(invalid()),
+        Err(_) => Err(not_an_identifier(name, raw)),
     }
 }
 
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
     let c = match text.as_bytes() {
         [b] if b.is_ascii() => char::from(*b),
-        _ if text.chars().count() == 1 => return Err(message_of("`", text, "` is not a punctuation character")),
+        _ if is_one_char(text) => return Err(message_of("`", text, "` is not a punctuation character")),
         _ => return Err(message_of("punctuation `", text, "` is not one character")),
     };
     if !matches!(
