@@ -871,7 +871,7 @@ fn compile_error(message: &str) -> TokenStream {
 
 #[cfg(test)]
 mod tests {
-    use super::{message_of, numbered};
+    use super::{is_one_char, message_of, numbered};
 
     #[test]
     fn numbers_are_written_as_the_formatting_macros_write_them() {
@@ -881,5 +881,12 @@ mod tests {
         }
         assert_eq!(message_of("`r#", "self", "` is not a valid identifier"), "`r#self` is not a valid identifier");
         assert_eq!(message_of("", "", ""), "");
+    }
+
+    #[test]
+    fn one_char_is_told_from_several_and_none() {
+        for text in ["", "+", "é", "€", "😀", "++", "+é", "é+", "éé", "😀😀", "\u{0}"] {
+            assert_eq!(is_one_char(text), text.chars().count() == 1, "{text:?}");
+        }
     }
 }
