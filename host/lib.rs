@@ -124,6 +124,8 @@ mod abi {
     pub const SPAN_CALL_SITE: u32 = 0xFFFF_FFFF;
     pub const SPAN_MIXED_SITE: u32 = 0xFFFF_FFFE;
 
+    // No derived traits: nothing copies a record, and each derived impl costs
+    // the coherence check of every user's build a few milliseconds.
     #[repr(C)]
     pub struct Record {
         pub kind: u8,
