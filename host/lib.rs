@@ -443,8 +443,8 @@ impl Drop for OutputGuard {
 
 fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     let input = Input::new(args, item)?;
-    let empty = || abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
-    let (mut args_stream, mut item_stream) = (empty(), empty());
+    let mut args_stream = abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
+    let mut item_stream = abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
     // SAFETY: the builder is alive; the views stay valid until it is freed,
     // when `input` drops, after the core's last use of them.
     if unsafe { abi::tamblet_builder_streams(input.builder, &mut args_stream, &mut item_stream) } != 0 {
