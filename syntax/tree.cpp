@@ -75,7 +75,6 @@ uint32_t push_token(Tree& t, Token tok, Str text) {
 
 void NodeStore::add_chunk() { chunks_.push_back(Owned<Chunk>(make_uninitialised_on_heap<Chunk>())); }
 
-Tree::Tree() = default;
 Tree::~Tree() = default;
 
 uint32_t Tree::new_ident(Str name, SpanId span, bool raw) {

@@ -131,9 +131,9 @@ class NodeStore {
 // nodes are added (NodeStore); hold token *indices*, not references, across additions.
 class Tree {
  public:
-  // Out of line (tree.cpp): they make and free every part of the tree, and
-  // every unit that makes a tree would compile them again.
-  Tree();
+  Tree() = default;
+  // Out of line (tree.cpp): it frees every part of the tree, and every unit
+  // that makes a tree would compile it again.
   ~Tree();
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;

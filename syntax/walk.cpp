@@ -2,6 +2,7 @@
 
 namespace tamblet {
 
+
 #define NODE(Name, Nesting, Layout, Accessors) \
   void VisitMut::visit_##Name(NodeId n) { descend_later(n); }
 #include "syntax/nodes.def"
@@ -14,29 +15,35 @@ void VisitMut::visit_ident(NodeId parent, size_t i) {
 
 void VisitMut::visit_family(NodeId n) { descend_later(n); }
 
+namespace {
+
+// The family a visitor may route each kind by (see VisitMut::Routed).
+constexpr VisitMut::Routed kRoutedBy[] = {
+#define NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::None,
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::Exprs,
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::Items,
+#include "syntax/nodes.def"
+#undef NODE
+};
+
+}  // namespace
+
 bool VisitMut::hook(NodeId n) {
   ++tree_.work;
   later_ = NodeId{};
-  // The kinds of a family test for a routed visitor; the others go
-  // straight to their own hook.
-  switch (tree_.kind(n)) {
+  const NodeKind kind = tree_.kind(n);
+  const auto k = static_cast<size_t>(kind);
+  if (routed_ != Routed::None && k < sizeof(kRoutedBy) / sizeof(kRoutedBy[0]) && kRoutedBy[k] == routed_) {
+    visit_family(n);
+  } else {
+    switch (kind) {
 #define NODE(Name, Nesting, Layout, Accessors) \
   case NodeKind::Name:                         \
     visit_##Name(n);                           \
     break;
-#define ROUTED_NODE(Name, family)   \
-  case NodeKind::Name:              \
-    if (routed_ == Routed::family) { \
-      visit_family(n);              \
-    } else {                        \
-      visit_##Name(n);              \
-    }                               \
-    break;
-#define EXPR_NODE(Name, Nesting, Layout, Accessors) ROUTED_NODE(Name, Exprs)
-#define ITEM_NODE(Name, Nesting, Layout, Accessors) ROUTED_NODE(Name, Items)
 #include "syntax/nodes.def"
-#undef ROUTED_NODE
 #undef NODE
+    }
   }
   // Only the node's own hook may ask: a hook that replaced the node's
   // children asks for the node, never for another one.
