@@ -18,10 +18,17 @@
 //! its name. The compilers run as Cargo's jobserver allows: one always, one
 //! more for each token it hands out.
 
+// This script is compiled, unoptimised, before anything else of a user's
+// build (see below): where clippy prefers a form that compiles more generic
+// code of the standard library into it (`unwrap_or_default`, iterators over
+// slices), the plain one stays.
+#![allow(clippy::manual_unwrap_or_default, clippy::needless_range_loop)]
+
 use std::env;
 use std::ffi::{OsStr, OsString};
 use std::fs;
-use std::io::ErrorKind;
+use std::io::{ErrorKind, Write};
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 use std::process::{Child, Command, Output, Stdio};
 use std::time::Duration;
@@ -76,7 +83,10 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     // A proc macro's build script is built for the host, and Cargo says so in
     // both; HOST is the one that never names the user's --target.
-    let host = env::var("HOST").unwrap_or_default();
+    let host = match env::var("HOST") {
+        Ok(host) => host,
+        Err(_) => String::new(),
+    };
     // What Cargo is told is printed at the end: a build script that fails is
     // run again whatever it watched, and its reason then stands alone instead
     // of under a hundred rerun lines.
@@ -84,7 +94,10 @@ fn main() {
     say(&mut said, "rerun-if-env-changed=TAMBLET_WERROR", "");
     say(&mut said, "rerun-if-env-changed=TAMBLET_CXX_OPT", "");
 
-    let user_flags = host_tool_var("CXXFLAGS", &host, &mut said).map(|(_, value)| value);
+    let mut user_flags = None;
+    if let Some((_, value)) = host_tool_var("CXXFLAGS", &host, &mut said) {
+        user_flags = Some(value);
+    }
     let compiler = find_compiler(&host, &out_dir, user_flags.as_deref(), &mut said);
     let ar = match host_tool_var("AR", &host, &mut said) {
         Some((_, value)) => split_command(&value, false).1,
@@ -103,8 +116,8 @@ fn main() {
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).expect("create object directory");
     let mut tokens = Tokens::from_cargo();
-    let units = tokens.most_at_once().min(MAX_UNITS);
-    let jobs = unity_jobs(&root, &sources, &obj_dir, units, compiler.family, split_cold);
+    let units = if tokens.most_at_once() < MAX_UNITS { tokens.most_at_once() } else { MAX_UNITS };
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, &compiler.family, split_cold);
     compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
     // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
@@ -114,7 +127,9 @@ fn main() {
 
     say(&mut said, "rustc-link-search=native=", &out_dir.to_string_lossy());
     say(&mut said, "rustc-link-lib=static=tamblet_core", "");
-    print!("{said}");
+    if std::io::stdout().write_all(said.as_bytes()).is_err() {
+        stop("error: the build script cannot write Cargo's instructions");
+    }
 }
 
 /// Adds one instruction for Cargo: `instruction` followed by `value`.
@@ -128,8 +143,28 @@ fn say(said: &mut String, instruction: &str, value: &str) {
 /// Stops the build with a message of its own, which Cargo shows as the build
 /// script's error output.
 fn stop(message: &str) -> ! {
-    eprintln!("{message}");
+    let all = joined(&[message, "\n"]);
+    let mut rest = all.as_bytes();
+    // A plain loop of writes: `write_all` would compile another instance in.
+    while let Ok(written @ 1..) = std::io::stderr().write(rest) {
+        rest = &rest[written..];
+    }
     std::process::exit(1);
+}
+
+/// The parts of a message, joined: one plain function for what a `format!`
+/// of each shape would compile into this script.
+fn joined(parts: &[&str]) -> String {
+    let mut all = String::new();
+    for part in parts {
+        all.push_str(part);
+    }
+    all
+}
+
+/// A value as its `Display` shows it (one instance of `to_string` for all).
+fn shown(value: &dyn std::fmt::Display) -> String {
+    value.to_string()
 }
 
 /// The build machine's value of a tool variable, with the variable's name:
@@ -137,14 +172,14 @@ fn stop(message: &str) -> ! {
 /// `<var>`. Every name is watched.
 fn host_tool_var(var: &str, host: &str, said: &mut String) -> Option<(String, OsString)> {
     let mut host_underscored = String::with_capacity(host.len());
-    for c in host.chars() {
+    for (_, c) in host.char_indices() {
         host_underscored.push(if c == '-' { '_' } else { c });
     }
     let names = [
-        format!("HOST_{var}"),
-        format!("{var}_{host}"),
-        format!("{var}_{host_underscored}"),
-        var.to_string(),
+        joined(&["HOST_", var]),
+        joined(&[var, "_", host]),
+        joined(&[var, "_", &host_underscored]),
+        joined(&[var]),
     ];
     let mut found = None;
     for name in &names {
@@ -185,7 +220,7 @@ fn is_windows(host: &str) -> bool {
 /// may be missing or an old GCC), `c++` elsewhere.
 fn default_compiler(host: &str) -> &'static str {
     let mut clang_system = has_part(host, "-apple-");
-    for bsd in ["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
+    for bsd in &["-freebsd", "-openbsd", "-netbsd", "-dragonfly"] {
         clang_system |= host.ends_with(bsd);
     }
     if is_msvc_abi(host) {
@@ -209,17 +244,12 @@ fn default_archiver(host: &str) -> &'static str {
 /// may hold spaces), else its words. With `wrapped` and two words or more, a
 /// first word naming a compiler wrapper is returned apart: it runs the rest.
 fn split_command(value: &OsStr, wrapped: bool) -> (Option<OsString>, Vec<OsString>) {
-    if Path::new(value).is_file() {
-        return (None, vec![value.to_owned()]);
-    }
-    let mut words: Vec<OsString> = Vec::new();
-    for word in value.to_string_lossy().split_whitespace() {
-        words.push(OsString::from(word));
-    }
+    let mut words = if Path::new(value).is_file() { Vec::new() } else { words(value) };
     if wrapped && words.len() >= 2 && COMPILER_WRAPPERS.contains(&lower_stem(&words[0]).as_str()) {
         let wrapper = words.remove(0);
         return (Some(wrapper), words);
     }
+    // A file, or no words at all: the whole value.
     if words.is_empty() {
         words.push(value.to_owned());
     }
@@ -237,7 +267,8 @@ fn lower_stem(program: &OsStr) -> String {
 
 /// How the compiler's flags are spelled and which level it gets, from the
 /// macros it predefines.
-#[derive(Clone, Copy, PartialEq)]
+/// (No derived traits: their impls cost this script's compile more than the
+/// references and `matches!` below.)
 enum Family {
     Gcc,
     Clang,
@@ -250,14 +281,14 @@ enum Family {
 }
 
 impl Family {
-    fn takes_cl_flags(self) -> bool {
+    fn takes_cl_flags(&self) -> bool {
         matches!(self, Family::Msvc | Family::ClangCl)
     }
 
     /// The column of `build-weights` that holds this family's costs: g++'s
     /// (the first) unless the compiler is clang; cl.exe and other compilers
     /// are unmeasured and take g++'s.
-    fn weights_column(self) -> usize {
+    fn weights_column(&self) -> usize {
         match self {
             Family::Clang | Family::ClangCl => 2,
             Family::Gcc | Family::Msvc | Family::Other => 1,
@@ -270,7 +301,7 @@ impl Family {
     /// scripts/cold-sources). clang at its level spent a large share of its
     /// time optimising them; at -O0 it spends a quarter of that. g++'s -O0
     /// costs nearly what its level does, and cl.exe is unmeasured.
-    fn cold_opt(self) -> Option<&'static str> {
+    fn cold_opt(&self) -> Option<&'static str> {
         match self {
             Family::Clang => Some("-O0"),
             Family::ClangCl => Some("/Od"),
@@ -278,7 +309,7 @@ impl Family {
         }
     }
 
-    fn object_extension(self) -> &'static str {
+    fn object_extension(&self) -> &'static str {
         if self.takes_cl_flags() {
             "obj"
         } else {
@@ -286,7 +317,7 @@ impl Family {
         }
     }
 
-    fn std_flag(self) -> &'static str {
+    fn std_flag(&self) -> &'static str {
         if self.takes_cl_flags() {
             "/std:c++20"
         } else {
@@ -312,63 +343,100 @@ fn find_compiler(host: &str, out_dir: &Path, user_flags: Option<&OsStr>, said: &
     let (wrapper, command, origin) = match host_tool_var("CXX", host, said) {
         Some((name, value)) => {
             let (wrapper, command) = split_command(&value, true);
-            (wrapper, command, format!("set by {name}"))
+            (wrapper, command, joined(&["set by ", &name]))
         }
-        None => (None, words(OsStr::new(default_compiler(host))), format!("the default for {host}")),
+        None => (None, words(OsStr::new(default_compiler(host))), joined(&["the default for ", host])),
     };
     let program = command[0].to_string_lossy().into_owned();
     let probe = out_dir.join("probe.cpp");
-    fs::write(&probe, PROBE).expect("write the compiler probe");
+    fs::write(&probe, PROBE.as_bytes()).expect("write the compiler probe");
 
-    let (mut family, _) = match preprocess(&command, &["-E"], None, &probe) {
-        Ok(out) if out.status.success() => probed(&out),
-        Ok(out) => stop(&format!(
-            "error: the C++ compiler `{program}` ({origin}) failed on a test file:\n{}",
-            trimmed(&String::from_utf8_lossy(&out.stderr), false)
-        )),
-        Err(e) => {
-            stop(&format!(
-                "error: tamblet needs a C++20 compiler, and `{program}` ({origin}) cannot be run: {}\n{}",
-                not_run(&e),
-                install_help(host, false)
-            ));
+    let cannot_run = |e: &std::io::Error| -> ! {
+        stop(&joined(&[
+            "error: tamblet needs a C++20 compiler, and `",
+            &program,
+            "` (",
+            &origin,
+            ") cannot be run: ",
+            &not_run(e),
+            "\n",
+            &install_help(host, false),
+        ]))
+    };
+    // One run tells the family and, for a compiler in GCC's syntax, the level
+    // under the standard flag without the user's flags: cl.exe and clang-cl
+    // ignore the flag. Only where it fails is the family asked plainly.
+    let (mut family, plain_gnu) = match preprocess(&command, &["-std=c++20", "-E"], None, &probe) {
+        Ok(out) if out.status.success() => {
+            let (family, lang) = probed(&out);
+            (family, Some(lang))
         }
+        Ok(_) => match preprocess(&command, &["-E"], None, &probe) {
+            Ok(out) if out.status.success() => (probed(&out).0, None),
+            Ok(out) => stop(&joined(&[
+                "error: the C++ compiler `",
+                &program,
+                "` (",
+                &origin,
+                ") failed on a test file:\n",
+                trimmed(&String::from_utf8_lossy(&out.stderr), false),
+            ])),
+            Err(e) => cannot_run(&e),
+        },
+        Err(e) => cannot_run(&e),
     };
     // The language level as the compiles will have it: the standard flag and
     // the user's flags.
-    let mut level = preprocess_std(&command, family, user_flags, &probe);
-    if level.is_none() && family == Family::ClangCl {
+    let mut level = if family.takes_cl_flags() {
+        preprocess_std(&command, &family, user_flags, &probe, None)
+    } else {
+        preprocess_std(&command, &family, user_flags, &probe, Some(plain_gnu))
+    };
+    if level.is_none() && matches!(family, Family::ClangCl) {
         // clang for the MSVC ABI in GCC's syntax (clang++ --target=…-msvc).
-        let gnu = preprocess_std(&command, Family::Clang, user_flags, &probe);
+        let gnu = preprocess_std(&command, &Family::Clang, user_flags, &probe, Some(plain_gnu));
         if gnu.is_some() {
             family = Family::Clang;
             level = gnu;
         }
     }
-    let too_old = match level {
+    let why = match level {
         Some(Ok(lang)) if lang > 201703 => None,
-        Some(Ok(lang)) => Some(format!(
-            "under {} it compiles C++{:02} ({} {lang})",
-            family.std_flag(),
-            language_year(lang),
-            if family.takes_cl_flags() { "_MSVC_LANG" } else { "__cplusplus" }
-        )),
+        Some(Ok(lang)) => {
+            let year = language_year(lang);
+            let digits = [b'0' + (year / 10 % 10) as u8, b'0' + (year % 10) as u8];
+            Some(joined(&[
+                "under ",
+                family.std_flag(),
+                " it compiles C++",
+                std::str::from_utf8(&digits).unwrap_or(""),
+                if family.takes_cl_flags() { " (_MSVC_LANG " } else { " (__cplusplus " },
+                &shown(&lang),
+                ")",
+            ]))
+        }
         // The user's flags are at fault, not the compiler: the compiles show how.
         Some(Err(_)) => None,
         None => {
             let stderr = match preprocess(&command, &[family.std_flag()], None, &probe) {
                 Ok(out) => String::from_utf8_lossy(&out.stderr).into_owned(),
-                Err(e) => e.to_string(),
+                Err(e) => shown(&e),
             };
-            let first = trimmed(stderr.lines().next().unwrap_or(""), true);
-            Some(format!("it rejects {}: {first}", family.std_flag()))
+            let first = trimmed(next_piece(&stderr, &mut 0, true).unwrap_or(""), true);
+            Some(joined(&["it rejects ", family.std_flag(), ": ", first]))
         }
     };
-    if let Some(why) = too_old {
-        stop(&format!(
-            "error: tamblet needs a C++20 compiler, and `{program}` ({origin}) is too old: {why}\n{}",
-            install_help(host, true)
-        ));
+    if let Some(why) = why {
+        stop(&joined(&[
+            "error: tamblet needs a C++20 compiler, and `",
+            &program,
+            "` (",
+            &origin,
+            ") is too old: ",
+            &why,
+            "\n",
+            &install_help(host, true),
+        ]));
     }
     Compiler { wrapper, command, family, origin }
 }
@@ -379,7 +447,9 @@ fn trimmed(text: &str, both: bool) -> &str {
     let (mut start, mut end) = (text.len(), 0);
     for (i, c) in text.char_indices() {
         if !c.is_whitespace() {
-            start = start.min(i);
+            if i < start {
+                start = i;
+            }
             end = i + c.len_utf8();
         }
     }
@@ -392,14 +462,14 @@ fn trimmed(text: &str, both: bool) -> &str {
 /// Why a program did not start, in a few words.
 fn not_run(e: &std::io::Error) -> String {
     if e.kind() == ErrorKind::NotFound {
-        "not found".to_string()
+        String::from("not found")
     } else {
-        e.to_string()
+        shown(e)
     }
 }
 
 /// The two digits C++ versions are called by, from the `__cplusplus` value.
-fn language_year(lang: u64) -> u64 {
+fn language_year(lang: usize) -> usize {
     match lang / 100 {
         1997 => 98,
         year => year % 100,
@@ -417,29 +487,62 @@ fn install_help(host: &str, newer: bool) -> String {
     } else {
         "install g++ or clang++ (GCC 12 and Clang 14 are tested)"
     };
-    format!("help: {install}, or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler")
+    joined(&["help: ", install, ", or set CXX (HOST_CXX when cross-compiling) to a C++20 compiler"])
 }
 
 /// The language level under the standard flag, with the user's flags and
 /// then without: None if the compiler rejects the flag itself, Some(Err) if
-/// it rejects only the user's flags.
-fn preprocess_std(command: &[OsString], family: Family, user_flags: Option<&OsStr>, probe: &Path) -> Option<Result<u64, ()>> {
+/// it rejects only the user's flags. `plain`, where known, is the level
+/// without them (None: the flag was rejected).
+fn preprocess_std(
+    command: &[OsString],
+    family: &Family,
+    user_flags: Option<&OsStr>,
+    probe: &Path,
+    plain: Option<Option<usize>>,
+) -> Option<Result<usize, ()>> {
     let flags: &[&str] = if family.takes_cl_flags() { &["/nologo", "/std:c++20", "/EP"] } else { &["-std=c++20", "-E"] };
-    if let Ok(out) = preprocess(command, flags, user_flags, probe) {
-        if out.status.success() {
-            return Some(Ok(probed(&out).1));
+    if user_flags.is_some() || plain.is_none() {
+        if let Some(lang) = probed_level(command, flags, user_flags, probe) {
+            return Some(Ok(lang));
         }
     }
-    match preprocess(command, flags, None, probe) {
-        Ok(out) if out.status.success() => Some(Err(())),
+    let plain = match plain {
+        Some(known) => known,
+        // Without the user's flags the run above was this one.
+        None if user_flags.is_none() => None,
+        None => probed_level(command, flags, None, probe),
+    };
+    match (plain, user_flags) {
+        (Some(lang), None) => Some(Ok(lang)),
+        (Some(_), Some(_)) => Some(Err(())),
+        (None, _) => None,
+    }
+}
+
+/// The language level the probe prints under `flags`, if the compiler takes them.
+fn probed_level(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> Option<usize> {
+    match preprocess(command, flags, user_flags, probe) {
+        Ok(out) if out.status.success() => Some(probed(&out).1),
         _ => None,
     }
 }
 
+/// A command with its first arguments. It is never dropped: the script ends
+/// soon after, and the drop of a `Command` (its environment map) compiled
+/// into this script costs more than the few it runs leave behind.
+fn command_of(program: &OsStr, args: &[OsString]) -> ManuallyDrop<Command> {
+    let mut cmd = ManuallyDrop::new(Command::new(program));
+    cmd.args(args);
+    cmd
+}
+
 /// Runs the compiler itself (never through a wrapper) on the probe.
 fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, probe: &Path) -> std::io::Result<Output> {
-    let mut cmd = Command::new(&command[0]);
-    cmd.args(&command[1..]).args(flags);
+    let mut cmd = command_of(&command[0], &command[1..]);
+    for flag in flags {
+        cmd.arg(OsStr::new(flag));
+    }
     if let Some(user) = user_flags {
         cmd.args(&words(user)[..]);
     }
@@ -447,20 +550,22 @@ fn preprocess(command: &[OsString], flags: &[&str], user_flags: Option<&OsStr>, 
 }
 
 /// The family and the language level the probe printed.
-fn probed(out: &Output) -> (Family, u64) {
+fn probed(out: &Output) -> (Family, usize) {
     let (mut clang, mut gnu, mut msvc, mut lang) = (false, false, false, 0);
-    for line in String::from_utf8_lossy(&out.stdout).lines() {
-        let mut words = line.split_whitespace();
-        if words.next() != Some("tamblet_probe") {
+    let stdout = String::from_utf8_lossy(&out.stdout);
+    let mut at = 0;
+    while let Some(line) = next_piece(&stdout, &mut at, true) {
+        let mut word = 0;
+        if next_piece(line, &mut word, false) != Some("tamblet_probe") {
             continue;
         }
-        match words.next() {
+        match next_piece(line, &mut word, false) {
             Some("clang") => clang = true,
             Some("gnu") => gnu = true,
             Some("msvc") => msvc = true,
             Some("lang") => {
                 // The value may carry an `L` suffix.
-                let value = words.next().unwrap_or("");
+                let value = next_piece(line, &mut word, false).unwrap_or("");
                 let mut end = value.len();
                 while end > 0 && matches!(value.as_bytes()[end - 1], b'L' | b'l') {
                     end -= 1;
@@ -492,7 +597,7 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
     say(said, "rerun-if-changed=build.rs", "");
     say(said, "rerun-if-changed=", &root.join("build-weights").to_string_lossy());
     let mut sources = Vec::new();
-    for dir in WATCHED_DIRS {
+    for &dir in &WATCHED_DIRS {
         let dir_path = root.join(dir);
         say(said, "rerun-if-changed=", &dir_path.to_string_lossy());
         let entries = match fs::read_dir(&dir_path) {
@@ -507,7 +612,7 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
             }
         }
         let is_source_dir = SOURCE_DIRS.contains(&dir);
-        for i in sorted_indices(files.len(), &|a, b| files[a] < files[b]) {
+        for &i in &sorted_indices(files.len(), &|a, b| files[a] < files[b]) {
             let file = &files[i];
             if !file.is_file() {
                 continue;
@@ -533,8 +638,11 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
     if cl {
         push_flags(&mut flags, "/nologo /std:c++20 /EHs-c- /GR-");
         // The C runtime the Rust side links: static with crt-static.
-        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
-        let crt_static = has_part(&format!(",{features},"), ",crt-static,");
+        let features = match env::var("CARGO_CFG_TARGET_FEATURE") {
+            Ok(features) => features,
+            Err(_) => String::new(),
+        };
+        let crt_static = has_part(&joined(&[",", &features, ","]), ",crt-static,");
         flags.push(OsString::from(if crt_static { "/MT" } else { "/MD" }));
     } else {
         push_flags(&mut flags, "-std=c++20 -fno-exceptions -fno-rtti");
@@ -548,13 +656,9 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         (Some(opt), _) => push_flags(&mut flags, &opt.to_string_lossy()),
         (None, Some(cold_opt)) if cold => push_flags(&mut flags, cold_opt),
         (None, _) => {
-            let opt = default_opt(compiler.family);
-            for word in opt.split_whitespace() {
-                // clang-cl takes clang's own flags behind /clang:.
-                let mut flag = String::from(if compiler.family == Family::ClangCl { "/clang:" } else { "" });
-                flag.push_str(word);
-                flags.push(OsString::from(flag));
-            }
+            // clang-cl takes clang's own flags behind /clang:.
+            let prefix = if matches!(compiler.family, Family::ClangCl) { "/clang:" } else { "" };
+            push_prefixed(&mut flags, default_opt(&compiler.family), prefix);
         }
     }
     // The core's warnings are for its developers, who build with
@@ -583,14 +687,49 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
 }
 
 fn push_flags(flags: &mut Vec<OsString>, words: &str) {
-    for word in words.split_whitespace() {
-        flags.push(OsString::from(word));
+    push_prefixed(flags, words, "");
+}
+
+/// Each word of `words` behind `prefix`.
+fn push_prefixed(flags: &mut Vec<OsString>, words: &str, prefix: &str) {
+    let mut at = 0;
+    while let Some(word) = next_piece(words, &mut at, false) {
+        flags.push(OsString::from(joined(&[prefix, word])));
+    }
+}
+
+/// The piece of `text` from `*at` on, moving `*at` past it: with `line`,
+/// the line (ended as `str::lines` ends one: `\n` or `\r\n`), else the word
+/// (between whitespace, as `split_whitespace` splits). None at the end. One
+/// loop for both, instead of the standard library's searchers.
+fn next_piece<'a>(text: &'a str, at: &mut usize, line: bool) -> Option<&'a str> {
+    let rest = &text[*at..];
+    let mut start = None;
+    for (i, c) in rest.char_indices() {
+        if line && c == '\n' {
+            *at += i + 1;
+            let end = if i > 0 && rest.as_bytes()[i - 1] == b'\r' { i - 1 } else { i };
+            return Some(&rest[..end]);
+        }
+        if !line && c.is_whitespace() {
+            if let Some(start) = start {
+                *at += i;
+                return Some(&rest[start..i]);
+            }
+        } else if start.is_none() {
+            start = Some(i);
+        }
+    }
+    *at = text.len();
+    match start {
+        Some(start) => Some(&rest[start..]),
+        None => None,
     }
 }
 
 /// The optimisation level for the compiler's family (clang-cl: clang's, in
 /// clang's syntax).
-fn default_opt(family: Family) -> &'static str {
+fn default_opt(family: &Family) -> &'static str {
     match family {
         Family::Gcc => GCC_OPT,
         Family::Clang | Family::ClangCl => CLANG_OPT,
@@ -602,13 +741,12 @@ fn default_opt(family: Family) -> &'static str {
 /// The jobs Cargo runs at once (`-j`), which is also how many tokens its
 /// jobserver holds.
 fn cargo_jobs() -> usize {
-    // Parsed as u32, like the jobserver's descriptors: one parser for both.
     let parsed = match env::var("NUM_JOBS") {
-        Ok(n) => n.parse::<u32>(),
+        Ok(n) => parse_number(&n),
         Err(_) => return 1,
     };
     match parsed {
-        Ok(n) if n > 0 => n as usize,
+        Some(n) if n > 0 => n,
         _ => 1,
     }
 }
@@ -633,15 +771,15 @@ struct Job {
 /// sources in one unit, so any of them can share one.) The sources the table
 /// marks cold for the family are compiled apart, unoptimised (see
 /// Family::cold_opt).
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: Family, split_cold: bool) -> Vec<Job> {
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: &Family, split_cold: bool) -> Vec<Job> {
     let object_extension = family.object_extension();
     let (sizes, cold) = match measured_costs(root, sources, family, split_cold) {
         Some(measured) => measured,
         None => {
-            let mut sizes: Vec<u64> = Vec::with_capacity(sources.len());
+            let mut sizes: Vec<usize> = Vec::with_capacity(sources.len());
             for source in sources {
                 let len = match fs::metadata(source) {
-                    Ok(meta) => meta.len(),
+                    Ok(meta) => meta.len() as usize,
                     Err(_) => 1,
                 };
                 sizes.push(len * compile_weight(source));
@@ -649,20 +787,34 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             (sizes, Vec::new())
         }
     };
-    let units = units.clamp(1, sources.len().max(1));
+    // One unit at least, and none without a source.
+    let units = if units > sources.len() { sources.len() } else { units };
+    let units = if units == 0 { 1 } else { units };
     // The cold sources make a unit of their own, which starts when the first
     // compiler is done: the hot unit before it on that compiler gets that
     // much less to do.
-    let mut filled = vec![0u64; units];
-    // Every hot source is given a unit below.
-    let mut unit_of = vec![usize::MAX; sources.len()];
+    // Every hot source is given a unit below (`cold` is in source order).
+    let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
+    let mut next_cold = 0;
+    for i in 0..sources.len() {
+        if next_cold < cold.len() && cold[next_cold] == i {
+            next_cold += 1;
+            unit_of.push(units);
+        } else {
+            unit_of.push(usize::MAX);
+        }
+    }
+    let mut cold_cost = 0;
     for &i in &cold {
-        filled[0] += sizes[i];
-        unit_of[i] = units;
+        cold_cost += sizes[i];
+    }
+    let mut filled: Vec<usize> = Vec::with_capacity(units);
+    for unit in 0..units {
+        filled.push(if unit == 0 { cold_cost } else { 0 });
     }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
-    for i in by_size {
+    for &i in &by_size {
         if unit_of[i] == units {
             continue;
         }
@@ -702,31 +854,31 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
 /// their order: a merge sort, bottom up. (The standard library's sorts are
 /// generic, and each use of one compiles a large body into this script.)
 fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize> {
-    let mut order = Vec::with_capacity(len);
+    let (mut order, mut merged) = (Vec::with_capacity(len), Vec::with_capacity(len));
     for i in 0..len {
         order.push(i);
+        merged.push(i);
     }
-    let mut merged = vec![0usize; len];
     let mut width = 1;
     while width < len {
         let mut start = 0;
         while start < len {
-            let mid = (start + width).min(len);
-            let end = (start + 2 * width).min(len);
+            let mid = if start + width < len { start + width } else { len };
+            let end = if mid + width < len { mid + width } else { len };
             let (mut a, mut b) = (start, mid);
-            for slot in &mut merged[start..end] {
+            for slot in start..end {
                 // Take from the right run only when strictly less: stable.
                 if b < end && (a == mid || less(order[b], order[a])) {
-                    *slot = order[b];
+                    merged[slot] = order[b];
                     b += 1;
                 } else {
-                    *slot = order[a];
+                    merged[slot] = order[a];
                     a += 1;
                 }
             }
             start = end;
         }
-        std::mem::swap(&mut order, &mut merged);
+        (order, merged) = (merged, order);
         width *= 2;
     }
     order
@@ -741,7 +893,7 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 /// one scale. With the sizes the two units of a two-job build differed by
 /// 7 %; the compilers weigh the sources differently (with g++'s column
 /// clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: bool) -> Option<(Vec<u64>, Vec<usize>)> {
+fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, split_cold: bool) -> Option<(Vec<usize>, Vec<usize>)> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
     let mut cold = Vec::new();
@@ -750,13 +902,14 @@ fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: 
         push_slashed(&mut name, &source.strip_prefix(root).ok()?.to_string_lossy());
         let mut cost = None;
         let mut cold_cost = None;
-        for line in table.lines() {
-            let mut words = line.split_whitespace();
-            if words.next() != Some(name.as_str()) {
+        let mut at = 0;
+        while let Some(line) = next_piece(&table, &mut at, true) {
+            let mut word_at = 0;
+            if next_piece(line, &mut word_at, false) != Some(name.as_str()) {
                 continue;
             }
             let mut column = 0;
-            for word in words {
+            while let Some(word) = next_piece(line, &mut word_at, false) {
                 column += 1;
                 if column == family.weights_column() {
                     cost = parse_number(word);
@@ -778,25 +931,41 @@ fn measured_costs(root: &Path, sources: &[PathBuf], family: Family, split_cold: 
 /// Appends `text` with `/` for every `\\`: the paths as the table and the
 /// `#include` lines spell them.
 fn push_slashed(out: &mut String, text: &str) {
-    for c in text.chars() {
+    for (_, c) in text.char_indices() {
         out.push(if c == '\\' { '/' } else { c });
     }
 }
 
-/// A decimal number, parsed as the jobserver's descriptors are (one parser
-/// for all).
-fn parse_number(word: &str) -> Option<u64> {
-    match word.parse::<u32>() {
-        Ok(n) => Some(u64::from(n)),
-        Err(_) => None,
+/// A decimal number as `u32`'s parser takes it (an optional `+`, then digits,
+/// at most u32::MAX): one plain loop for the jobserver's descriptors,
+/// NUM_JOBS, the table's costs and the language level.
+fn parse_number(word: &str) -> Option<usize> {
+    let digits = word.as_bytes();
+    let mut i = usize::from(!digits.is_empty() && digits[0] == b'+');
+    if i == digits.len() {
+        return None;
     }
+    let mut n: usize = 0;
+    while i < digits.len() {
+        let digit = digits[i].wrapping_sub(b'0');
+        if digit > 9 {
+            return None;
+        }
+        let digit = usize::from(digit);
+        if n > (u32::MAX as usize - digit) / 10 {
+            return None;
+        }
+        n = n * 10 + digit;
+        i += 1;
+    }
+    Some(n)
 }
 
 /// The compile cost of a source's byte, relative: the parsers in syntax/ are
 /// plain code that compiles in about half the time per byte of the passes in
 /// src/ and the encoder in bridge/ (inlined tables, templates). Dealt by bytes
 /// alone, the units' compile times differed by a quarter.
-fn compile_weight(source: &Path) -> u64 {
+fn compile_weight(source: &Path) -> usize {
     let dir = match source.parent() {
         Some(parent) => parent.file_name(),
         None => None,
@@ -809,7 +978,7 @@ fn compile_weight(source: &Path) -> u64 {
 }
 
 fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs: &mut Vec<Job>) {
-    let stem = obj_dir.join(format!("unit{}", jobs.len())).into_os_string();
+    let stem = obj_dir.join(joined(&["unit", &shown(&jobs.len())])).into_os_string();
     let named = |extension: &str| {
         let mut name = stem.clone();
         name.push(".");
@@ -848,14 +1017,21 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
                 Err(e) => {
                     tokens.release(token);
                     let program = compiler.wrapper.as_ref().unwrap_or(&compiler.command[0]).to_string_lossy();
-                    failures.push_str(&format!("error: `{program}` ({}) cannot be run: {}\n", compiler.origin, not_run(&e)));
+                    failures.push_str(&joined(&["error: `", &program, "` (", &compiler.origin, ") cannot be run: ", &not_run(&e), "\n"]));
                 }
             }
         }
         if running.is_empty() {
             break;
         }
-        std::thread::sleep(Duration::from_millis(5));
+        if running.len() == 1 && (next == jobs.len() || !failures.is_empty()) {
+            // The last compiler: nothing waits on it but this script.
+            let _ = running[0].0.wait();
+        } else {
+            // A finished compiler's token goes back to the jobserver within
+            // 2 ms, and a free one starts the next unit as soon.
+            std::thread::sleep(Duration::from_millis(2));
+        }
         let mut i = 0;
         while i < running.len() {
             match running[i].0.try_wait() {
@@ -863,19 +1039,27 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
                 done => {
                     let (_, job, token) = running.swap_remove(i);
                     tokens.release(token);
-                    let stderr = fs::read_to_string(&job.stderr).unwrap_or_default();
+                    let stderr = match fs::read_to_string(&job.stderr) {
+                        Ok(stderr) => stderr,
+                        Err(_) => String::new(),
+                    };
                     match done {
                         Ok(Some(status)) if status.success() => {
                             // Shown with the build's output; a clean build prints nothing.
-                            for line in stderr.lines() {
+                            let mut at = 0;
+                            while let Some(line) = next_piece(&stderr, &mut at, true) {
                                 say(said, "warning=", line);
                             }
                         }
-                        Ok(Some(status)) => failures.push_str(&format!(
-                            "error: compiling the C++ core failed: {} ({status}):\n{stderr}",
-                            job.unit.display()
-                        )),
-                        _ => failures.push_str(&format!("error: lost the compiler of {}\n", job.unit.display())),
+                        Ok(Some(status)) => failures.push_str(&joined(&[
+                            "error: compiling the C++ core failed: ",
+                            &job.unit.to_string_lossy(),
+                            " (",
+                            &shown(&status),
+                            "):\n",
+                            &stderr,
+                        ])),
+                        _ => failures.push_str(&joined(&["error: lost the compiler of ", &job.unit.to_string_lossy(), "\n"])),
                     }
                 }
             }
@@ -889,11 +1073,10 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
 fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io::Result<Child> {
     let stderr = fs::File::create(&job.stderr)?;
     let mut cmd = match &compiler.wrapper {
-        Some(wrapper) => Command::new(wrapper),
-        None => Command::new(&compiler.command[0]),
+        Some(wrapper) => command_of(wrapper, &compiler.command),
+        None => command_of(&compiler.command[0], &compiler.command[1..]),
     };
-    let first = if compiler.wrapper.is_some() { 0 } else { 1 };
-    cmd.args(&compiler.command[first..]).args(flags);
+    cmd.args(flags);
     if compiler.family.takes_cl_flags() {
         // /Tp: the unit is C++, and a path starting with `/` is not read as
         // an option (clang-cl on a Unix host).
@@ -913,8 +1096,7 @@ fn spawn_compiler(compiler: &Compiler, flags: &[OsString], job: &Job) -> std::io
 fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
     let stem = lower_stem(&ar[0]);
     let lib_syntax = stem.as_str() == "lib" || stem.as_str() == "llvm-lib" || stem.starts_with("llvm-lib-");
-    let mut cmd = Command::new(&ar[0]);
-    cmd.args(&ar[1..]);
+    let mut cmd = command_of(&ar[0], &ar[1..]);
     if lib_syntax {
         let mut out = OsString::from("/OUT:");
         out.push(lib.as_os_str());
@@ -928,11 +1110,14 @@ fn archive(ar: &[OsString], lib: &Path, jobs: &[Job]) {
     let program = ar[0].to_string_lossy();
     match cmd.status() {
         Ok(status) if status.success() => {}
-        Ok(status) => stop(&format!("error: archiving the C++ core failed: `{program}` exited with {status}")),
-        Err(e) => stop(&format!(
-            "error: the archiver `{program}` cannot be run: {}\nhelp: set AR (HOST_AR when cross-compiling) to one",
-            not_run(&e)
-        )),
+        Ok(status) => stop(&joined(&["error: archiving the C++ core failed: `", &program, "` exited with ", &shown(&status)])),
+        Err(e) => stop(&joined(&[
+            "error: the archiver `",
+            &program,
+            "` cannot be run: ",
+            &not_run(&e),
+            "\nhelp: set AR (HOST_AR when cross-compiling) to one",
+        ])),
     }
 }
 
@@ -968,7 +1153,8 @@ impl Tokens {
         };
         // The last one counts.
         let mut auth = None;
-        for flag in makeflags.split_whitespace() {
+        let mut at = 0;
+        while let Some(flag) = next_piece(&makeflags, &mut at, false) {
             if let Some(value) = flag.strip_prefix("--jobserver-auth=") {
                 auth = Some(value);
             } else if let Some(value) = flag.strip_prefix("--jobserver-fds=") {
@@ -1050,11 +1236,17 @@ mod jobserver {
         /// or they are not an inherited pipe, there is no client).
         pub fn open(auth: &str) -> Option<Client> {
             let (read_path, write_path) = match auth.strip_prefix("fifo:") {
-                Some(path) => (path.to_string(), path.to_string()),
+                Some(path) => (super::joined(&[path]), super::joined(&[path])),
                 None => {
-                    let comma = auth.find(',')?;
-                    let (r, w) = (auth[..comma].parse::<u32>().ok()?, auth[comma + 1..].parse::<u32>().ok()?);
-                    (format!("/proc/self/fd/{r}"), format!("/proc/self/fd/{w}"))
+                    let mut comma = 0;
+                    while comma < auth.len() && auth.as_bytes()[comma] != b',' {
+                        comma += 1;
+                    }
+                    if comma == auth.len() {
+                        return None;
+                    }
+                    let (r, w) = (super::parse_number(&auth[..comma])?, super::parse_number(&auth[comma + 1..])?);
+                    (super::joined(&["/proc/self/fd/", &super::shown(&r)]), super::joined(&["/proc/self/fd/", &super::shown(&w)]))
                 }
             };
             let read = OpenOptions::new().read(true).custom_flags(NONBLOCK).open(&read_path).ok()?;
@@ -1079,7 +1271,8 @@ mod jobserver {
         /// Gives the token back; a token that cannot be written back is lost
         /// to the build's parallelism, never to its result.
         pub fn release(&mut self, byte: u8) {
-            let _ = self.write.write_all(&[byte]);
+            // One byte: written whole or not at all.
+            let _ = self.write.write(&[byte]);
         }
     }
 }

@@ -11,7 +11,7 @@
 // call site.
 
 use std::ffi::c_void;
-use std::fmt::{self, Write};
+use std::fmt;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -121,8 +121,9 @@ mod abi {
     pub const SPAN_CALL_SITE: u32 = 0xFFFF_FFFF;
     pub const SPAN_MIXED_SITE: u32 = 0xFFFF_FFFE;
 
+    // No derived traits: nothing copies a record, and each derived impl costs
+    // the coherence check of every user's build a few milliseconds.
     #[repr(C)]
-    #[derive(Clone, Copy, Default)]
     pub struct Record {
         pub kind: u8,
         pub delim: u8,
@@ -361,7 +362,7 @@ impl Input {
                     parents.push(std::mem::replace(&mut iter, inner));
                 }
                 TokenTree::Ident(ident) => {
-                    let _ = write!(sink, "{ident}");
+                    let _ = fmt::write(&mut sink, format_args!("{ident}"));
                     unsafe { abi::tamblet_builder_ident(b) };
                 }
                 TokenTree::Punct(punct) => {
@@ -372,7 +373,7 @@ impl Input {
                     unsafe { abi::tamblet_builder_punct(b, punct.as_char() as u32, spacing) };
                 }
                 TokenTree::Literal(literal) => {
-                    let _ = write!(sink, "{literal}");
+                    let _ = fmt::write(&mut sink, format_args!("{literal}"));
                     unsafe { abi::tamblet_builder_literal(b) };
                 }
             }
@@ -456,29 +457,32 @@ unsafe fn view<'a, T>(ptr: *const T, len: u32) -> Result<&'a [T], String> {
 
 /// A stream of the output being rebuilt (a group's contents, a run, the whole
 /// output): the streams of its earlier parts, which runs join as whole
-/// streams, and the token trees after them.
-#[derive(Default)]
+/// streams, and the token trees after them, which are the trees from `start`
+/// on of the one list that all open parts share (a list per part would grow
+/// again in every group).
 struct Part {
     pieces: Vec<TokenStream>,
-    trees: Vec<TokenTree>,
+    start: usize,
 }
 
 impl Part {
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.pieces.push(trees.into_iter().collect());
+    fn new(trees: &[TokenTree]) -> Part {
+        Part { pieces: Vec::new(), start: trees.len() }
+    }
+
+    fn push_stream(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
+        if trees.len() > self.start {
+            self.pieces.push(trees.split_off(self.start).into_iter().collect());
         }
         self.pieces.push(stream);
     }
 
-    fn into_stream(mut self) -> TokenStream {
+    fn into_stream(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
         if self.pieces.is_empty() {
-            return self.trees.into_iter().collect();
+            return trees.split_off(self.start).into_iter().collect();
         }
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.pieces.push(trees.into_iter().collect());
+        if trees.len() > self.start {
+            self.pieces.push(trees.split_off(self.start).into_iter().collect());
         }
         self.pieces.into_iter().collect()
     }
@@ -525,7 +529,8 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     // The runs that come again later, by run slot.
     let mut runs: Vec<Option<TokenStream>> = Vec::new();
     let mut open: Vec<(Frame, Part)> = Vec::new();
-    let mut current = Part { pieces: Vec::new(), trees: Vec::with_capacity(records.len()) };
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
+    let mut current = Part::new(&trees);
     for record in records {
         let tree = match record.kind {
             abi::IDENT | abi::PUNCT | abi::LITERAL => {
@@ -553,7 +558,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                 };
                 let span = resolve_span(record.span, input, &derived)?;
                 let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep")?) } else { None };
-                open.push((Frame::Group(delimiter, span, keep), std::mem::take(&mut current)));
+                open.push((Frame::Group(delimiter, span, keep), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
             abi::CLOSE => {
@@ -562,7 +567,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     _ => return Err("closing delimiter without an opening one in the output".to_string()),
                 };
                 let contents = std::mem::replace(&mut current, parent);
-                let mut group = Group::new(delimiter, contents.into_stream());
+                let mut group = Group::new(delimiter, contents.into_stream(&mut trees));
                 group.set_span(span);
                 let tree = TokenTree::Group(group);
                 if let Some(slot) = keep {
@@ -580,7 +585,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             },
             abi::RUN => {
                 let slot = slot(record, records.len(), "run")?;
-                open.push((Frame::Run(slot), std::mem::take(&mut current)));
+                open.push((Frame::Run(slot), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
             abi::RUN_END => {
@@ -588,9 +593,9 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     Some((Frame::Run(slot), parent)) => (slot, parent),
                     _ => return Err("end of a run that was not begun in the output".to_string()),
                 };
-                let stream = std::mem::replace(&mut current, parent).into_stream();
+                let stream = std::mem::replace(&mut current, parent).into_stream(&mut trees);
                 keep_in(&mut runs, slot, stream.clone());
-                current.push_stream(stream);
+                current.push_stream(&mut trees, stream);
                 continue;
             }
             abi::RUN_REPEAT => {
@@ -598,17 +603,17 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     Some(Some(stream)) => stream.clone(),
                     _ => return Err(format!("the output repeats a run before it is complete ({})", record.aux)),
                 };
-                current.push_stream(stream);
+                current.push_stream(&mut trees, stream);
                 continue;
             }
             other => return Err(format!("bad token kind {other} in the output")),
         };
-        current.trees.push(tree);
+        trees.push(tree);
     }
     if !open.is_empty() {
         return Err("unclosed group in the output".to_string());
     }
-    Ok(current.into_stream())
+    Ok(current.into_stream(&mut trees))
 }
 
 /// The keep or run slot of `record`; slots are dense, so fewer than records.
@@ -777,8 +782,8 @@ fn compile_error(message: &str) -> TokenStream {
     literal.set_span(span);
     let mut group = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
     group.set_span(span);
-    // A Vec, like every other stream collected here: one instance of the
-    // compiler's FromIterator for all of them.
+    // A drained Vec, like every other stream collected here: one instance
+    // of the compiler's FromIterator for all of them.
     let trees = vec![
         punct(':', Spacing::Joint),
         punct(':', Spacing::Alone),
