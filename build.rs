@@ -43,21 +43,27 @@ use std::time::Duration;
 /// calls nothing back), and their directives were about 1 % of the compile.
 const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt -fno-asynchronous-unwind-tables";
 /// For clang: `-O1`, inlining only what the source marks inline (in-class
-/// member functions, `inline` functions) and that only up to a cost of 100
+/// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising
 /// what it had inlined across the sources of a unit, for 2.5 times g++'s
-/// instructions; this costs 1.4 times g++'s, and the core runs as fast as
-/// under g++'s level.
-const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=100";
+/// instructions. This is the level of the first unit, which holds the
+/// sources the core spends most of its time in (see unity_jobs).
+const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=75";
+/// For clang, the units after the first: the same with inlining up to a cost
+/// of 10. Their sources run a few percent of the core's time, and cost clang
+/// a tenth less so; the cold unit's sources are compiled at -O0 (see
+/// Family::cold_opt).
+const CLANG_WARM_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=10";
 /// cl.exe has no level between none (`/Od`) and full optimisation; `/O1` is the
 /// full one that favours small code (unmeasured: no MSVC to time it on).
 /// clang-cl gets clang's level, passed through `/clang:`.
 const MSVC_OPT: &str = "/O1";
 const OTHER_OPT: &str = "-O1";
 
-/// The column of `build-weights` that marks the sources compiled cold, with
-/// their cost so (see Family::cold_opt).
-const COLD_COLUMN: usize = 3;
+/// The columns of `build-weights` with clang's costs at the warm level and at
+/// the cold one, which mark the sources compiled so (see measured_costs).
+const WARM_COLUMN: usize = 3;
+const COLD_COLUMN: usize = 4;
 
 const SOURCE_DIRS: [&str; 3] = ["src", "syntax", "bridge"];
 const WATCHED_DIRS: [&str; 4] = ["src", "syntax", "bridge", "include"];
@@ -105,11 +111,12 @@ fn main() {
     };
     let sources = watch_and_collect(&root, &mut said);
     let flags = [
-        compile_flags(&root, &compiler, &host, user_flags.as_deref(), false),
-        compile_flags(&root, &compiler, &host, user_flags.as_deref(), true),
+        compile_flags(&root, &compiler, &host, user_flags.as_deref(), Level::Full),
+        compile_flags(&root, &compiler, &host, user_flags.as_deref(), Level::Warm),
+        compile_flags(&root, &compiler, &host, user_flags.as_deref(), Level::Cold),
     ];
     // TAMBLET_CXX_OPT sets the level of every source.
-    let split_cold = compiler.family.cold_opt().is_some() && env::var_os("TAMBLET_CXX_OPT").is_none();
+    let levels = compiler.family.cold_opt().is_some() && env::var_os("TAMBLET_CXX_OPT").is_none();
 
     let obj_dir = out_dir.join("obj");
     // Objects of deleted sources must not linger in the archive.
@@ -117,7 +124,7 @@ fn main() {
     fs::create_dir_all(&obj_dir).expect("create object directory");
     let mut tokens = Tokens::from_cargo();
     let units = if tokens.most_at_once() < MAX_UNITS { tokens.most_at_once() } else { MAX_UNITS };
-    let jobs = unity_jobs(&root, &sources, &obj_dir, units, &compiler.family, split_cold);
+    let jobs = unity_jobs(&root, &sources, &obj_dir, units, &compiler.family, levels);
     compile_all(&compiler, &flags, &jobs, &mut tokens, &mut said);
 
     // The names each linker looks for: `tamblet_core.lib` for the MSVC ABI.
@@ -626,9 +633,8 @@ fn watch_and_collect(root: &Path, said: &mut String) -> Vec<PathBuf> {
     sources
 }
 
-/// The flags of a compile, for the hot units or the cold one (see
-/// Family::cold_opt).
-fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<&OsStr>, cold: bool) -> Vec<OsString> {
+/// The flags of a compile at one of the levels (see Level).
+fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Option<&OsStr>, level: Level) -> Vec<OsString> {
     // No exceptions: the core returns every error as a value, and unwinding
     // tables and landing pads cost a tenth of the compile time. No RTTI: the
     // type information of classes with virtual functions refers to the C++
@@ -654,11 +660,15 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
     }
     match (env::var_os("TAMBLET_CXX_OPT"), compiler.family.cold_opt()) {
         (Some(opt), _) => push_flags(&mut flags, &opt.to_string_lossy()),
-        (None, Some(cold_opt)) if cold => push_flags(&mut flags, cold_opt),
+        (None, Some(cold_opt)) if matches!(level, Level::Cold) => push_flags(&mut flags, cold_opt),
         (None, _) => {
+            let opt = match (&level, &compiler.family) {
+                (Level::Warm, Family::Clang | Family::ClangCl) => CLANG_WARM_OPT,
+                _ => default_opt(&compiler.family),
+            };
             // clang-cl takes clang's own flags behind /clang:.
             let prefix = if matches!(compiler.family, Family::ClangCl) { "/clang:" } else { "" };
-            push_prefixed(&mut flags, default_opt(&compiler.family), prefix);
+            push_prefixed(&mut flags, opt, prefix);
         }
     }
     // The core's warnings are for its developers, who build with
@@ -751,12 +761,30 @@ fn cargo_jobs() -> usize {
     }
 }
 
+/// The optimisation levels of clang's units: the first unit's, the others',
+/// and the cold unit's (see unity_jobs). Other compilers compile every unit
+/// at their one level.
+enum Level {
+    Full,
+    Warm,
+    Cold,
+}
+
+/// Where the deal puts a source (see unity_jobs).
+enum Place {
+    /// Any unit, by the costs.
+    Any,
+    /// The first unit, at the full level.
+    First,
+    /// The cold unit.
+    Cold,
+}
+
 struct Job {
     unit: PathBuf,
     object: PathBuf,
     stderr: PathBuf,
-    /// Compiled at the cold level (see Family::cold_opt).
-    cold: bool,
+    level: Level,
 }
 
 /// The sources in at most `units` translation units, each a generated file
@@ -765,73 +793,77 @@ struct Job {
 /// unit per compiler that may run at once makes the clean build several times
 /// faster than one unit per source. The build waits for the slowest compiler,
 /// so the sources are dealt out by their compile cost, largest first, each to
-/// the unit with the least cost so far. The cost is the one measured in
+/// the unit where it ends the soonest. The cost is the one measured in
 /// `build-weights` for the compiler's family (see measured_costs), else the size in bytes weighed by
 /// directory (see compile_weight). (CMake's unity check compiles all the
-/// sources in one unit, so any of them can share one.) The sources the table
-/// marks cold for the family are compiled apart, unoptimised (see
-/// Family::cold_opt).
-fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: &Family, split_cold: bool) -> Vec<Job> {
+/// sources in one unit, so any of them can share one.) With `levels` (clang
+/// at its own level), the table also says where a source goes: the few that
+/// the core spends most of its time in always into the first unit, at the
+/// full level; the sources it spends a few thousandths of its time in into
+/// a unit of their own, unoptimised (see Family::cold_opt); the rest
+/// anywhere, costing less in the units after the first, which are compiled
+/// at the warm level (CLANG_WARM_OPT).
+fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: &Family, levels: bool) -> Vec<Job> {
     let object_extension = family.object_extension();
-    let (sizes, cold) = match measured_costs(root, sources, family, split_cold) {
+    let costs = match measured_costs(root, sources, family, levels) {
         Some(measured) => measured,
         None => {
-            let mut sizes: Vec<usize> = Vec::with_capacity(sources.len());
+            let mut costs = Vec::with_capacity(sources.len());
             for source in sources {
                 let len = match fs::metadata(source) {
                     Ok(meta) => meta.len() as usize,
                     Err(_) => 1,
                 };
-                sizes.push(len * compile_weight(source));
+                let size = len * compile_weight(source);
+                costs.push((size, size, Place::Any));
             }
-            (sizes, Vec::new())
+            costs
         }
     };
     // One unit at least, and none without a source.
     let units = if units > sources.len() { sources.len() } else { units };
     let units = if units == 0 { 1 } else { units };
     // The cold sources make a unit of their own, which starts when the first
-    // compiler is done: the hot unit before it on that compiler gets that
-    // much less to do.
-    // Every hot source is given a unit below (`cold` is in source order).
-    let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
-    let mut next_cold = 0;
-    for i in 0..sources.len() {
-        if next_cold < cold.len() && cold[next_cold] == i {
-            next_cold += 1;
-            unit_of.push(units);
-        } else {
-            unit_of.push(usize::MAX);
-        }
-    }
-    let mut cold_cost = 0;
-    for &i in &cold {
-        cold_cost += sizes[i];
-    }
+    // compiler is done: the unit before it on that compiler, the first, gets
+    // that much less to do.
     let mut filled: Vec<usize> = Vec::with_capacity(units);
-    for unit in 0..units {
-        filled.push(if unit == 0 { cold_cost } else { 0 });
+    for _ in 0..units {
+        filled.push(0);
+    }
+    // Every other source is given a unit below.
+    let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
+    for i in 0..sources.len() {
+        unit_of.push(match costs[i].2 {
+            Place::Cold => units,
+            Place::First => 0,
+            Place::Any => usize::MAX,
+        });
+        if unit_of[i] != usize::MAX {
+            filled[0] += costs[i].0;
+        }
     }
     // Largest first; equal sizes keep their order (the sort is stable).
-    let by_size = sorted_indices(sources.len(), &|a, b| sizes[a] > sizes[b]);
+    let by_size = sorted_indices(sources.len(), &|a, b| costs[a].0 > costs[b].0);
     for &i in &by_size {
-        if unit_of[i] == units {
+        if unit_of[i] != usize::MAX {
             continue;
         }
-        // The first unit with the least cost so far.
+        // The first unit where it ends the soonest.
+        let (full, warm, _) = costs[i];
         let mut unit = 0;
         for u in 1..units {
-            if filled[u] < filled[unit] {
+            if filled[u] + warm < filled[unit] + if unit == 0 { full } else { warm } {
                 unit = u;
             }
         }
         unit_of[i] = unit;
-        filled[unit] += sizes[i];
+        filled[unit] += if unit == 0 { full } else { warm };
     }
     let mut jobs = Vec::new();
-    // The hot units, then the cold one (unit_of is `units` for its sources):
-    // the jobs start in this order, and the archive keeps it, so that of two
-    // copies of an inline function the linker keeps the optimised one.
+    // The first unit, the others, then the cold one (unit_of is `units` for
+    // its sources): the jobs start in this order, and the archive keeps it,
+    // so that of two copies of an inline function the linker keeps the one
+    // optimised most.
     for unit in 0..units + 1 {
         // Each unit's sources in their order.
         let mut text = String::new();
@@ -843,8 +875,13 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             push_slashed(&mut text, &sources[i].to_string_lossy());
             text.push_str("\"\n");
         }
+        let level = match (unit, levels) {
+            (0, _) | (_, false) => Level::Full,
+            _ if unit == units => Level::Cold,
+            _ => Level::Warm,
+        };
         if !text.is_empty() {
-            add_unit(&text, obj_dir, object_extension, unit == units, &mut jobs);
+            add_unit(&text, obj_dir, object_extension, level, &mut jobs);
         }
     }
     jobs
@@ -885,23 +922,24 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 }
 
 /// Each source's cost from `build-weights` (written by scripts/build-weights:
-/// the compiler's instructions for the file beyond its headers), in the
-/// column of the compiler's family (see Family::weights_column), and whether
-/// it is compiled cold: with `split_cold`, a cost in the fourth column marks
-/// it so (scripts/cold-sources, for clang), and is its cost then. None if the table
-/// is missing or leaves out a source: measured and guessed costs are not on
-/// one scale. With the sizes the two units of a two-job build differed by
-/// 7 %; the compilers weigh the sources differently (with g++'s column
-/// clang's two units were 23 % apart).
-fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, split_cold: bool) -> Option<(Vec<usize>, Vec<usize>)> {
+/// the compiler's instructions for the file beyond its headers) in the
+/// column of the compiler's family (see Family::weights_column), its cost in
+/// the units after the first, and where it goes (see unity_jobs). With
+/// `levels`, clang's costs at the warm and cold levels mark the sources
+/// compiled so (scripts/cold-sources, from the core's profile): a source with
+/// a cold cost goes to the cold unit, one with neither to the first unit,
+/// one with a warm cost anywhere. Without, every source goes anywhere at its
+/// one cost. None if the table is missing or leaves out a source: measured
+/// and guessed costs are not on one scale. With the sizes the two units of a
+/// two-job build differed by 7 %; the compilers weigh the sources
+/// differently (with g++'s column clang's two units were 23 % apart).
+fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, levels: bool) -> Option<Vec<(usize, usize, Place)>> {
     let table = fs::read_to_string(root.join("build-weights")).ok()?;
     let mut costs = Vec::with_capacity(sources.len());
-    let mut cold = Vec::new();
     for source in sources {
         let mut name = String::new();
         push_slashed(&mut name, &source.strip_prefix(root).ok()?.to_string_lossy());
-        let mut cost = None;
-        let mut cold_cost = None;
+        let (mut cost, mut warm, mut cold) = (None, None, None);
         let mut at = 0;
         while let Some(line) = next_piece(&table, &mut at, true) {
             let mut word_at = 0;
@@ -913,19 +951,23 @@ fn measured_costs(root: &Path, sources: &[PathBuf], family: &Family, split_cold:
                 column += 1;
                 if column == family.weights_column() {
                     cost = parse_number(word);
-                } else if split_cold && column == COLD_COLUMN {
-                    cold_cost = parse_number(word);
+                } else if levels && column == WARM_COLUMN {
+                    warm = parse_number(word);
+                } else if levels && column == COLD_COLUMN {
+                    cold = parse_number(word);
                 }
             }
             break;
         }
-        if cold_cost.is_some() {
-            cold.push(costs.len());
-            cost = cold_cost;
-        }
-        costs.push(cost?);
+        let cost = cost?;
+        costs.push(match (levels, warm, cold) {
+            (false, _, _) => (cost, cost, Place::Any),
+            (true, _, Some(cold)) => (cold, cold, Place::Cold),
+            (true, Some(warm), None) => (cost, warm, Place::Any),
+            (true, None, None) => (cost, cost, Place::First),
+        });
     }
-    Some((costs, cold))
+    Some(costs)
 }
 
 /// Appends `text` with `/` for every `\\`: the paths as the table and the
@@ -977,7 +1019,7 @@ fn compile_weight(source: &Path) -> usize {
     }
 }
 
-fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs: &mut Vec<Job>) {
+fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, level: Level, jobs: &mut Vec<Job>) {
     let stem = obj_dir.join(joined(&["unit", &shown(&jobs.len())])).into_os_string();
     let named = |extension: &str| {
         let mut name = stem.clone();
@@ -987,7 +1029,7 @@ fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs
     };
     let file = named("cpp");
     fs::write(&file, text.as_bytes()).expect("write a translation unit");
-    jobs.push(Job { unit: file, object: named(object_extension), stderr: named("stderr"), cold });
+    jobs.push(Job { unit: file, object: named(object_extension), stderr: named("stderr"), level });
 }
 
 
@@ -995,14 +1037,17 @@ fn add_unit(text: &str, obj_dir: &Path, object_extension: &str, cold: bool, jobs
 /// one more for each token the jobserver gives. The compilers' messages go to
 /// files (a pipe nobody reads while waiting could fill and stall them); a
 /// failure's are the build script's error output, in full.
-fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], tokens: &mut Tokens, said: &mut String) {
+fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 3], jobs: &[Job], tokens: &mut Tokens, said: &mut String) {
     let mut next = 0;
     // Each running compiler, with the token it holds (None: the implicit one).
     let mut running: Vec<(Child, &Job, Option<u8>)> = Vec::new();
+    // The implicit token is free again when its compiler is done, whoever
+    // else still runs: the next job must not wait for a jobserver token.
+    let mut implicit_free = true;
     let mut failures = String::new();
     loop {
         while failures.is_empty() && next < jobs.len() {
-            let token = if running.is_empty() {
+            let token = if implicit_free {
                 None
             } else {
                 match tokens.try_acquire() {
@@ -1012,8 +1057,16 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
             };
             let job = &jobs[next];
             next += 1;
-            match spawn_compiler(compiler, &flags[job.cold as usize], job) {
-                Ok(child) => running.push((child, job, token)),
+            let level_flags = match job.level {
+                Level::Full => &flags[0],
+                Level::Warm => &flags[1],
+                Level::Cold => &flags[2],
+            };
+            match spawn_compiler(compiler, level_flags, job) {
+                Ok(child) => {
+                    implicit_free &= token.is_some();
+                    running.push((child, job, token));
+                }
                 Err(e) => {
                     tokens.release(token);
                     let program = compiler.wrapper.as_ref().unwrap_or(&compiler.command[0]).to_string_lossy();
@@ -1038,6 +1091,7 @@ fn compile_all(compiler: &Compiler, flags: &[Vec<OsString>; 2], jobs: &[Job], to
                 Ok(None) => i += 1,
                 done => {
                     let (_, job, token) = running.swap_remove(i);
+                    implicit_free |= token.is_none();
                     tokens.release(token);
                     let stderr = match fs::read_to_string(&job.stderr) {
                         Ok(stderr) => stderr,

@@ -15,6 +15,8 @@
 #     mode (standing in for x86_64-w64-mingw32-g++), `ar` is llvm-ar.
 #   macOS on Apple silicon and FreeBSD, the defaults: `clang++` on PATH is
 #     clang for that target, `ar` is llvm-ar.
+#   Linux with Cargo's jobserver (a fifo) and clang: the cold unit starts
+#     as soon as the first compiler is done, whichever token it held.
 # None of them sees a system header. Each must give the archive the platform's
 # linker looks for, of objects in its format whose symbols hold every entry
 # point of include/tamblet_abi.h and need no C++ library (no undefined C++
@@ -163,13 +165,46 @@ run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 3
 grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -fPIC"
-# The cold unit, last, at -O0; the others at clang's level.
-levels=$(sed -n 's/.* \(-O[0-9]\) .* -c .*\(unit[0-9]*\)\.cpp .*/\2 \1/p' "$work/macos.calls" | sort | tr '\n' ' ')
-[[ "$levels" == "unit0 -O1 unit1 -O1 unit2 -O0 " ]] || fail "macos: units and levels: $levels"
+# The first unit at clang's full level, the second at the warm one, the
+# cold unit last, at -O0.
+levels=$(grep -- ' -c ' "$work/macos.calls" | while read -r call; do
+    echo "$(grep -o 'unit[0-9]*\.cpp' <<<"$call") $(grep -o -- ' -O[0-9s]\| -inline-threshold=[0-9]*' <<<"$call" | tr -d '\n')"
+done | sort | tr '\n' ';')
+[[ "$levels" == "unit0.cpp  -O1 -inline-threshold=75;unit1.cpp  -O1 -inline-threshold=10;unit2.cpp  -O0;" ]] ||
+    fail "macos: units and levels: $levels"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
     CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
 check_build freebsd libtamblet_core.a elf64-x86-64 "" 3
+
+# Linux with Cargo's jobserver (a fifo holding one token for NUM_JOBS=2) and
+# clang: the job after the two hot units (the cold one) starts as soon as
+# the first of them is done, on the token that compiler held, whichever
+# token that was. unit1's compiler is held back 2 s after it is done, so
+# that unit0, which has the build script's own token, always finishes
+# first. Every token is given back.
+cat >"$work/clang-timed" <<EOF
+#!/bin/sh
+unit=\$(echo "\$*" | sed -n 's/.*\/\(unit[0-9]*\)\.cpp.*/\1/p')
+[ -z "\$unit" ] || echo "start \$unit \$(date +%s%N)" >>"$work/timed.calls"
+clang++-14 "\$@" || exit
+[ "\$unit" != unit1 ] || sleep 2
+[ -z "\$unit" ] || echo "end \$unit \$(date +%s%N)" >>"$work/timed.calls"
+EOF
+chmod +x "$work/clang-timed"
+mkfifo "$work/fifo"
+exec 3<>"$work/fifo"
+printf + >&3
+run_script jobserver x86_64-unknown-linux-gnu "$system_path" CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2 \
+    CXX="$work/clang-timed" CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$work/fifo"
+check_build jobserver libtamblet_core.a elf64-x86-64 "" 3
+at() { sed -n "s/^$1 $2 //p" "$work/timed.calls"; }
+(($(at start unit2) < $(at end unit1))) ||
+    fail "jobserver: the cold unit waited for the last hot unit:"$'\n'"$(cat "$work/timed.calls")"
+tokens=$(timeout 1 dd bs=1 count=2 <&3 2>/dev/null || true)
+[[ "$tokens" == "+" ]] || fail "jobserver: the fifo holds '$tokens' after the build, expected the one token"
+exec 3<&-
+echo "build_script_runs: jobserver: the cold unit started when the first hot unit was done: ok"
 
 # The messages: nothing for Cargo, one error and one help line, exit 1.
 printf '#!/bin/sh\nexec g++ "$@" -std=c++17\n' >"$work/g++17"
