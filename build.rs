@@ -38,8 +38,10 @@ use std::time::Duration;
 /// The level is chosen per compiler; docs/performance.md gives the measurements behind
 /// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` or `/Od` while debugging the core).
 /// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
-/// little compile time (called-once inlining saves compile time as well).
-const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
+/// little compile time (called-once inlining saves compile time as well), and
+/// no unwind tables: nothing unwinds through the core (no exceptions, and it
+/// calls nothing back), and their directives were about 1 % of the compile.
+const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt -fno-asynchronous-unwind-tables";
 /// For clang: `-O1`, inlining only what the source marks inline (in-class
 /// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising
@@ -824,12 +826,9 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     // The cold sources make a unit of their own, which starts when the first
     // compiler is done: the unit before it on that compiler, the first, gets
     // that much less to do.
-    let mut filled: Vec<usize> = Vec::with_capacity(units);
-    for _ in 0..units {
-        filled.push(0);
-    }
     // Every other source is given a unit below.
     let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
+    let mut first = 0;
     for i in 0..sources.len() {
         unit_of.push(match costs[i].2 {
             Place::Cold => units,
@@ -837,8 +836,12 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             Place::Any => usize::MAX,
         });
         if unit_of[i] != usize::MAX {
-            filled[0] += costs[i].0;
+            first += costs[i].0;
         }
+    }
+    let mut filled: Vec<usize> = Vec::with_capacity(units);
+    for unit in 0..units {
+        filled.push(if unit == 0 { first } else { 0 });
     }
     // Largest first; equal sizes keep their order (the sort is stable).
     let by_size = sorted_indices(sources.len(), &|a, b| costs[a].0 > costs[b].0);
