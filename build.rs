@@ -38,8 +38,10 @@ use std::time::Duration;
 /// The level is chosen per compiler; docs/performance.md gives the measurements behind
 /// each. `TAMBLET_CXX_OPT` overrides it (e.g. `-O0` or `/Od` while debugging the core).
 /// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
-/// little compile time (called-once inlining saves compile time as well).
-const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt";
+/// little compile time (called-once inlining saves compile time as well), and
+/// no unwind tables: nothing unwinds through the core (no exceptions, and it
+/// calls nothing back), and their directives were about 1 % of the compile.
+const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt -fno-asynchronous-unwind-tables";
 /// For clang: `-O1`, inlining only what the source marks inline (in-class
 /// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising

@@ -57,7 +57,7 @@ class CollectLifetimes : public VisitMut {
 // Stateless; the bound is added again on every run over the same type.
 class AddLifetimeToImplTrait : public VisitMut {
  public:
-  explicit AddLifetimeToImplTrait(Tree& tree) : VisitMut(tree) {}
+  explicit AddLifetimeToImplTrait(Tree& tree) : VisitMut(tree, Routed::Exprs) {}
 
   void visit_TypeImpl(NodeId n) override;
   // Parentheses with the span of `&`.
@@ -68,11 +68,7 @@ class AddLifetimeToImplTrait : public VisitMut {
   void visit_TypeFn(NodeId n) override;
 
   // Expressions stop the walk.
-#define NODE(Name, Nesting, Layout, Accessors)
-#define EXPR_NODE(Name, Nesting, Layout, Accessors) \
-  void visit_##Name(NodeId) override {}
-#include "syntax/nodes.def"
-#undef NODE
+  void visit_family(NodeId) override {}
 };
 
 // If child `index` of `owner` is an `impl Trait` type, replaces it by a

@@ -22,7 +22,7 @@ namespace tamblet {
 // enters (`macro_rules!`, `select!`), whose tokens count like any macro's.
 class HasSelf : public VisitMut {
  public:
-  explicit HasSelf(Tree& tree) : VisitMut(tree) {}
+  explicit HasSelf(Tree& tree) : VisitMut(tree, Routed::Items) {}
 
   bool found = false;  // only ever goes from false to true
 
@@ -34,11 +34,7 @@ class HasSelf : public VisitMut {
   // Of the nested items, only those item macros are searched.
   void nested_item(NodeId n);
   void visit_Verbatim(NodeId n) override { nested_item(n); }
-#define NODE(Name, Nesting, Layout, Accessors)
-#define ITEM_NODE(Name, Nesting, Layout, Accessors) \
-  void visit_##Name(NodeId n) override { nested_item(n); }
-#include "syntax/nodes.def"
-#undef NODE
+  void visit_family(NodeId n) override { nested_item(n); }
 };
 
 // Records the `mut` of the last binding written `mut x`, `ref mut x` or
@@ -62,7 +58,7 @@ class HasMutPat : public VisitMut {
 // renamed like any macro's.
 class ReplaceSelf : public VisitMut {
  public:
-  explicit ReplaceSelf(Tree& tree) : VisitMut(tree) {}
+  explicit ReplaceSelf(Tree& tree) : VisitMut(tree, Routed::Items) {}
 
   void visit_ident(NodeId parent, size_t i) override;
   void visit_Path(NodeId n) override;
@@ -70,11 +66,7 @@ class ReplaceSelf : public VisitMut {
   // Of the nested items, only the item macros above are entered.
   void nested_item(NodeId n);
   void visit_Verbatim(NodeId n) override { nested_item(n); }
-#define NODE(Name, Nesting, Layout, Accessors)
-#define ITEM_NODE(Name, Nesting, Layout, Accessors) \
-  void visit_##Name(NodeId n) override { nested_item(n); }
-#include "syntax/nodes.def"
-#undef NODE
+  void visit_family(NodeId n) override { nested_item(n); }
 };
 
 // Whether a Signature node has a receiver or mentions `Self` anywhere (its

@@ -88,6 +88,25 @@ uint32_t Parser::far_index(int n) const {
   return i < end_ ? i : kNoOrigin;
 }
 
+bool Parser::peek_keyword(Str kw) const { return is_keyword(next_tok(), kw); }
+bool Parser::peek_keyword(Str kw, int n) const { return is_keyword(peek_tok(n), kw); }
+bool Parser::peek_punct(char c) const { return is_punct(next_tok(), c); }
+bool Parser::peek_punct(char c, int n) const { return is_punct(peek_tok(n), c); }
+bool Parser::peek_group(Delim d) const { return is_group(next_tok(), d); }
+bool Parser::peek_group(Delim d, int n) const { return is_group(peek_tok(n), d); }
+
+bool Parser::peek_puncts(Str seq) const {
+  // Most asks fail at the first character, checked before the loop.
+  if (seq.empty()) return true;
+  return is_punct(next_tok(), seq[0]) && peek_puncts_from(seq);
+}
+
+bool Parser::peek_block(int n) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
+
+void Parser::add_node(NodeId owner, NodeId child) {
+  tree().node(owner).children.push_back(Child::node(child));
+}
+
 bool Parser::peek_ident(int n) const {
   const Token* t = peek_tok(n);
   return t && t->kind == TokKind::Ident;

@@ -95,22 +95,19 @@ class Parser {
   // The next n-th token tree is an identifier with exactly this text (not raw),
   // a Punct with this character, a literal, an Open of this delimiter…
   // Nearly every peek is at the next token: that one has its own overload,
-  // one call without a loop.
-  bool peek_keyword(Str kw) const { return is_keyword(next_tok(), kw); }
-  bool peek_keyword(Str kw, int n) const { return is_keyword(peek_tok(n), kw); }
+  // one call without a loop. Out of line (parser.cpp): the shipped level
+  // calls them anyway, and every unit would compile its own copies.
+  bool peek_keyword(Str kw) const;
+  bool peek_keyword(Str kw, int n) const;
   bool peek_ident(int n = 0) const;  // any identifier, keywords included
-  bool peek_punct(char c) const { return is_punct(next_tok(), c); }
-  bool peek_punct(char c, int n) const { return is_punct(peek_tok(n), c); }
+  bool peek_punct(char c) const;
+  bool peek_punct(char c, int n) const;
   // A punctuation sequence such as "::", "->", "..=": consecutive Punct tokens,
   // every one but the last with Joint spacing.
-  bool peek_puncts(Str seq) const {
-    // Most asks fail at the first character, checked here.
-    if (seq.empty()) return true;
-    return is_punct(next_tok(), seq[0]) && peek_puncts_from(seq);
-  }
+  bool peek_puncts(Str seq) const;
   bool peek_literal(int n = 0) const;
-  bool peek_group(Delim d) const { return is_group(next_tok(), d); }
-  bool peek_group(Delim d, int n) const { return is_group(peek_tok(n), d); }
+  bool peek_group(Delim d) const;
+  bool peek_group(Delim d, int n) const;
   // `'` Joint followed by an identifier, or a macro's `$l:lifetime` fragment
   // (an invisible group holding one).
   bool peek_lifetime(int n = 0) const { return lifetime_width(n) != 0; }
@@ -122,7 +119,7 @@ class Parser {
   // holding exactly one brace group.
   bool peek_block_fragment(int n = 0) const;
   // A block, written or as such a fragment.
-  bool peek_block(int n = 0) const { return peek_group(Delim::Brace, n) || peek_block_fragment(n); }
+  bool peek_block(int n = 0) const;
 
   // The punctuation sequence starting at the n-th token tree ahead.
   bool peek_puncts_at(int n, Str seq) const;
@@ -131,9 +128,7 @@ class Parser {
   Parser peek_into_group(int n = 0) const;
 
   // Append a child node to owner.
-  void add_node(NodeId owner, NodeId child) {
-    tree().node(owner).children.push_back(Child::node(child));
-  }
+  void add_node(NodeId owner, NodeId child);
 
   // Consume the next token (not a whole group) and return its index.
   uint32_t bump();

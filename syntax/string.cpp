@@ -15,6 +15,21 @@ String& String::assign(Str text) {
   return *this;
 }
 
+void String::take(String& other) {
+  if (other.on_heap()) {
+    data_ = other.data_;
+    cap_ = other.cap_;
+    size_ = other.size_;
+    other.data_ = other.inline_;
+    other.cap_ = kInline;
+    other.set_size(0);
+  } else {
+    libc::memcpy(inline_, other.inline_, other.size_ + 1);
+    size_ = other.size_;
+    other.set_size(0);
+  }
+}
+
 void String::grow(size_t need, Str tail) {
   size_t cap = cap_ * 2;
   if (cap < need) cap = need;

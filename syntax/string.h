@@ -109,21 +109,9 @@ class String {
     cap_ = kInline;
     set_size(0);
   }
-  // Takes other's text; other is left empty. This one must hold none.
-  void take(String& other) {
-    if (other.on_heap()) {
-      data_ = other.data_;
-      cap_ = other.cap_;
-      size_ = other.size_;
-      other.data_ = other.inline_;
-      other.cap_ = kInline;
-      other.set_size(0);
-    } else {
-      libc::memcpy(inline_, other.inline_, other.size_ + 1);
-      size_ = other.size_;
-      other.set_size(0);
-    }
-  }
+  // Takes other's text; other is left empty. This one must hold none. Out
+  // of line (string.cpp): the shipped level calls it anyway.
+  void take(String& other);
 
   char* data_ = inline_;
   size_t size_ = 0;

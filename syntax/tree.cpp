@@ -73,6 +73,10 @@ uint32_t push_token(Tree& t, Token tok, Str text) {
 
 }  // namespace
 
+void NodeStore::add_chunk() { chunks_.push_back(Owned<Chunk>(make_uninitialised_on_heap<Chunk>())); }
+
+Tree::~Tree() = default;
+
 uint32_t Tree::new_ident(Str name, SpanId span, bool raw) {
   Token t;
   t.kind = TokKind::Ident;

@@ -120,8 +120,8 @@ class NodeStore {
     return slot;
   }
   // A chunk left uninitialised: its slots are raw storage until a node is
-  // made in them.
-  void add_chunk() { chunks_.push_back(Owned<Chunk>(make_uninitialised_on_heap<Chunk>())); }
+  // made in them. Out of line (tree.cpp), as the rare path.
+  void add_chunk();
   Arena* children_;
   Vec<Owned<Chunk>> chunks_;
   size_t size_ = 0;
@@ -132,6 +132,9 @@ class NodeStore {
 class Tree {
  public:
   Tree() = default;
+  // Out of line (tree.cpp): it frees every part of the tree, and every unit
+  // that makes a tree would compile it again.
+  ~Tree();
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 

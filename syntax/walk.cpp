@@ -13,16 +13,37 @@ void VisitMut::visit_ident(NodeId parent, size_t i) {
   (void)i;
 }
 
+void VisitMut::visit_family(NodeId n) { descend_later(n); }
+
+namespace {
+
+// The family a visitor may route each kind by (see VisitMut::Routed).
+constexpr VisitMut::Routed kRoutedBy[] = {
+#define NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::None,
+#define EXPR_NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::Exprs,
+#define ITEM_NODE(Name, Nesting, Layout, Accessors) VisitMut::Routed::Items,
+#include "syntax/nodes.def"
+#undef NODE
+};
+
+}  // namespace
+
 bool VisitMut::hook(NodeId n) {
   ++tree_.work;
   later_ = NodeId{};
-  switch (tree_.kind(n)) {
+  const NodeKind kind = tree_.kind(n);
+  const auto k = static_cast<size_t>(kind);
+  if (routed_ != Routed::None && k < sizeof(kRoutedBy) / sizeof(kRoutedBy[0]) && kRoutedBy[k] == routed_) {
+    visit_family(n);
+  } else {
+    switch (kind) {
 #define NODE(Name, Nesting, Layout, Accessors) \
-  case NodeKind::Name: \
-    visit_##Name(n);   \
+  case NodeKind::Name:                         \
+    visit_##Name(n);                           \
     break;
 #include "syntax/nodes.def"
 #undef NODE
+    }
   }
   // Only the node's own hook may ask: a hook that replaced the node's
   // children asks for the node, never for another one.

@@ -1,4 +1,5 @@
-// The mutable walker: one overridable hook per node kind.
+// The mutable walker: one overridable hook per node kind (or one for a whole
+// family, see VisitMut::Routed).
 //
 // Every default hook goes on into the node's children, in source order (the
 // order of nodes.def): child nodes through their hooks, identifier tokens that
@@ -21,6 +22,7 @@
 // walk_children after replacing.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 #include "syntax/tree.h"
 #include "syntax/vec.h"
@@ -33,7 +35,13 @@ inline constexpr int kMaxWalkDepth = 20000;
 
 class VisitMut {
  public:
-  explicit VisitMut(Tree& tree) : tree_(tree) {}
+  // A visitor that treats every kind of a family alike (every expression,
+  // every item) has the hooks of that family's kinds go to visit_family()
+  // instead of their own: one override instead of one per kind, each a
+  // function of its own for the compiler to build in every visitor.
+  enum class Routed : uint8_t { None, Exprs, Items };
+
+  explicit VisitMut(Tree& tree, Routed routed = Routed::None) : tree_(tree), routed_(routed) {}
   // Not virtual: a visitor is never deleted through a VisitMut*, and a
   // virtual destructor would bring a deleting one, which calls the C++
   // runtime's operator delete.
@@ -51,6 +59,9 @@ class VisitMut {
 
   // An identifier token that is the i-th child of `parent`.
   virtual void visit_ident(NodeId parent, size_t i);
+
+  // The hook of every kind of the routed family (the default descends).
+  virtual void visit_family(NodeId n);
 
   // Visits the children of n in source order, before returning.
   void walk_children(NodeId n);
@@ -76,6 +87,7 @@ class VisitMut {
   Vec<Pending> pending_;
   NodeId later_;
   int depth_ = 0;
+  Routed routed_;
 };
 
 }  // namespace tamblet
