@@ -851,6 +851,8 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
 
 /// `::core::compile_error! { "message" }` at the call site: what the host
 /// returns when the core's output cannot be had or cannot be rebuilt.
+// `vec!` would compile a boxed array of its own.
+#[allow(clippy::vec_init_then_push)]
 fn compile_error(message: &str) -> TokenStream {
     // Lexed text has call-site spans, and written with a space after every
     // token but a joint one, the spacing of tokens built one by one (the
@@ -863,8 +865,7 @@ fn compile_error(message: &str) -> TokenStream {
     // Both made with call-site spans.
     let group = Group::new(Delimiter::Brace, TokenTree::Literal(Literal::string(message)).into());
     // A drained Vec, like every other stream joined here: one instance of
-    // the compiler's FromIterator for all of them (pushed, not `vec!`, which
-    // compiles a boxed array of its own).
+    // the compiler's FromIterator for all of them.
     let mut parts = Vec::with_capacity(2);
     parts.push(path);
     parts.push(TokenStream::from(TokenTree::Group(group)));
