@@ -1,4 +1,7 @@
-#![doc = include_str!("doc.md")]
+// The crate's documentation only where documentation is built or its
+// examples tested: every other compile, a user's build among them, would
+// scan its thirty kilobytes for links (1.4 % of this crate's compile).
+#![cfg_attr(doc, doc = include_str!("doc.md"))]
 
 // `#[tamblet]`: lets `async fn` stand in traits that are used through trait
 // objects. Every `async fn` of the annotated trait or trait impl becomes a
@@ -84,7 +87,7 @@ use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing,
 pub fn tamblet(args: TokenStream, item: TokenStream) -> TokenStream {
     match expand(args, item) {
         Ok(stream) => stream,
-        Err(message) => compile_error(&format!("internal error: {message}")),
+        Err(message) => compile_error(&message_of("internal error: ", &message, "")),
     }
 }
 
@@ -167,32 +170,39 @@ mod abi {
     #[allow(dead_code)]
     mod layout {
         // An offset is found by filling each field of a value with one byte
-        // repeated and reading the value's bytes at the header's offset
+        // repeated and reading the field at the header's offset
         // (`offset_of!` is newer than the crate's oldest Rust): a field
         // elsewhere, a padding byte or a byte past the end fails the
         // evaluation. Pointers are null, the one pointer value a constant
-        // may show as bytes.
+        // may show as bytes. One evaluation per struct: each is interpreted
+        // in every user's build.
         use super::{Derivation, Output, Record, Stream};
-        use std::mem::{align_of, size_of, ManuallyDrop, MaybeUninit};
+        use std::mem::{align_of, size_of};
         use std::ptr::{null, null_mut};
 
-        /// Whether the `len` bytes at `offset` of `value` all hold `fill`;
-        /// `SIZE` is the size of `T`.
-        const fn holds<T, const SIZE: usize>(value: T, offset: usize, len: usize, fill: u8) -> bool {
-            union Bytes<T, const SIZE: usize> {
-                value: ManuallyDrop<T>,
-                bytes: [MaybeUninit<u8>; SIZE],
-            }
-            // SAFETY: only bytes of the field asked for are read as initialised;
-            // reading any other byte stops the compilation.
-            let bytes = unsafe { Bytes::<T, SIZE> { value: ManuallyDrop::new(value) }.bytes };
-            let mut k = 0;
-            while k < len {
-                // SAFETY: as above.
-                if unsafe { bytes[offset + k].assume_init() } != fill {
+        /// Whether each `(offset, size, expected)` of `fields` names a field
+        /// of `value` of `size` bytes (1, 4 or 8) that holds `expected`.
+        const fn holds<T>(value: &T, fields: &[(usize, usize, u64)]) -> bool {
+            let base = value as *const T as *const u8;
+            let mut f = 0;
+            while f < fields.len() {
+                let (offset, size, expected) = fields[f];
+                // SAFETY: only the fields asked for are read, each whole; a
+                // padding byte, a misaligned read or a byte past the end
+                // stops the compilation.
+                let found = unsafe {
+                    let at = base.add(offset);
+                    match size {
+                        1 => *at as u64,
+                        4 => *(at as *const u32) as u64,
+                        8 => *(at as *const u64),
+                        _ => return false,
+                    }
+                };
+                if found != expected {
                     return false;
                 }
-                k += 1;
+                f += 1;
             }
             true
         }
@@ -216,33 +226,45 @@ mod abi {
                 match_: 0x0909_0909,
             }
         }
-        const _: () = assert!(RECORD == 24 && align_of::<Record>() == 4);
-        const _: () = assert!(holds::<_, RECORD>(record(), 0, 1, 1));
-        const _: () = assert!(holds::<_, RECORD>(record(), 1, 1, 2));
-        const _: () = assert!(holds::<_, RECORD>(record(), 2, 1, 3));
-        const _: () = assert!(holds::<_, RECORD>(record(), 3, 1, 4));
-        const _: () = assert!(holds::<_, RECORD>(record(), 4, 4, 5));
-        const _: () = assert!(holds::<_, RECORD>(record(), 8, 4, 6));
-        const _: () = assert!(holds::<_, RECORD>(record(), 12, 4, 7));
-        const _: () = assert!(holds::<_, RECORD>(record(), 16, 4, 8));
-        const _: () = assert!(holds::<_, RECORD>(record(), 20, 4, 9));
+        const _: () = assert!(
+            RECORD == 24 && align_of::<Record>() == 4
+                && holds(
+                    &record(),
+                    &[
+                        (0, 1, 1),
+                        (1, 1, 2),
+                        (2, 1, 3),
+                        (3, 1, 4),
+                        (4, 4, 0x0505_0505),
+                        (8, 4, 0x0606_0606),
+                        (12, 4, 0x0707_0707),
+                        (16, 4, 0x0808_0808),
+                        (20, 4, 0x0909_0909),
+                    ],
+                )
+        );
 
         const fn stream() -> Stream {
             Stream { records: null(), count: 0x0101_0101, text: null(), text_len: 0x0202_0202, span_count: 0x0303_0303 }
         }
-        const _: () = assert!(STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P);
-        const _: () = assert!(holds::<_, STREAM>(stream(), 0, P, 0));
-        const _: () = assert!(holds::<_, STREAM>(stream(), P, 4, 1));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 2 * P, P, 0));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P, 4, 2));
-        const _: () = assert!(holds::<_, STREAM>(stream(), 3 * P + 4, 4, 3));
+        const _: () = assert!(
+            STREAM == 4 * P + if P > 4 { 0 } else { 4 } && align_of::<Stream>() == P
+                && holds(
+                    &stream(),
+                    &[(0, P, 0), (P, 4, 0x0101_0101), (2 * P, P, 0), (3 * P, 4, 0x0202_0202), (3 * P + 4, 4, 0x0303_0303)],
+                )
+        );
 
         const fn derivation() -> Derivation {
             Derivation { location: 0x0101_0101, resolution: 0x0202_0202 }
         }
-        const _: () = assert!(DERIVATION == 8 && align_of::<Derivation>() == 4);
-        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 0, 4, 1));
-        const _: () = assert!(holds::<_, DERIVATION>(derivation(), 4, 4, 2));
+        const _: () = assert!(
+            DERIVATION == 8 && align_of::<Derivation>() == 4
+                && holds(
+                    &derivation(),
+                    &[(0, 4, 0x0101_0101), (4, 4, 0x0202_0202)],
+                )
+        );
 
         const fn output() -> Output {
             Output {
@@ -255,14 +277,21 @@ mod abi {
                 owner: null_mut(),
             }
         }
-        const _: () = assert!(OUTPUT == 7 * P && align_of::<Output>() == P);
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 0, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), P, 4, 1));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 2 * P, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 3 * P, 4, 2));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 4 * P, P, 0));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 5 * P, 4, 3));
-        const _: () = assert!(holds::<_, OUTPUT>(output(), 6 * P, P, 0));
+        const _: () = assert!(
+            OUTPUT == 7 * P && align_of::<Output>() == P
+                && holds(
+                    &output(),
+                    &[
+                        (0, P, 0),
+                        (P, 4, 0x0101_0101),
+                        (2 * P, P, 0),
+                        (3 * P, 4, 0x0202_0202),
+                        (4 * P, P, 0),
+                        (5 * P, 4, 0x0303_0303),
+                        (6 * P, P, 0),
+                    ],
+                )
+        );
     }
 
     /// The core's builder of the input streams (opaque).
@@ -383,11 +412,10 @@ impl Input {
 
     /// The compiler's span behind an input span handle (see the ABI header).
     fn span(&self, handle: u32) -> Option<Span> {
-        let object = self.objects.get((handle / 3) as usize)?.as_ref()?;
-        match (handle % 3, object) {
-            (0, tree) => Some(tree.span()),
-            (1, TokenTree::Group(group)) => Some(group.span_open()),
-            (2, TokenTree::Group(group)) => Some(group.span_close()),
+        match (handle % 3, self.objects.get((handle / 3) as usize)) {
+            (0, Some(Some(tree))) => Some(tree.span()),
+            (1, Some(Some(TokenTree::Group(group)))) => Some(group.span_open()),
+            (2, Some(Some(TokenTree::Group(group)))) => Some(group.span_close()),
             _ => None,
         }
     }
@@ -415,8 +443,8 @@ impl Drop for OutputGuard {
 
 fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     let input = Input::new(args, item)?;
-    let empty = || abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
-    let (mut args_stream, mut item_stream) = (empty(), empty());
+    let mut args_stream = abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
+    let mut item_stream = abi::Stream { records: std::ptr::null(), count: 0, text: std::ptr::null(), text_len: 0, span_count: 0 };
     // SAFETY: the builder is alive; the views stay valid until it is freed,
     // when `input` drops, after the core's last use of them.
     if unsafe { abi::tamblet_builder_streams(input.builder, &mut args_stream, &mut item_stream) } != 0 {
@@ -526,8 +554,11 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
     let mut shapes: Vec<(TokenTree, &abi::Record)> = Vec::new();
     // The groups that come again later, kept once built, by keep slot.
     let mut repeated: Vec<Option<TokenTree>> = Vec::new();
-    // The runs that come again later, by run slot.
-    let mut runs: Vec<Option<TokenStream>> = Vec::new();
+    // The runs that come again later, by run slot, each kept as the stream
+    // of an undelimited group: the same list type as the groups' (each list
+    // type is more code compiled into every user's build), and no more
+    // handles made or cloned than for the stream itself.
+    let mut runs: Vec<Option<TokenTree>> = Vec::new();
     let mut open: Vec<(Frame, Part)> = Vec::new();
     let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
     let mut current = Part::new(&trees);
@@ -545,7 +576,7 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                         shapes.push((tree.clone(), record));
                         tree
                     }
-                    None => return Err(format!("token shape {shape} out of order in the output")),
+                    None => return Err(numbered("token shape ", record.aux, false, " out of order in the output")),
                 }
             }
             abi::OPEN => {
@@ -554,10 +585,10 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     abi::BRACE => Delimiter::Brace,
                     abi::BRACKET => Delimiter::Bracket,
                     abi::NONE => Delimiter::None,
-                    other => return Err(format!("bad delimiter {other} in the output")),
+                    other => return Err(numbered("bad delimiter ", other as u32, false, " in the output")),
                 };
                 let span = resolve_span(record.span, input, &derived)?;
-                let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep")?) } else { None };
+                let keep = if record.raw == 1 { Some(slot(record, records.len(), "keep slot ")?) } else { None };
                 open.push((Frame::Group(delimiter, span, keep), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
@@ -577,14 +608,14 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
             }
             abi::REPEAT => match repeated.get(record.text_off as usize) {
                 Some(Some(tree)) => tree.clone(),
-                _ => return Err(format!("the output repeats a group before it is complete ({})", record.aux)),
+                _ => return Err(numbered("the output repeats a group before it is complete (", record.aux, false, ")")),
             },
             abi::REUSE => match item_objects.get(record.aux as usize) {
                 Some(Some(tree)) => tree.clone(),
-                _ => return Err(format!("the output reuses a token that does not exist ({})", record.aux)),
+                _ => return Err(numbered("the output reuses a token that does not exist (", record.aux, false, ")")),
             },
             abi::RUN => {
-                let slot = slot(record, records.len(), "run")?;
+                let slot = slot(record, records.len(), "run slot ")?;
                 open.push((Frame::Run(slot), std::mem::replace(&mut current, Part::new(&trees))));
                 continue;
             }
@@ -594,19 +625,19 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
                     _ => return Err("end of a run that was not begun in the output".to_string()),
                 };
                 let stream = std::mem::replace(&mut current, parent).into_stream(&mut trees);
-                keep_in(&mut runs, slot, stream.clone());
+                keep_in(&mut runs, slot, TokenTree::Group(Group::new(Delimiter::None, stream.clone())));
                 current.push_stream(&mut trees, stream);
                 continue;
             }
             abi::RUN_REPEAT => {
                 let stream = match runs.get(record.text_off as usize) {
-                    Some(Some(stream)) => stream.clone(),
-                    _ => return Err(format!("the output repeats a run before it is complete ({})", record.aux)),
+                    Some(Some(TokenTree::Group(run))) => run.stream(),
+                    _ => return Err(numbered("the output repeats a run before it is complete (", record.aux, false, ")")),
                 };
                 current.push_stream(&mut trees, stream);
                 continue;
             }
-            other => return Err(format!("bad token kind {other} in the output")),
+            other => return Err(numbered("bad token kind ", other as u32, false, " in the output")),
         };
         trees.push(tree);
     }
@@ -620,12 +651,12 @@ fn rebuild(out: &abi::Output, input: &Input) -> Result<TokenStream, String> {
 fn slot(record: &abi::Record, count: usize, what: &str) -> Result<usize, String> {
     let slot = record.text_off as usize;
     if slot >= count {
-        return Err(format!("{what} slot {slot} out of range in the output"));
+        return Err(numbered(what, record.text_off, false, " out of range in the output"));
     }
     Ok(slot)
 }
 
-fn keep_in<T>(kept: &mut Vec<Option<T>>, slot: usize, value: T) {
+fn keep_in(kept: &mut Vec<Option<TokenTree>>, slot: usize, value: TokenTree) {
     // Slots come in order, so this is one push at most but for a run kept
     // inside a group kept later.
     while kept.len() <= slot {
@@ -674,7 +705,7 @@ fn resolve_span(handle: u32, input: &Input, derived: &[Span]) -> Result<Span, St
     };
     match span {
         Some(span) => Ok(span),
-        None => Err(format!("bad span handle {handle:#x} in the output")),
+        None => Err(numbered("bad span handle ", handle, true, " in the output")),
     }
 }
 
@@ -687,6 +718,41 @@ fn text_of<'a>(text: &'a str, record: &abi::Record) -> Result<&'a str, String> {
         Some(slice) => Ok(slice),
         None => Err("token text out of range in the output".to_string()),
     }
+}
+
+/// A message of the host's own: `before`, `text` and `after` joined (fewer
+/// formatting instances compiled into every user's build than `format!`).
+fn message_of(before: &str, text: &str, after: &str) -> String {
+    let mut message = String::with_capacity(before.len() + text.len() + after.len());
+    message.push_str(before);
+    message.push_str(text);
+    message.push_str(after);
+    message
+}
+
+/// The same with a number in decimal or, with `hex`, as `0x` and lowercase
+/// hexadecimal digits (as `{}` and `{:#x}` write it).
+fn numbered(before: &str, number: u32, hex: bool, after: &str) -> String {
+    let base = if hex { 16 } else { 10 };
+    let mut digits = [0u8; 12];
+    let mut at = digits.len();
+    let mut rest = number;
+    loop {
+        at -= 1;
+        digits[at] = b"0123456789abcdef"[(rest % base) as usize];
+        rest /= base;
+        if rest == 0 {
+            break;
+        }
+    }
+    if hex {
+        at -= 2;
+        digits[at] = b'0';
+        digits[at + 1] = b'x';
+    }
+    // ASCII digits: always UTF-8.
+    let text = std::str::from_utf8(&digits[at..]).unwrap_or("");
+    message_of(before, text, after)
 }
 
 // Written as plain loops and byte matches: this crate is compiled without
@@ -706,15 +772,29 @@ fn is_ascii_ident(s: &str) -> bool {
     true
 }
 
+/// The message for a name that cannot be an identifier.
+fn not_an_identifier(name: &str, raw: bool) -> String {
+    message_of(if raw { "`r#" } else { "`" }, name, "` is not a valid identifier")
+}
+
+/// Whether the text is one character: one byte that does not continue a
+/// character of several.
+fn is_one_char(text: &str) -> bool {
+    let mut starts = 0;
+    for &b in text.as_bytes() {
+        starts += usize::from(b & 0xC0 != 0x80);
+    }
+    starts == 1
+}
+
 fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let invalid = || format!("`{}{name}` is not a valid identifier", if raw { "r#" } else { "" });
     if is_ascii_ident(name) {
         if !raw {
             return Ok(Ident::new(name, span));
         }
         // The names that cannot be raw identifiers.
         if matches!(name, "_" | "self" | "super" | "crate" | "Self") {
-            return Err(invalid());
+            return Err(not_an_identifier(name, raw));
         }
         return Ok(Ident::new_raw(name, span));
     }
@@ -723,33 +803,33 @@ fn make_ident(name: &str, raw: bool, span: Span) -> Result<Ident, String> {
         ascii &= b < 0x80;
     }
     if ascii {
-        return Err(invalid());
+        return Err(not_an_identifier(name, raw));
     }
     // Non-ASCII identifiers follow Unicode rules that only the compiler knows
     // in full; its refusal is a panic, caught here and reported like the rest.
     match catch_unwind(AssertUnwindSafe(|| if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })) {
         Ok(ident) => Ok(ident),
-        Err(_) => Err(invalid()),
+        Err(_) => Err(not_an_identifier(name, raw)),
     }
 }
 
 fn make_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
     let c = match text.as_bytes() {
         [b] if b.is_ascii() => char::from(*b),
-        _ if text.chars().count() == 1 => return Err(format!("`{text}` is not a punctuation character")),
-        _ => return Err(format!("punctuation `{text}` is not one character")),
+        _ if is_one_char(text) => return Err(message_of("`", text, "` is not a punctuation character")),
+        _ => return Err(message_of("punctuation `", text, "` is not one character")),
     };
     if !matches!(
         c,
         '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|' | '@' | '.' | ',' | ';' | ':' | '#'
             | '$' | '?' | '\''
     ) {
-        return Err(format!("`{c}` is not a punctuation character"));
+        return Err(message_of("`", text, "` is not a punctuation character"));
     }
     let spacing = match spacing {
         abi::ALONE => Spacing::Alone,
         abi::JOINT => Spacing::Joint,
-        other => return Err(format!("bad spacing {other} in the output")),
+        other => return Err(numbered("bad spacing ", other as u32, false, " in the output")),
     };
     let mut punct = Punct::new(c, spacing);
     punct.set_span(span);
@@ -762,7 +842,7 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
     } else {
         match text.parse::<Literal>() {
             Ok(literal) => literal,
-            Err(_) => return Err(format!("`{text}` is not a literal")),
+            Err(_) => return Err(message_of("`", text, "` is not a literal")),
         }
     };
     literal.set_span(span);
@@ -771,28 +851,45 @@ fn make_literal(text: &str, form: u8, span: Span) -> Result<Literal, String> {
 
 /// `::core::compile_error! { "message" }` at the call site: what the host
 /// returns when the core's output cannot be had or cannot be rebuilt.
+// `vec!` would compile a boxed array of its own.
+#[allow(clippy::vec_init_then_push)]
 fn compile_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |c, spacing| {
-        let mut p = Punct::new(c, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
+    // Lexed text has call-site spans, and written with a space after every
+    // token but a joint one, the spacing of tokens built one by one (the
+    // compiler's printing shows the difference otherwise): the same tokens
+    // for less code compiled into every user's build.
+    let path = match ":: core :: compile_error ! ".parse::<TokenStream>() {
+        Ok(path) => path,
+        Err(_) => TokenStream::new(),
     };
-    let mut literal = Literal::string(message);
-    literal.set_span(span);
-    let mut group = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
-    group.set_span(span);
-    // A drained Vec, like every other stream collected here: one instance
-    // of the compiler's FromIterator for all of them.
-    let trees = vec![
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("core", span)),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("compile_error", span)),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(group),
-    ];
-    trees.into_iter().collect()
+    // Both made with call-site spans.
+    let group = Group::new(Delimiter::Brace, TokenTree::Literal(Literal::string(message)).into());
+    // A drained Vec, like every other stream joined here: one instance of
+    // the compiler's FromIterator for all of them.
+    let mut parts = Vec::with_capacity(2);
+    parts.push(path);
+    parts.push(TokenStream::from(TokenTree::Group(group)));
+    parts.into_iter().collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::{is_one_char, message_of, numbered};
+
+    #[test]
+    fn numbers_are_written_as_the_formatting_macros_write_them() {
+        for &n in &[0u32, 1, 9, 10, 15, 16, 255, 4096, 0x7FFF_FFFF, 0x8000_0000, 0xFFFF_FFFE, u32::MAX] {
+            assert_eq!(numbered("a ", n, false, " b"), format!("a {n} b"));
+            assert_eq!(numbered("bad span handle ", n, true, " in the output"), format!("bad span handle {n:#x} in the output"));
+        }
+        assert_eq!(message_of("`r#", "self", "` is not a valid identifier"), "`r#self` is not a valid identifier");
+        assert_eq!(message_of("", "", ""), "");
+    }
+
+    #[test]
+    fn one_char_is_told_from_several_and_none() {
+        for text in ["", "+", "é", "€", "😀", "++", "+é", "é+", "éé", "😀😀", "\u{0}"] {
+            assert_eq!(is_one_char(text), text.chars().count() == 1, "{text:?}");
+        }
+    }
 }
