@@ -46,10 +46,10 @@ const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse 
 /// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising
 /// what it had inlined across the sources of a unit, for 2.5 times g++'s
-/// instructions. This is the level of the first unit, which holds the
+/// instructions. This is the level of the first units, which hold the
 /// sources the core spends most of its time in (see unity_jobs).
 const CLANG_OPT: &str = "-O1 -finline-hint-functions -mllvm -inline-threshold=75";
-/// For clang, the units after the first: the same with inlining up to a cost
+/// For clang, the units after those: the same with inlining up to a cost
 /// of 10. Their sources run a few percent of the core's time, and cost clang
 /// a tenth less so; the cold unit's sources are compiled at -O0 (see
 /// Family::cold_opt).
@@ -761,7 +761,7 @@ fn cargo_jobs() -> usize {
     }
 }
 
-/// The optimisation levels of clang's units: the first unit's, the others',
+/// The optimisation levels of clang's units: the first units', the others',
 /// and the cold unit's (see unity_jobs). Other compilers compile every unit
 /// at their one level.
 enum Level {
@@ -774,7 +774,7 @@ enum Level {
 enum Place {
     /// Any unit, by the costs.
     Any,
-    /// The first unit, at the full level.
+    /// One of the first units, at the full level.
     First,
     /// The cold unit.
     Cold,
@@ -798,11 +798,12 @@ struct Job {
 /// directory (see compile_weight). (CMake's unity check compiles all the
 /// sources in one unit, so any of them can share one.) With `levels` (clang
 /// at its own level), the table also says where a source goes: the few that
-/// the core spends most of its time in always into the first unit, at the
-/// full level; the sources it spends a few thousandths of its time in into
-/// a unit of their own, unoptimised (see Family::cold_opt); the rest
-/// anywhere, costing less in the units after the first, which are compiled
-/// at the warm level (CLANG_WARM_OPT).
+/// the core spends most of its time in always into the first units (as
+/// many as their share of the cost needs), at the full level; the sources it
+/// spends a few thousandths of its time in into a unit of their own,
+/// unoptimised (see Family::cold_opt); the rest anywhere, costing less in
+/// the units after those, which are compiled at the warm level
+/// (CLANG_WARM_OPT).
 fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, family: &Family, levels: bool) -> Vec<Job> {
     let object_extension = family.object_extension();
     let costs = match measured_costs(root, sources, family, levels) {
@@ -825,40 +826,60 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
     let units = if units == 0 { 1 } else { units };
     // The cold sources make a unit of their own, which starts when the first
     // compiler is done: the unit before it on that compiler, the first, gets
-    // that much less to do.
-    // Every other source is given a unit below.
+    // that much less to do. The sources that must be compiled at the full
+    // level fill as many of the first units as their share of the whole
+    // needs (`full_units`, the others at the warm level): one of two, two of
+    // four.
     let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
-    let mut first = 0;
+    let (mut cold, mut first, mut rest) = (0, 0, 0);
     for i in 0..sources.len() {
         unit_of.push(match costs[i].2 {
-            Place::Cold => units,
-            Place::First => 0,
-            Place::Any => usize::MAX,
+            Place::Cold => {
+                cold += costs[i].0;
+                units
+            }
+            Place::First => {
+                first += costs[i].0;
+                usize::MAX
+            }
+            Place::Any => {
+                rest += costs[i].1;
+                usize::MAX
+            }
         });
-        if unit_of[i] != usize::MAX {
-            first += costs[i].0;
-        }
+    }
+    // The fewest that hold the full level's share of the whole.
+    let mut full_units = 1;
+    while full_units < units && full_units * (cold + first + rest) < (cold + first) * units {
+        full_units += 1;
     }
     let mut filled: Vec<usize> = Vec::with_capacity(units);
     for unit in 0..units {
-        filled.push(if unit == 0 { first } else { 0 });
+        filled.push(if unit == 0 { cold } else { 0 });
     }
-    // Largest first; equal sizes keep their order (the sort is stable).
+    // Largest first; equal sizes keep their order (the sort is stable). The
+    // sources for the full level first, into the full units; then the others
+    // into any, at its level's cost.
     let by_size = sorted_indices(sources.len(), &|a, b| costs[a].0 > costs[b].0);
-    for &i in &by_size {
-        if unit_of[i] != usize::MAX {
-            continue;
-        }
-        // The first unit where it ends the soonest.
-        let (full, warm, _) = costs[i];
-        let mut unit = 0;
-        for u in 1..units {
-            if filled[u] + warm < filled[unit] + if unit == 0 { full } else { warm } {
-                unit = u;
+    for pass in 0..2 {
+        for &i in &by_size {
+            let (full, warm, ref place) = costs[i];
+            let units_open = match (pass, place) {
+                (0, Place::First) => full_units,
+                (1, Place::Any) => units,
+                _ => continue,
+            };
+            // The first unit where it ends the soonest.
+            let (mut unit, mut end) = (0, filled[0] + full);
+            for u in 1..units_open {
+                let ends = filled[u] + if u < full_units { full } else { warm };
+                if ends < end {
+                    (unit, end) = (u, ends);
+                }
             }
+            unit_of[i] = unit;
+            filled[unit] = end;
         }
-        unit_of[i] = unit;
-        filled[unit] += if unit == 0 { full } else { warm };
     }
     let mut jobs = Vec::new();
     // The first unit, the others, then the cold one (unit_of is `units` for
@@ -877,7 +898,8 @@ fn unity_jobs(root: &Path, sources: &[PathBuf], obj_dir: &Path, units: usize, fa
             text.push_str("\"\n");
         }
         let level = match (unit, levels) {
-            (0, _) | (_, false) => Level::Full,
+            (_, false) => Level::Full,
+            _ if unit < full_units => Level::Full,
             _ if unit == units => Level::Cold,
             _ => Level::Warm,
         };
@@ -925,10 +947,10 @@ fn sorted_indices(len: usize, less: &dyn Fn(usize, usize) -> bool) -> Vec<usize>
 /// Each source's cost from `build-weights` (written by scripts/build-weights:
 /// the compiler's instructions for the file beyond its headers) in the
 /// column of the compiler's family (see Family::weights_column), its cost in
-/// the units after the first, and where it goes (see unity_jobs). With
+/// the units at the warm level, and where it goes (see unity_jobs). With
 /// `levels`, clang's costs at the warm and cold levels mark the sources
 /// compiled so (scripts/cold-sources, from the core's profile): a source with
-/// a cold cost goes to the cold unit, one with neither to the first unit,
+/// a cold cost goes to the cold unit, one with neither to a full unit,
 /// one with a warm cost anywhere. Without, every source goes anywhere at its
 /// one cost. None if the table is missing or leaves out a source: measured
 /// and guessed costs are not on one scale. With the sizes the two units of a

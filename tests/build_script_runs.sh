@@ -14,7 +14,8 @@
 #   Windows, MinGW ABI, the defaults: `c++` on PATH is clang in its MinGW
 #     mode (standing in for x86_64-w64-mingw32-g++), `ar` is llvm-ar.
 #   macOS on Apple silicon and FreeBSD, the defaults: `clang++` on PATH is
-#     clang for that target, `ar` is llvm-ar.
+#     clang for that target, `ar` is llvm-ar; two jobs and four, with each
+#     unit's level.
 #   Linux with Cargo's jobserver (a fifo) and clang: the cold unit starts
 #     as soon as the first compiler is done, whichever token it held.
 # None of them sees a system header. Each must give the archive the platform's
@@ -165,17 +166,25 @@ run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 3
 grep -q -- '-fPIC.* -c ' "$work/macos.calls" || fail "macos: not compiled with -fPIC"
-# The first unit at clang's full level, the second at the warm one, the
-# cold unit last, at -O0.
-levels=$(grep -- ' -c ' "$work/macos.calls" | while read -r call; do
-    echo "$(grep -o 'unit[0-9]*\.cpp' <<<"$call") $(grep -o -- ' -O[0-9s]\| -inline-threshold=[0-9]*' <<<"$call" | tr -d '\n')"
-done | sort | tr '\n' ';')
+# Each unit's level as the compiler was called: "unitN.cpp  -O1 -inline-threshold=T;".
+levels_of() {
+    grep -- ' -c ' "$work/$1.calls" | while read -r call; do
+        echo "$(grep -o 'unit[0-9]*\.cpp' <<<"$call") $(grep -o -- ' -O[0-9s]\| -inline-threshold=[0-9]*' <<<"$call" | tr -d '\n')"
+    done | sort | tr '\n' ';'
+}
+# Of two units, the first at clang's full level, the second at the warm one;
+# the cold unit last, at -O0.
+levels=$(levels_of macos)
 [[ "$levels" == "unit0.cpp  -O1 -inline-threshold=75;unit1.cpp  -O1 -inline-threshold=10;unit2.cpp  -O0;" ]] ||
     fail "macos: units and levels: $levels"
 
 run_script freebsd x86_64-unknown-freebsd "$work/freebsd:$system_path" \
-    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
-check_build freebsd libtamblet_core.a elf64-x86-64 "" 3
+    CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=4
+check_build freebsd libtamblet_core.a elf64-x86-64 "" 5
+# Of four units, the sources that need the full level fill two.
+levels=$(levels_of freebsd)
+[[ "$levels" == "unit0.cpp  -O1 -inline-threshold=75;unit1.cpp  -O1 -inline-threshold=75;unit2.cpp  -O1 -inline-threshold=10;unit3.cpp  -O1 -inline-threshold=10;unit4.cpp  -O0;" ]] ||
+    fail "freebsd: units and levels: $levels"
 
 # Linux with Cargo's jobserver (a fifo holding one token for NUM_JOBS=2) and
 # clang: the job after the two hot units (the cold one) starts as soon as
