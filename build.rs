@@ -40,8 +40,11 @@ use std::time::Duration;
 /// For g++: `-Og`, plus the passes of `-O1` that make the core faster for
 /// little compile time (called-once inlining saves compile time as well), and
 /// no unwind tables: nothing unwinds through the core (no exceptions, and it
-/// calls nothing back), and their directives were about 1 % of the compile.
+/// calls nothing back), and their directives were about 1 % of the compile
+/// (Windows targets keep them: see compile_flags).
 const GCC_OPT: &str = "-Og -finline-functions-called-once -ftree-sra -ftree-dse -fssa-phiopt -fno-asynchronous-unwind-tables";
+/// The end of GCC_OPT that a Windows target goes without (see compile_flags).
+const GCC_NO_UNWIND: &str = " -fno-asynchronous-unwind-tables";
 /// For clang: `-O1`, inlining only what the source marks inline (in-class
 /// member functions, `inline` functions) and that only up to a cost of 75
 /// (the default is 225): at `-O1` clang spent most of its time optimising
@@ -662,10 +665,16 @@ fn compile_flags(root: &Path, compiler: &Compiler, host: &str, user_flags: Optio
         (Some(opt), _) => push_flags(&mut flags, &opt.to_string_lossy()),
         (None, Some(cold_opt)) if matches!(level, Level::Cold) => push_flags(&mut flags, cold_opt),
         (None, _) => {
-            let opt = match (&level, &compiler.family) {
+            let mut opt = match (&level, &compiler.family) {
                 (Level::Warm, Family::Clang | Family::ClangCl) => CLANG_WARM_OPT,
                 _ => default_opt(&compiler.family),
             };
+            // MinGW keeps g++'s unwind tables: Windows x64 walks stacks by
+            // them (structured exceptions, debuggers) and expects them of
+            // every function that calls another.
+            if matches!(compiler.family, Family::Gcc) && is_windows(host) && opt.as_bytes().ends_with(GCC_NO_UNWIND.as_bytes()) {
+                opt = &opt[..opt.len() - GCC_NO_UNWIND.len()];
+            }
             // clang-cl takes clang's own flags behind /clang:.
             let prefix = if matches!(compiler.family, Family::ClangCl) { "/clang:" } else { "" };
             push_prefixed(&mut flags, opt, prefix);

@@ -162,6 +162,22 @@ check_build mingw libtamblet_core.a COFF-x86-64 "" 3
 grep -q -- ' -c ' "$work/mingw.calls" || fail "mingw: the compiler on PATH was not used"
 ! grep -q -- -fPIC "$work/mingw.calls" || fail "mingw: compiled with -fPIC"
 
+# g++ (this machine's, standing in for MinGW's in its flags) keeps its unwind
+# tables for a Windows target, where the system walks stacks by them, and
+# leaves them out for Linux, where nothing unwinds through the core.
+for case in gcc-windows:x86_64-pc-windows-gnu gcc-linux:x86_64-unknown-linux-gnu; do
+    IFS=: read -r name triple <<<"$case"
+    mkdir -p "$work/$name.bin"
+    printf '#!/bin/sh\necho "$*" >>%s\nexec %s "$@"\n' "$work/$name.calls" "$(command -v g++)" >"$work/$name.bin/c++"
+    chmod +x "$work/$name.bin/c++"
+    run_script "$name" "$triple" "$work/$name.bin:$system_path" CARGO_CFG_TARGET_FEATURE="$features" NUM_JOBS=2
+    [[ "$(cat "$work/$name.status")" == 0 ]] || { cat "$work/$name.err" >&2; fail "$name: the build script failed"; }
+    grep -q -- '-Og .* -c ' "$work/$name.calls" || fail "$name: g++ was not called at its level"
+done
+! grep -q -- -fno-asynchronous-unwind-tables "$work/gcc-windows.calls" || fail "gcc-windows: compiled without unwind tables"
+grep -q -- '-fno-asynchronous-unwind-tables.* -c ' "$work/gcc-linux.calls" || fail "gcc-linux: compiled with unwind tables"
+echo "build_script_runs: g++ keeps unwind tables for Windows only: ok"
+
 run_script macos aarch64-apple-darwin "$work/macos:$system_path" \
     CARGO_CFG_TARGET_FEATURE=aes,crc,neon,sha2 NUM_JOBS=2
 check_build macos libtamblet_core.a "Mach-O arm64" _ 3
