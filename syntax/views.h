@@ -105,12 +105,6 @@ class NodeView {
   };
 #include "syntax/nodes.def"
 #undef NODE
-#undef VIEW_NODE
-#undef VIEW_NODES
-#undef VIEW_NODES2
-#undef VIEW_TOKEN
-#undef VIEW_HAS_TOKEN
-#undef VIEW_LEADING_TOKEN
 
 // ---- shared pieces ----------------------------------------------------------
 

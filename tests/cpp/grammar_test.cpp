@@ -47,12 +47,6 @@ const Entry kEntries[] = {
 #include "syntax/nodes.def"
 #undef NODE
 };
-#undef VIEW_NODE
-#undef VIEW_NODES
-#undef VIEW_NODES2
-#undef VIEW_TOKEN
-#undef VIEW_HAS_TOKEN
-#undef VIEW_LEADING_TOKEN
 
 // The layout's atoms: the words between spaces, with the grouping and
 // repetition marks taken off (`(Receiver` and `FnArg)%,` are Receiver and
